@@ -1,0 +1,12 @@
+# The tree-sitter runtime (amalgamated lib.c) and the JSON grammar, compiled from their npm packages.
+set(TESSALY_TS_RUNTIME "${TESSALY_NODE_MODULES}/tree-sitter/vendor/tree-sitter/lib")
+set(TESSALY_TS_JSON "${TESSALY_NODE_MODULES}/tree-sitter-json/src")
+if(NOT EXISTS "${TESSALY_TS_RUNTIME}/src/lib.c" OR NOT EXISTS "${TESSALY_TS_JSON}/parser.c")
+  message(FATAL_ERROR "tree-sitter sources not found under ${TESSALY_NODE_MODULES}: run npm install first")
+endif()
+add_library(tessaly_tree_sitter STATIC "${TESSALY_TS_RUNTIME}/src/lib.c" "${TESSALY_TS_JSON}/parser.c")
+target_include_directories(tessaly_tree_sitter SYSTEM PUBLIC "${TESSALY_TS_RUNTIME}/include")
+target_include_directories(tessaly_tree_sitter PRIVATE "${TESSALY_TS_RUNTIME}/src" "${TESSALY_TS_JSON}")
+target_compile_definitions(tessaly_tree_sitter PRIVATE _POSIX_C_SOURCE=200112L _DEFAULT_SOURCE)
+target_compile_options(tessaly_tree_sitter PRIVATE -w)
+tessaly_sanitize(tessaly_tree_sitter)
