@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -16,7 +18,7 @@ class JsonValue;
 using JsonArray = std::vector<JsonValue>;
 /// Members keyed by their UTF-8 text; std::string compares bytes as unsigned, so iteration is in
 /// ascending byte order of the keys whatever the order of the source text.
-using JsonObject = std::map<std::string, JsonValue>;
+using JsonObject = std::map<std::string, JsonValue, std::less<>>;
 
 /// null | boolean | signed 64-bit integer | finite double | string | array | object.
 class JsonValue {
@@ -33,6 +35,16 @@ class JsonValue {
   JsonValue(const char* s) : value_(std::string(s)) {}
   JsonValue(JsonArray a) noexcept : value_(std::move(a)) {}
   JsonValue(JsonObject o) noexcept : value_(std::move(o)) {}
+
+  JsonValue(const JsonValue&) = default;
+  JsonValue(JsonValue&&) noexcept = default;
+  JsonValue& operator=(const JsonValue&) = default;
+  JsonValue& operator=(JsonValue&&) noexcept = default;
+  /// Tears nested arrays and objects down with an explicit work list, so a tree of any depth (built
+  /// by code, not only by the reader) is destroyed without deep recursion.
+  ~JsonValue() {
+    if (holds_nonempty_container()) release_nested();
+  }
 
   bool is_null() const noexcept { return std::holds_alternative<std::nullptr_t>(value_); }
   bool is_bool() const noexcept { return std::holds_alternative<bool>(value_); }
@@ -55,7 +67,7 @@ class JsonValue {
   const JsonValue* find(std::string_view key) const {
     if (!is_object()) return nullptr;
     const auto& object = as_object();
-    auto it = object.find(std::string(key));
+    auto it = object.find(key);
     return it == object.end() ? nullptr : &it->second;
   }
 
@@ -65,6 +77,14 @@ class JsonValue {
   friend bool operator==(const JsonValue&, const JsonValue&) = default;
 
  private:
+  bool holds_nonempty_container() const noexcept {
+    if (const auto* a = std::get_if<JsonArray>(&value_)) return !a->empty();
+    if (const auto* o = std::get_if<JsonObject>(&value_)) return !o->empty();
+    return false;
+  }
+  /// Moves every nested non-empty container out into a work list and destroys them one by one.
+  void release_nested() noexcept;
+
   Storage value_;
 };
 
