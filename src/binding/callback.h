@@ -1,0 +1,228 @@
+// The entry of every exposed method, static method and getter: fetch the receiver and a fixed number of
+// argument slots, recover the receiver, convert the arguments first to last, run the operation, convert
+// its result, and throw the first Error. This is the only place that turns failures into exceptions.
+#pragma once
+
+#include <cstddef>
+#include <exception>
+#include <new>
+#include <optional>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include <node_api.h>
+
+#include "binding/class_registry.h"
+#include "binding/convert.h"
+#include "binding/error.h"
+#include "binding/parent_ref.h"
+#include "binding/wrap.h"
+
+namespace tessaly::binding {
+
+// ---- Argument kinds, chosen by the operation's parameter types ---------------------------------
+
+template <class P>
+struct Arg;
+
+/// text
+template <>
+struct Arg<std::string> {
+  using Stored = std::string;
+  static Result<Stored> from(napi_env env, napi_value v) { return text_argument(env, v); }
+  static std::string&& pass(Stored& s) { return std::move(s); }
+};
+template <>
+struct Arg<std::string_view> : Arg<std::string> {
+  static std::string_view pass(Stored& s) { return s; }
+};
+template <>
+struct Arg<const std::string&> : Arg<std::string> {
+  static const std::string& pass(Stored& s) { return s; }
+};
+
+/// unsigned 32-bit number
+template <>
+struct Arg<std::uint32_t> {
+  using Stored = std::uint32_t;
+  static Result<Stored> from(napi_env env, napi_value v) { return uint32_argument(v, env); }
+  static std::uint32_t pass(Stored s) { return s; }
+};
+
+/// held instance: a ParentRef the result keeps
+template <class C>
+struct Arg<ParentRef<C>> {
+  using Stored = ParentRef<C>;
+  static Result<Stored> from(napi_env env, napi_value v) { return take_parent_ref<C>(env, v); }
+  static ParentRef<C>&& pass(Stored& s) { return std::move(s); }
+};
+
+/// borrowed instance: the native object in place, for the call only
+template <NativeClass C>
+struct Arg<C&> {
+  using Stored = C*;
+  static Result<Stored> from(napi_env env, napi_value v) { return unwrap_borrowed<C>(env, v); }
+  static C& pass(Stored s) { return *s; }
+};
+template <NativeClass C>
+struct Arg<const C&> : Arg<C&> {
+  static const C& pass(C* s) { return *s; }
+};
+
+// ---- Operation signatures ------------------------------------------------------------------------
+
+/// What an operation looks like: a static function, a member function, or (for an instance member that a
+/// class's own interface does not provide directly) a free function whose first parameter is the receiver.
+template <class F, bool Instance>
+struct Signature;
+template <class R, class... P>
+struct Signature<R (*)(P...), false> {
+  using Return = R;
+  using Params = std::tuple<P...>;
+  using Receiver = void;
+  static constexpr bool member = false;
+};
+template <class R, class Self, class... P>
+struct Signature<R (*)(Self, P...), true> {
+  using Return = R;
+  using Params = std::tuple<P...>;
+  using Receiver = std::remove_cvref_t<Self>;
+  static constexpr bool member = false;
+};
+template <class R, class C, class... P, bool Instance>
+struct Signature<R (C::*)(P...), Instance> {
+  using Return = R;
+  using Params = std::tuple<P...>;
+  using Receiver = C;
+  static constexpr bool member = true;
+};
+template <class R, class C, class... P, bool Instance>
+struct Signature<R (C::*)(P...) const, Instance> : Signature<R (C::*)(P...), Instance> {};
+template <class R, class C, class... P, bool Instance>
+struct Signature<R (C::*)(P...) noexcept, Instance> : Signature<R (C::*)(P...), Instance> {};
+template <class R, class C, class... P, bool Instance>
+struct Signature<R (C::*)(P...) const noexcept, Instance> : Signature<R (C::*)(P...), Instance> {};
+template <class R, class... P, bool Instance>
+struct Signature<R (*)(P...) noexcept, Instance> : Signature<R (*)(P...), Instance> {};
+
+namespace detail {
+
+template <class Tuple>
+struct StoredTuple;
+template <class... P>
+struct StoredTuple<std::tuple<P...>> {
+  using type = std::tuple<std::optional<typename Arg<P>::Stored>...>;
+};
+
+/// Converts argv[I] into slot I, first to last; the first failure ends the conversion, and the
+/// slots already filled are destroyed with the tuple (releasing any ParentRef taken so far).
+template <class Params, std::size_t I = 0, class Stored>
+Result<void> convert_arguments(napi_env env, napi_value* argv, Stored& stored) {
+  if constexpr (I < std::tuple_size_v<Params>) {
+    using P = std::tuple_element_t<I, Params>;
+    auto converted = Arg<P>::from(env, argv[I]);
+    if (!converted) return std::move(converted).error();
+    std::get<I>(stored).emplace(*std::move(converted));
+    return convert_arguments<Params, I + 1>(env, argv, stored);
+  } else {
+    return {};
+  }
+}
+
+template <auto Fn, bool Instance, class Self, class Stored, std::size_t... I>
+decltype(auto) call(Self* self, Stored& stored, std::index_sequence<I...>) {
+  using Sig = Signature<decltype(Fn), Instance>;
+  using Params = typename Sig::Params;
+  if constexpr (std::is_void_v<Self>) {
+    return Fn(Arg<std::tuple_element_t<I, Params>>::pass(*std::get<I>(stored))...);
+  } else if constexpr (Sig::member) {
+    return (self->*Fn)(Arg<std::tuple_element_t<I, Params>>::pass(*std::get<I>(stored))...);
+  } else {
+    return Fn(*self, Arg<std::tuple_element_t<I, Params>>::pass(*std::get<I>(stored))...);
+  }
+}
+
+template <auto Fn, bool Instance, std::size_t Slots>
+Result<napi_value> run(napi_env env, napi_callback_info info) {
+  using Sig = Signature<decltype(Fn), Instance>;
+  using Params = typename Sig::Params;
+  using Self = typename Sig::Receiver;
+  static_assert(std::tuple_size_v<Params> <= Slots, "every parameter needs an argument slot");
+
+  napi_value argv[Slots > 0 ? Slots : 1] = {};
+  std::size_t argc = Slots;
+  napi_value receiver = nullptr;
+  const napi_status s = napi_get_cb_info(env, info, &argc, argv, &receiver, nullptr);
+  if (s != napi_ok) return Error::from(s, "Failed to initialize napi function call.");
+
+  Self* self = nullptr;
+  if constexpr (!std::is_void_v<Self>) {
+    TRY(self, unwrap_receiver<Self>(env, receiver));
+  }
+  typename StoredTuple<Params>::type stored;
+  TRY_VOID(convert_arguments<Params>(env, argv, stored));
+
+  using R = typename Sig::Return;
+  if constexpr (std::is_void_v<R>) {
+    call<Fn, Instance>(self, stored, std::make_index_sequence<std::tuple_size_v<Params>>{});
+    return undefined_result(env);
+  } else {
+    return to_js(env, call<Fn, Instance>(self, stored, std::make_index_sequence<std::tuple_size_v<Params>>{}));
+  }
+}
+
+}  // namespace detail
+
+/// The napi_callback of operation Fn with `Slots` fetched argument slots.
+template <auto Fn, bool Instance, std::size_t Slots>
+napi_value entry(napi_env env, napi_callback_info info) {
+  try {
+    auto result = detail::run<Fn, Instance, Slots>(env, info);
+    if (result) return *result;
+    throw_error(env, std::move(result).error());
+  } catch (const std::bad_alloc&) {
+    throw_error(env, Error(Status::GenericFailure, "Out of memory"));
+  } catch (const std::exception& e) {
+    throw_error(env, Error(Status::GenericFailure, e.what()));
+  } catch (...) {
+    throw_error(env, Error(Status::GenericFailure, "Unknown native failure"));
+  }
+  return nullptr;
+}
+
+// ---- Member tables --------------------------------------------------------------------------------
+
+template <auto Fn, bool Instance>
+inline constexpr std::size_t arity_of = std::tuple_size_v<typename Signature<decltype(Fn), Instance>::Params>;
+
+template <auto Fn, std::size_t Slots = arity_of<Fn, false>>
+constexpr MemberRecord static_method(const char* name) {
+  static_assert(std::is_void_v<typename Signature<decltype(Fn), false>::Receiver>, "static methods take no receiver");
+  return {name, MemberKind::Method, true, &entry<Fn, false, Slots>};
+}
+
+template <auto Fn, std::size_t Slots = arity_of<Fn, true>>
+constexpr MemberRecord method(const char* name) {
+  return {name, MemberKind::Method, false, &entry<Fn, true, Slots>};
+}
+
+template <auto Fn>
+constexpr MemberRecord getter(const char* name) {
+  return {name, MemberKind::Getter, false, &entry<Fn, true, 0>};
+}
+
+/// Registers class C with its members in registration order; one static instance per class.
+template <class C>
+struct ClassDefinition {
+  explicit ClassDefinition(std::initializer_list<MemberRecord> members) {
+    register_class(ClassRecord{&class_id<C>, std::vector<MemberRecord>(members)});
+  }
+};
+
+/// Registers an exported value built per environment.
+struct ExportDefinition {
+  ExportDefinition(const char* name, Result<napi_value> (*build)(napi_env)) { register_export({name, build}); }
+};
+
+}  // namespace tessaly::binding

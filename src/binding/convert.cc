@@ -1,0 +1,311 @@
+#include "binding/convert.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace tessaly::binding {
+
+namespace {
+
+std::string_view type_name(napi_valuetype type) noexcept {
+  switch (type) {
+    case napi_undefined: return "Undefined";
+    case napi_null: return "Null";
+    case napi_boolean: return "Boolean";
+    case napi_number: return "Number";
+    case napi_string: return "String";
+    case napi_symbol: return "Symbol";
+    case napi_object: return "Object";
+    case napi_function: return "Function";
+    case napi_external: return "External";
+    default: return "Unknown";
+  }
+}
+
+/// Reads a JavaScript string whose type is already known; `what` names it in the failure message.
+Result<std::string> read_string(napi_env env, napi_value value) {
+  std::size_t length = 0;
+  napi_status s = napi_get_value_string_utf8(env, value, nullptr, 0, &length);
+  if (s != napi_ok) return Error::from(s, "");
+  std::string text(length, '\0');
+  s = napi_get_value_string_utf8(env, value, text.data(), length + 1, &length);
+  if (s != napi_ok) return Error::from(s, "");
+  text.resize(length);
+  return text;
+}
+
+Result<napi_value> named_property(napi_env env, napi_value object, const char* name) {
+  napi_value result = nullptr;
+  const napi_status s = napi_get_named_property(env, object, name, &result);
+  if (s != napi_ok) return Error::from(s, std::string("Failed to read the named property `") + name + "`");
+  return result;
+}
+
+/// The description of an object: its JSON.stringify text, or the exception stringify threw.
+Result<std::string> describe_object(napi_env env, napi_value value) {
+  napi_value global = nullptr;
+  napi_status s = napi_get_global(env, &global);
+  if (s != napi_ok) return Error::from(s, "Get global object from Env failed");
+  TRY(napi_value json, named_property(env, global, "JSON"));
+  TRY(napi_value stringify, named_property(env, json, "stringify"));
+  napi_value undefined = nullptr;
+  s = napi_get_undefined(env, &undefined);
+  if (s != napi_ok) return Error::from(s, "Get undefined value failed");
+  napi_value text = nullptr;
+  s = napi_call_function(env, undefined, stringify, 1, &value, &text);
+  if (s == napi_pending_exception) {
+    napi_value exception = nullptr;
+    if (napi_get_and_clear_last_exception(env, &exception) != napi_ok) {
+      napi_fatal_error("tessaly", NAPI_AUTO_LENGTH, "Get and clear last exception failed", NAPI_AUTO_LENGTH);
+    }
+    std::string reason;
+    napi_value coerced = nullptr;
+    if (napi_coerce_to_string(env, exception, &coerced) == napi_ok) {
+      auto read = read_string(env, coerced);
+      if (read) reason = *std::move(read);
+    } else {
+      // Coercion threw (for example a symbol); that secondary exception is not the caller's concern.
+      bool pending = false;
+      if (napi_is_exception_pending(env, &pending) == napi_ok && pending) {
+        napi_value ignored = nullptr;
+        napi_get_and_clear_last_exception(env, &ignored);
+      }
+    }
+    return Error(Status::GenericFailure, std::move(reason), exception);
+  }
+  if (s != napi_ok) return Error::from(s, "Call Function failed");
+  TRY(std::string serialised, text_argument(env, text));
+  return "Object " + serialised;
+}
+
+}  // namespace
+
+Result<std::string> describe_value(napi_env env, napi_value value) {
+  napi_valuetype type = napi_undefined;
+  napi_status s = napi_typeof(env, value, &type);
+  if (s != napi_ok) return Error::from(s, "");
+  switch (type) {
+    case napi_boolean:
+    case napi_number: {
+      napi_value coerced = nullptr;
+      s = napi_coerce_to_string(env, value, &coerced);
+      if (s != napi_ok) return Error::from(s, "");
+      TRY(std::string text, read_string(env, coerced));
+      return std::string(type_name(type)) + " " + text + " ";
+    }
+    case napi_object:
+      return describe_object(env, value);
+    case napi_function: {
+      TRY(napi_value name, [&]() -> Result<napi_value> {
+        napi_value result = nullptr;
+        const napi_status st = napi_get_named_property(env, value, "name", &result);
+        if (st != napi_ok) return Error::from(st, "Get function name failed");
+        return result;
+      }());
+      TRY(std::string text, text_argument(env, name));
+      if (text.empty()) text = "anonymous";
+      return "function " + text + "(..) ";
+    }
+    default:
+      return std::string(type_name(type));
+  }
+}
+
+Result<std::string> text_argument(napi_env env, napi_value value) {
+  std::size_t length = 0;
+  napi_status s = napi_get_value_string_utf8(env, value, nullptr, 0, &length);
+  if (s != napi_ok) {
+    TRY(std::string description, describe_value(env, value));
+    return Error::from(s, "Failed to convert JavaScript value `" + description + "` into native UTF-8 text");
+  }
+  std::string text(length, '\0');
+  s = napi_get_value_string_utf8(env, value, text.data(), length + 1, &length);
+  if (s != napi_ok) {
+    return Error::from(s, "Failed to read the JavaScript string value as native UTF-8 text");
+  }
+  text.resize(length);
+  return text;
+}
+
+Result<std::uint32_t> uint32_argument(napi_value value, napi_env env) {
+  std::uint32_t result = 0;
+  const napi_status s = napi_get_value_uint32(env, value, &result);
+  if (s != napi_ok) {
+    napi_valuetype type = napi_undefined;
+    const napi_status t = napi_typeof(env, value, &type);
+    if (t != napi_ok) return Error::from(t, "");
+    return Error::from(s, "Failed to convert napi value " + std::string(type_name(type)) +
+                              " into a native unsigned 32-bit number");
+  }
+  return result;
+}
+
+Result<napi_value> text_result(napi_env env, std::string_view text) {
+  napi_value result = nullptr;
+  const napi_status s = napi_create_string_utf8(env, text.data(), text.size(), &result);
+  if (s != napi_ok) return Error::from(s, "Failed to convert native text into a JavaScript string");
+  return result;
+}
+
+Result<napi_value> bool_result(napi_env env, bool value) {
+  napi_value result = nullptr;
+  const napi_status s = napi_get_boolean(env, value, &result);
+  if (s != napi_ok) return Error::from(s, "Failed to convert native boolean into a JavaScript value");
+  return result;
+}
+
+Result<napi_value> uint32_result(napi_env env, std::uint32_t value) {
+  napi_value result = nullptr;
+  const napi_status s = napi_create_uint32(env, value, &result);
+  if (s != napi_ok) return Error::from(s, "Failed to convert native unsigned 32-bit number into a JavaScript value");
+  return result;
+}
+
+Result<napi_value> uint16_result(napi_env env, std::uint16_t value) {
+  napi_value result = nullptr;
+  const napi_status s = napi_create_uint32(env, value, &result);
+  if (s != napi_ok) return Error::from(s, "Failed to convert native unsigned 16-bit number into a JavaScript value");
+  return result;
+}
+
+Result<napi_value> int64_result(napi_env env, std::int64_t value) {
+  napi_value result = nullptr;
+  const napi_status s = napi_create_int64(env, value, &result);
+  if (s != napi_ok) return Error::from(s, "Failed to convert native signed 64-bit integer into a JavaScript value");
+  return result;
+}
+
+Result<napi_value> double_result(napi_env env, double value) {
+  napi_value result = nullptr;
+  const napi_status s = napi_create_double(env, value, &result);
+  if (s != napi_ok) return Error::from(s, "Failed to convert native double into a JavaScript value");
+  return result;
+}
+
+Result<napi_value> null_result(napi_env env, const char* message) {
+  napi_value result = nullptr;
+  const napi_status s = napi_get_null(env, &result);
+  if (s != napi_ok) return Error::from(s, message);
+  return result;
+}
+
+Result<napi_value> undefined_result(napi_env env) {
+  napi_value result = nullptr;
+  const napi_status s = napi_get_undefined(env, &result);
+  if (s != napi_ok) return Error::from(s, "Failed to create napi undefined value");
+  return result;
+}
+
+Result<napi_value> new_array(napi_env env, std::size_t length) {
+  napi_value array = nullptr;
+  const napi_status s = napi_create_array_with_length(env, length, &array);
+  if (s != napi_ok) return Error::from(s, "Failed to create napi Array");
+  return array;
+}
+
+Result<void> set_element(napi_env env, napi_value array, std::uint32_t index, napi_value element) {
+  const napi_status s = napi_set_element(env, array, index, element);
+  if (s != napi_ok) return Error::from(s, "Failed to set element with index `" + std::to_string(index) + "`");
+  return {};
+}
+
+namespace {
+
+Result<napi_value> new_object(napi_env env) {
+  napi_value object = nullptr;
+  const napi_status s = napi_create_object(env, &object);
+  if (s != napi_ok) return Error::from(s, "Failed to create napi Object");
+  return object;
+}
+
+Result<void> set_member(napi_env env, napi_value object, std::string_view key, napi_value value) {
+  napi_value name = nullptr;
+  napi_status s = napi_create_string_utf8(env, key.data(), key.size(), &name);
+  if (s != napi_ok) return Error::from(s, "Failed to create property key with `" + std::string(key) + "`");
+  s = napi_set_property(env, object, name, value);
+  if (s != napi_ok) return Error::from(s, "Failed to set property with field `" + std::string(key) + "`");
+  return {};
+}
+
+}  // namespace
+
+Result<napi_value> string_object_result(napi_env env, const StringObject& object) {
+  TRY(napi_value result, new_object(env));
+  for (const auto& [key, text] : object.members) {
+    TRY(napi_value value, text_result(env, text));
+    TRY_VOID(set_member(env, result, key, value));
+  }
+  return result;
+}
+
+Result<napi_value> json_result(napi_env env, const utils::json::JsonValue& value) {
+  using namespace utils::json;
+  return std::visit(
+      [&](const auto& v) -> Result<napi_value> {
+        using V = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<V, std::nullptr_t>) {
+          return null_result(env, "Failed to create napi null value");
+        } else if constexpr (std::is_same_v<V, bool>) {
+          return bool_result(env, v);
+        } else if constexpr (std::is_same_v<V, std::int64_t>) {
+          return int64_result(env, v);
+        } else if constexpr (std::is_same_v<V, double>) {
+          return double_result(env, v);
+        } else if constexpr (std::is_same_v<V, std::string>) {
+          return text_result(env, v);
+        } else if constexpr (std::is_same_v<V, JsonArray>) {
+          TRY(napi_value array, new_array(env, v.size()));
+          for (std::size_t i = 0; i < v.size(); ++i) {
+            TRY(napi_value element, json_result(env, v[i]));
+            TRY_VOID(set_element(env, array, static_cast<std::uint32_t>(i), element));
+          }
+          return array;
+        } else {
+          TRY(napi_value object, new_object(env));
+          for (const auto& [key, member] : v) {
+            TRY(napi_value converted, json_result(env, member));
+            TRY_VOID(set_member(env, object, key, converted));
+          }
+          return object;
+        }
+      },
+      value.storage());
+}
+
+void throw_error(napi_env env, Error error) {
+  if (error.status == Status::PendingException) return;
+  bool pending = false;
+  if (napi_is_exception_pending(env, &pending) != napi_ok) {
+    napi_fatal_error("tessaly", NAPI_AUTO_LENGTH, "Check exception status failed", NAPI_AUTO_LENGTH);
+  }
+  if (pending) {
+    napi_value exception = nullptr;
+    if (napi_get_and_clear_last_exception(env, &exception) != napi_ok) {
+      napi_fatal_error("tessaly", NAPI_AUTO_LENGTH, "Get and clear last exception failed", NAPI_AUTO_LENGTH);
+    }
+    napi_throw(env, exception);
+    return;
+  }
+  if (error.caught != nullptr) {
+    bool is_error = false;
+    if (napi_is_error(env, error.caught, &is_error) == napi_ok && is_error) {
+      napi_throw(env, error.caught);
+      return;
+    }
+  }
+  const std::string_view code = status_name(error.status);
+  napi_value code_value = nullptr;
+  napi_value message_value = nullptr;
+  napi_value js_error = nullptr;
+  if (napi_create_string_utf8(env, code.data(), code.size(), &code_value) == napi_ok &&
+      napi_create_string_utf8(env, error.reason.data(), error.reason.size(), &message_value) == napi_ok &&
+      napi_create_error(env, code_value, message_value, &js_error) == napi_ok) {
+    napi_throw(env, js_error);
+    return;
+  }
+  // Building the error object failed (the engine is out of memory); fall back to the simplest throw.
+  const std::string code_text(code);
+  napi_throw_error(env, code_text.c_str(), error.reason.c_str());
+}
+
+}  // namespace tessaly::binding

@@ -1,0 +1,77 @@
+// The module entry: sets every registered export and class on `exports`, once per environment.
+#include <string>
+
+#include <node_api.h>
+
+#include "binding/callback.h"
+#include "binding/class_registry.h"
+
+namespace tessaly::binding {
+namespace {
+
+struct EntryContext {
+  napi_env env;
+  napi_value exports;
+  bool failed = false;
+};
+
+void set_export(const ExportRecord& record, void* raw) {
+  auto& context = *static_cast<EntryContext*>(raw);
+  if (context.failed) return;
+  auto value = record.build(context.env);
+  if (!value || napi_set_named_property(context.env, context.exports, record.name, *value) != napi_ok) {
+    context.failed = true;
+    napi_throw_error(context.env, nullptr, (std::string("Failed to register export `") + record.name + "`").c_str());
+  }
+}
+
+void define_class(const ClassRecord& record, void* raw) {
+  auto& context = *static_cast<EntryContext*>(raw);
+  if (context.failed) return;
+  const napi_env env = context.env;
+  std::vector<napi_property_descriptor> descriptors;
+  descriptors.reserve(record.members.size());
+  for (const auto& member : record.members) {
+    napi_property_descriptor d{};
+    d.utf8name = member.name;
+    if (member.kind == MemberKind::Getter) d.getter = member.callback;
+    else d.method = member.callback;
+    d.attributes = member.is_static
+                       ? napi_static
+                       : static_cast<napi_property_attributes>(napi_writable | napi_enumerable | napi_configurable);
+    descriptors.push_back(d);
+  }
+  const std::string name(record.id->js_name);
+  const std::string failure = "Failed to register class `" + name + "`";
+  napi_value constructor = nullptr;
+  if (napi_define_class(env, name.data(), name.size(), &default_constructor, nullptr, descriptors.size(),
+                        descriptors.data(), &constructor) != napi_ok) {
+    context.failed = true;
+    napi_throw_error(env, nullptr, failure.c_str());
+    return;
+  }
+  napi_ref reference = nullptr;
+  if (napi_create_reference(env, constructor, 1, &reference) == napi_ok) {
+    auto& registry = thread_state().class_registry;
+    registry.insert_or_assign(record.id->js_name, reference);
+  }
+  if (napi_set_named_property(env, context.exports, name.c_str(), constructor) != napi_ok) {
+    context.failed = true;
+    napi_throw_error(env, nullptr, failure.c_str());
+  }
+}
+
+}  // namespace
+}  // namespace tessaly::binding
+
+NAPI_MODULE_INIT() {
+  using namespace tessaly::binding;
+  auto& state = thread_state();
+  if (!state.cleanup_hook_added) {
+    if (napi_add_env_cleanup_hook(env, &on_environment_teardown, nullptr) == napi_ok) state.cleanup_hook_added = true;
+  }
+  EntryContext context{env, exports};
+  for_each_export(&set_export, &context);
+  if (!context.failed) for_each_class(&define_class, &context);
+  return context.failed ? nullptr : exports;
+}

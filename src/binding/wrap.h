@@ -1,0 +1,82 @@
+// Binding native objects to JavaScript instances: wrapping a native object into a new instance,
+// recovering the native object behind a receiver or a borrowed argument, taking a ParentRef from a
+// kept argument, the finalizer, and the constructor that refuses `new` from JavaScript.
+#pragma once
+
+#include <memory>
+#include <new>
+#include <string>
+
+#include <node_api.h>
+
+#include "binding/class_registry.h"
+#include "binding/error.h"
+#include "binding/parent_ref.h"
+
+namespace tessaly::binding {
+
+/// The constructor callback of every class: throws unless the module itself is making an instance.
+napi_value default_constructor(napi_env env, napi_callback_info info);
+
+namespace detail {
+
+/// Steps shared by every class; `native` is already in heap storage and owned by the caller until
+/// this returns successfully.
+Result<napi_value> wrap_raw(napi_env env, const ClassId& id, void* native, napi_finalize finalize);
+/// Removes the WrapTable entry of `native`, deleting its wrap reference.
+void forget_wrap(napi_env env, void* native) noexcept;
+/// napi_unwrap plus the class check; `message` is the failure text.
+Result<void*> unwrap_checked(napi_env env, napi_value value, const ClassId& id, std::string (*message)(const ClassId&));
+Result<RawParentRef> take_parent_ref(napi_env env, napi_value value, const ClassId& id);
+
+std::string receiver_message(const ClassId& id);
+std::string borrowed_message(const ClassId& id);
+
+template <class C>
+void finalize(napi_env env, void* data, void* /*hint*/) {
+  C* native = static_cast<C*>(data);
+  std::destroy_at(native);          // releases the ParentRefs and values it holds
+  forget_wrap(env, data);           // then its own table entry and wrap reference
+  ::operator delete(native);        // and last the storage
+}
+
+}  // namespace detail
+
+/// Moves `native` into heap storage and attaches it to a new JavaScript instance of C.
+template <class C>
+Result<napi_value> wrap(napi_env env, C&& native) {
+  auto* stored = static_cast<C*>(::operator new(sizeof(C)));
+  ::new (stored) C(std::move(native));
+  auto result = detail::wrap_raw(env, class_id<C>, stored, &detail::finalize<C>);
+  if (!result) {
+    std::destroy_at(stored);
+    ::operator delete(stored);
+  }
+  return result;
+}
+
+/// The native C behind the receiver of an instance method or getter.
+template <class C>
+Result<C*> unwrap_receiver(napi_env env, napi_value value) {
+  auto address = detail::unwrap_checked(env, value, class_id<C>, &detail::receiver_message);
+  if (!address) return std::move(address).error();
+  return static_cast<C*>(*address);
+}
+
+/// The native C behind an argument used only during the call.
+template <class C>
+Result<C*> unwrap_borrowed(napi_env env, napi_value value) {
+  auto address = detail::unwrap_checked(env, value, class_id<C>, &detail::borrowed_message);
+  if (!address) return std::move(address).error();
+  return static_cast<C*>(*address);
+}
+
+/// A ParentRef to the instance of C passed as an argument that the results keep.
+template <class C>
+Result<ParentRef<C>> take_parent_ref(napi_env env, napi_value value) {
+  auto raw = detail::take_parent_ref(env, value, class_id<C>);
+  if (!raw) return std::move(raw).error();
+  return ParentRef<C>(*std::move(raw));
+}
+
+}  // namespace tessaly::binding

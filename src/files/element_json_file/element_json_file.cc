@@ -1,0 +1,80 @@
+#include "files/element_json_file/element_json_file.h"
+
+#include "references/element_json_file_reference/entry_search.h"
+#include "utils/fs/fs.h"
+#include "utils/json5/reader.h"
+#include "utils/text/utf8.h"
+
+namespace tessaly::files::element_json_file {
+
+using utils::uri::Uri;
+
+TSParser* GuardedParser::get() {
+  if (!parser) {
+    parser.reset(ts_parser_new());
+    if (parser) ts_parser_set_language(parser.get(), references::element_json_file_reference::json_language());
+  }
+  return parser.get();
+}
+
+namespace {
+
+bool ends_with_json(std::string_view path) { return path.ends_with(".json"); }
+
+/// Whether a listed name has the extension "json" exactly, with at least one character before the dot.
+bool has_json_extension(std::string_view name) {
+  const auto dot = name.rfind('.');
+  return dot != std::string_view::npos && dot > 0 && name.substr(dot + 1) == "json";
+}
+
+std::string read_content(const std::string& path) { return utils::fs::read_regular_file(path).value_or(std::string()); }
+
+}  // namespace
+
+std::optional<ElementJsonFile> ElementJsonFile::construct(
+    binding::ParentRef<element_directory::ElementDirectory> directory, std::string_view path) {
+  Uri uri = Uri::file(path);
+  const std::string file_path = uri.fs_path_text();
+  if (!ends_with_json(file_path) || !utils::fs::is_regular_file(file_path)) return std::nullopt;
+  std::string content = read_content(file_path);
+  return ElementJsonFile{std::move(uri), std::move(content), std::make_unique<GuardedParser>(), std::move(directory)};
+}
+
+std::optional<ElementJsonFile> ElementJsonFile::create(
+    binding::ParentRef<element_directory::ElementDirectory> directory, std::string_view path) {
+  return construct(std::move(directory), path);
+}
+
+binding::Result<std::vector<ElementJsonFile>> ElementJsonFile::find_all(
+    binding::ParentRef<element_directory::ElementDirectory> directory) {
+  std::vector<ElementJsonFile> files;
+  const std::string folder = directory->uri.fs_path_text();
+  if (folder.empty()) return files;
+  std::vector<std::string> paths;
+  utils::fs::list_directory(folder, [&](std::string_view name, utils::fs::FileType type) {
+    if (type != utils::fs::FileType::Regular) return;
+    std::string text = utils::text::to_valid_utf8(name);
+    if (has_json_extension(text)) paths.push_back(utils::fs::join(folder, text));
+  });
+  files.reserve(paths.size());
+  for (const auto& path : paths) {
+    TRY(auto reference, directory.copy());
+    auto file = construct(std::move(reference), path);
+    if (file) files.push_back(std::move(*file));
+  }
+  return files;
+}
+
+void ElementJsonFile::reload(ElementJsonFile& file) { file.content = read_content(file.uri.fs_path_text()); }
+
+binding::Result<utils::json::JsonValue> ElementJsonFile::parse() const {
+  utils::json::JsonValue value;
+  utils::json5::ParseError error;
+  if (!utils::json5::parse(content, value, &error)) {
+    return binding::Error(binding::Status::GenericFailure,
+                          "Invalid JSON5 in " + uri.fs_path_text() + ": " + utils::json5::describe(error));
+  }
+  return value;
+}
+
+}  // namespace tessaly::files::element_json_file

@@ -1,0 +1,65 @@
+// ElementJsonFile: one JSON file of an element directory, its text as last read, and a parser of its own.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <tree_sitter/api.h>
+
+#include "binding/error.h"
+#include "binding/parent_ref.h"
+#include "element_directory/element_directory.h"
+#include "utils/json/json_value.h"
+#include "utils/uri/uri.h"
+
+namespace tessaly::files::element_json_file {
+
+struct ParserDeleter {
+  void operator()(TSParser* parser) const noexcept { ts_parser_delete(parser); }
+};
+
+/// A tree-sitter parser set to the JSON grammar, made on first use, behind the lock held for one parse.
+struct GuardedParser {
+  std::mutex lock;
+  std::unique_ptr<TSParser, ParserDeleter> parser;
+
+  /// The parser, created when first needed; the caller holds `lock`. Null only when out of memory.
+  TSParser* get();
+};
+
+struct ElementJsonFile {
+  static constexpr std::string_view kJsName = "ElementJsonFile";
+  static constexpr std::string_view kTypeName = "tessaly::files::element_json_file::ElementJsonFile";
+
+  utils::uri::Uri uri;
+  /// The whole file as read at creation or at the last reload; empty when reading failed.
+  std::string content;
+  std::unique_ptr<GuardedParser> parser;
+  binding::ParentRef<element_directory::ElementDirectory> element_directory;
+
+  static std::optional<ElementJsonFile> create(binding::ParentRef<element_directory::ElementDirectory> directory,
+                                               std::string_view path);
+  /// The regular files of the directory whose extension is exactly "json", in listing order.
+  static binding::Result<std::vector<ElementJsonFile>> find_all(
+      binding::ParentRef<element_directory::ElementDirectory> directory);
+  /// Reads the file again; the content becomes empty when it cannot be read as a regular UTF-8 file.
+  static void reload(ElementJsonFile& file);
+
+  const std::string& get_content() const { return content; }
+  const binding::ParentRef<element_directory::ElementDirectory>& get_element_directory() const {
+    return element_directory;
+  }
+  utils::uri::Uri get_uri() const { return uri; }
+  /// The content read as JSON5; an Error saying what is wrong and where when it is not valid JSON5.
+  binding::Result<utils::json::JsonValue> parse() const;
+
+  /// The constructor rule: nothing unless the path ends in ".json" and names a regular file.
+  static std::optional<ElementJsonFile> construct(binding::ParentRef<element_directory::ElementDirectory> directory,
+                                                  std::string_view path);
+};
+
+}  // namespace tessaly::files::element_json_file

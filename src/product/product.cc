@@ -1,0 +1,85 @@
+#include "product/product.h"
+
+#include "project/build_profile.h"
+#include "utils/fs/fs.h"
+
+namespace tessaly::product {
+
+using utils::json::JsonValue;
+using utils::uri::Uri;
+
+binding::Result<std::vector<Product>> Product::find_all(binding::ParentRef<module::Module> module) {
+  std::vector<Product> products;
+  const auto* targets = module->parsed_build_profile.find("targets");
+  if (targets == nullptr || !targets->is_array()) return products;
+  products.reserve(targets->as_array().size());
+  for (const auto& target : targets->as_array()) {
+    TRY(auto reference, module.copy());
+    products.push_back(Product{std::string(project::string_member(target, "name")), std::move(reference)});
+  }
+  return products;
+}
+
+const JsonValue* Product::current_target_config() const {
+  // The module's current value is read in place: no JavaScript runs while the lookup is in progress.
+  const auto* targets = module->parsed_build_profile.find("targets");
+  if (targets == nullptr || !targets->is_array()) return nullptr;
+  for (const auto& target : targets->as_array()) {
+    if (project::string_member(target, "name") == name) return &target;
+  }
+  return nullptr;
+}
+
+std::string_view Product::target_directory_name() const {
+  return name == "default" ? std::string_view("main") : std::string_view(name);
+}
+
+std::string Product::conventional_resource_root() const {
+  using utils::fs::join;
+  return join(join(join(module->uri.fs_path(), "src"), target_directory_name()), "resources");
+}
+
+std::vector<std::string> Product::configured_folders(const JsonValue& config, std::string_view section,
+                                                     std::string_view list, const std::string& module_folder) {
+  std::vector<std::string> folders;
+  const auto* group = config.find(section);
+  if (group == nullptr || !group->is_object() || group->as_object().empty()) return folders;
+  const auto* entries = group->find(list);
+  if (entries == nullptr || !entries->is_array() || entries->as_array().empty()) return folders;
+  for (const auto& entry : entries->as_array()) {
+    const std::string_view text = entry.is_string() ? std::string_view(entry.as_string()) : std::string_view();
+    folders.push_back(utils::fs::normalize(utils::fs::join(module_folder, text)));
+  }
+  return folders;
+}
+
+namespace {
+
+std::vector<Uri> directories(const Product& product, std::string_view section, std::string_view list,
+                             const std::string& conventional) {
+  std::vector<Uri> result;
+  const JsonValue* config = product.current_target_config();
+  if (config == nullptr) return result;
+  auto folders = Product::configured_folders(*config, section, list, product.module->uri.fs_path());
+  if (folders.empty()) {
+    result.push_back(Uri::file(conventional));
+    return result;
+  }
+  result.reserve(folders.size());
+  for (const auto& folder : folders) result.push_back(Uri::file(folder));
+  return result;
+}
+
+}  // namespace
+
+std::vector<Uri> Product::get_source_directories() const {
+  using utils::fs::join;
+  return directories(*this, "source", "sourceRoots",
+                     join(join(module->uri.fs_path(), "src"), target_directory_name()));
+}
+
+std::vector<Uri> Product::get_resource_directories() const {
+  return directories(*this, "resource", "directories", conventional_resource_root());
+}
+
+}  // namespace tessaly::product

@@ -1,0 +1,29 @@
+// The JavaScript class `ElementJsonFileReference`.
+#include "binding/callback.h"
+#include "references/element_json_file_reference/element_json_file_reference.h"
+
+namespace tessaly::references::element_json_file_reference {
+namespace {
+
+namespace b = tessaly::binding;
+using R = ElementJsonFileReference;
+
+const b::ClassDefinition<R> kDefinition{
+    b::static_method<&R::find_all, 2>("findAll"),
+    b::method<&R::get_element_json_file, 1>("getElementJsonFile"),
+    b::method<&R::get_element_type, 0>("getElementType"),
+    b::method<&R::get_full_element_type, 0>("getFullElementType"),
+    b::method<&R::get_name_end, 0>("getNameEnd"),
+    b::method<&R::get_name_full_text, 0>("getNameFullText"),
+    b::method<&R::get_name_start, 0>("getNameStart"),
+    b::method<&R::get_name_text, 0>("getNameText"),
+    b::method<&R::get_value_end, 0>("getValueEnd"),
+    b::method<&R::get_value_full_text, 0>("getValueFullText"),
+    b::method<&R::get_value_start, 0>("getValueStart"),
+    b::method<&R::get_value_text, 0>("getValueText"),
+    b::method<&R::to_ets_format, 0>("toEtsFormat"),
+    b::method<&R::to_json_format, 0>("toJsonFormat"),
+};
+
+}  // namespace
+}  // namespace tessaly::references::element_json_file_reference

@@ -1,0 +1,38 @@
+// ResourceDirectory: a directory directly inside a resource root: "base", "rawfile", "resfile" or a
+// directory whose name is a valid list of qualifiers.
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "binding/error.h"
+#include "binding/parent_ref.h"
+#include "resource/resource.h"
+#include "utils/json/json_value.h"
+#include "utils/uri/uri.h"
+
+namespace tessaly::resource_directory {
+
+/// Whether a directory name is one of the fixed names or a name the qualifier analysis accepts.
+bool qualifies(std::string_view name);
+
+struct ResourceDirectory {
+  static constexpr std::string_view kJsName = "ResourceDirectory";
+  static constexpr std::string_view kTypeName = "tessaly::resource_directory::ResourceDirectory";
+
+  utils::uri::Uri uri;
+  binding::ParentRef<resource::Resource> resource;
+
+  static binding::Result<std::optional<ResourceDirectory>> create(binding::ParentRef<resource::Resource> resource,
+                                                                  std::string_view location);
+  /// The qualifying directories of the resource root in listing order; links are never taken.
+  static binding::Result<std::vector<ResourceDirectory>> find_all(binding::ParentRef<resource::Resource> resource);
+
+  /// The fixed name as a string, or an array of {"qualifier_type", "qualifier_value"} objects.
+  utils::json::JsonValue get_qualifiers() const;
+  const binding::ParentRef<resource::Resource>& get_resource() const { return resource; }
+  utils::uri::Uri get_uri() const { return uri; }
+};
+
+}  // namespace tessaly::resource_directory

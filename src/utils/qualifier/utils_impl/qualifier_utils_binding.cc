@@ -1,0 +1,58 @@
+// The `QualifierType` export and the static-only class `QualifierUtils`.
+#include "binding/callback.h"
+#include "utils/qualifier/utils_impl/utils_impl.h"
+
+namespace tessaly::utils::qualifier::utils_impl {
+namespace {
+
+namespace b = tessaly::binding;
+
+/// Static methods only; never instantiated, so no qualified type name is used for it.
+struct QualifierUtils {
+  static constexpr std::string_view kJsName = "QualifierUtils";
+  static constexpr std::string_view kTypeName = "";
+};
+
+std::vector<b::StringObject> analyze(std::string_view name) {
+  std::vector<b::StringObject> result;
+  for (auto& qualifier : analyze_qualifier(name)) {
+    b::StringObject object;
+    object.members.emplace_back("qualifierType", std::string(qualifier_type_name(qualifier.type)));
+    object.members.emplace_back("qualifierValue", std::move(qualifier.value));
+    result.push_back(std::move(object));
+  }
+  return result;
+}
+
+b::Result<napi_value> build_qualifier_type(napi_env env) {
+  napi_value object = nullptr;
+  napi_status s = napi_create_object(env, &object);
+  if (s != napi_ok) return b::Error::from(s, "Failed to create napi object");
+  for (const QualifierType type : kQualifierTypes) {
+    const std::string name(qualifier_type_name(type));
+    napi_value value = nullptr;
+    s = napi_create_string_utf8(env, name.data(), name.size(), &value);
+    if (s == napi_ok) s = napi_set_named_property(env, object, name.c_str(), value);
+    if (s != napi_ok) return b::Error::from(s, std::string("Failed to defined enum `QualifierType\0`", 39));
+  }
+  return object;
+}
+
+const b::ExportDefinition kQualifierType{"QualifierType", &build_qualifier_type};
+
+const b::ClassDefinition<QualifierUtils> kDefinition{
+    b::static_method<&analyze, 1>("analyzeQualifier"),
+    b::static_method<&is_color_mode, 1>("isColorMode"),
+    b::static_method<&is_device_type, 1>("isDeviceType"),
+    b::static_method<&is_language_code, 1>("isLanguageCode"),
+    b::static_method<&is_mcc, 1>("isMcc"),
+    b::static_method<&is_mcc_code, 1>("isMccCode"),
+    b::static_method<&is_mnc, 2>("isMnc"),
+    b::static_method<&is_mnc_code, 2>("isMncCode"),
+    b::static_method<&is_orientation, 1>("isOrientation"),
+    b::static_method<&is_region_code, 1>("isRegionCode"),
+    b::static_method<&is_screen_density, 1>("isScreenDensity"),
+};
+
+}  // namespace
+}  // namespace tessaly::utils::qualifier::utils_impl

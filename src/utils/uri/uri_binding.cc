@@ -1,0 +1,33 @@
+// The JavaScript class `Uri`: static factories, component getters, isEqual and toString.
+#include "binding/callback.h"
+#include "utils/uri/uri.h"
+
+namespace tessaly::utils::uri {
+namespace {
+
+namespace b = tessaly::binding;
+
+b::U16 port(const Uri& uri) { return {uri.port()}; }
+std::string fs_path(const Uri& uri) { return uri.fs_path_text(); }
+const std::string& to_string(const Uri& uri) { return uri.to_string(); }
+
+const b::ClassDefinition<Uri> kDefinition{
+    b::static_method<&Uri::basename, 1>("basename"),
+    b::static_method<&Uri::dirname, 1>("dirname"),
+    b::static_method<&Uri::file, 1>("file"),
+    b::getter<&Uri::fragment>("fragment"),
+    b::getter<&fs_path>("fsPath"),
+    b::getter<&Uri::host>("host"),
+    b::method<&Uri::is_equal, 1>("isEqual"),
+    b::static_method<&Uri::parse, 1>("parse"),
+    b::getter<&Uri::password>("password"),
+    b::getter<&Uri::path>("path"),
+    b::getter<&port>("port"),
+    b::getter<&Uri::query>("query"),
+    b::getter<&Uri::scheme>("scheme"),
+    b::method<&to_string, 0>("toString"),
+    b::getter<&Uri::username>("username"),
+};
+
+}  // namespace
+}  // namespace tessaly::utils::uri
