@@ -1,0 +1,185 @@
+#include "utils/fs/fs.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+#include "utils/fs/dirents.h"
+#include "utils/text/utf8.h"
+
+namespace tessaly::utils::fs {
+
+namespace {
+
+/// Closes a descriptor on scope exit.
+class Fd {
+ public:
+  explicit Fd(int fd) noexcept : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const noexcept { return fd_; }
+  void reset() noexcept {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+bool stat_mode(const std::string& path, mode_t* mode) {
+  if (path.empty()) return false;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  *mode = st.st_mode;
+  return true;
+}
+
+/// Reads `fd` to its end into `out`. The size known at open time is only a first guess for the buffer.
+bool read_to_end(int fd, std::size_t size_hint, std::string* out) {
+  std::size_t used = 0;
+  // One byte beyond the hint, so the read that reports the end does not force a reallocation.
+  out->resize(size_hint + 1);
+  for (;;) {
+    if (used == out->size()) out->resize(out->size() < 4096 ? 8192 : out->size() * 2);
+    const ssize_t n = ::read(fd, out->data() + used, out->size() - used);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) break;
+    used += static_cast<std::size_t>(n);
+  }
+  out->resize(used);
+  return true;
+}
+
+}  // namespace
+
+std::string join(std::string_view base, std::string_view name) {
+  if (!name.empty() && name.front() == '/') return std::string(name);
+  std::string out;
+  out.reserve(base.size() + 1 + name.size());
+  out.append(base);
+  if (!base.empty() && base.back() != '/') out.push_back('/');
+  out.append(name);
+  return out;
+}
+
+std::string normalize(std::string_view path) {
+  const bool absolute = !path.empty() && path.front() == '/';
+  std::vector<std::string_view> kept;  // names and ".." after the root, in order
+  std::size_t i = 0;
+  while (i < path.size()) {
+    if (path[i] == '/') {
+      ++i;
+      continue;
+    }
+    std::size_t end = path.find('/', i);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view part = path.substr(i, end - i);
+    i = end;
+    if (part == ".") continue;
+    if (part == "..") {
+      if (!kept.empty() && kept.back() != "..") {
+        kept.pop_back();  // cancels the preceding normal name
+      } else if (kept.empty() && absolute) {
+        // ".." of the root is the root
+      } else {
+        kept.push_back(part);  // nothing left to cancel in a relative path
+      }
+      continue;
+    }
+    kept.push_back(part);
+  }
+  if (!absolute && kept.empty()) return std::string(1, '.');
+  std::string out;
+  if (absolute) out.push_back('/');
+  for (std::size_t k = 0; k < kept.size(); ++k) {
+    if (k > 0) out.push_back('/');
+    out.append(kept[k]);
+  }
+  return out;
+}
+
+bool is_directory(const std::string& path) {
+  mode_t mode = 0;
+  return stat_mode(path, &mode) && S_ISDIR(mode);
+}
+
+bool is_regular_file(const std::string& path) {
+  mode_t mode = 0;
+  return stat_mode(path, &mode) && S_ISREG(mode);
+}
+
+std::optional<std::string> read_regular_file(const std::string& path, bool require_utf8) {
+  if (path.empty()) return std::nullopt;
+  // O_NONBLOCK: opening a FIFO without a writer returns at once instead of waiting for one.
+  // O_NOCTTY: opening a terminal device never makes it the controlling terminal.
+  const Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) return std::nullopt;
+  // Decide on the descriptor, not the path, so a file swapped in after the check is never read.
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  // Regular files only from here on: plain blocking reads, so EAGAIN from a lease or a network file
+  // system is never mistaken for an error.
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return std::nullopt;
+  std::string content;
+  try {
+    if (!read_to_end(fd.get(), static_cast<std::size_t>(st.st_size), &content)) return std::nullopt;
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;  // larger than memory allows
+  } catch (const std::length_error&) {
+    return std::nullopt;
+  }
+  if (require_utf8 && !text::is_valid_utf8(content)) return std::nullopt;
+  return content;
+}
+
+bool list_directory(const std::string& path, const std::function<void(std::string_view name, FileType type)>& visit) {
+  if (path.empty()) return false;
+  Fd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) return false;
+
+  // Collect everything first: names packed into one buffer, so a listing that fails half-way
+  // reports nothing and the callback runs with the directory already closed.
+  struct Entry {
+    std::size_t offset;
+    std::size_t size;
+    FileType type;
+  };
+  std::string names;
+  std::vector<Entry> entries;
+  const std::unique_ptr<char[]> batch(new (std::nothrow) char[detail::kBatchSize]);
+  if (!batch) return false;
+  for (;;) {
+    const ssize_t n = detail::read_batch(fd.get(), batch.get(), detail::kBatchSize);
+    if (n < 0) return false;
+    if (n == 0) break;
+    std::size_t pos = 0;
+    detail::Record record;
+    while (detail::next_record(batch.get(), &pos, static_cast<std::size_t>(n), &record)) {
+      FileType type;
+      if (!detail::resolve_type(fd.get(), record, &type)) continue;
+      entries.push_back({names.size(), record.size, type});
+      names.append(record.name, record.size);
+    }
+  }
+  fd.reset();  // released before the callbacks run
+
+  const std::string_view all(names);
+  for (const Entry& e : entries) visit(all.substr(e.offset, e.size), e.type);
+  return true;
+}
+
+}  // namespace tessaly::utils::fs

@@ -1,0 +1,54 @@
+// File-system helpers: path joining and lexical normalisation, type queries, whole-file reads that
+// never block on special files, and single-directory listings in the system's order.
+//
+// Paths are byte strings; they need not be valid UTF-8. The empty path names nothing: every query
+// below answers false / nullopt for it instead of resolving it against the working directory.
+// No function here throws.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tessaly::utils::fs {
+
+/// The kind of a directory entry itself (a symbolic link is Symlink, not the kind of its target).
+enum class FileType : std::uint8_t { Unknown, Regular, Directory, Symlink, Fifo, Socket, CharDevice, BlockDevice };
+
+/// `name` appended to `base` with one "/" between them. An absolute `name` replaces `base`; no "/"
+/// is added when `base` is empty or already ends with one, so an empty `name` leaves `base` with a
+/// trailing "/".
+std::string join(std::string_view base, std::string_view name);
+
+/// Lexical normalisation, without touching the file system: repeated and trailing separators are
+/// dropped, "." components are dropped, ".." removes the preceding normal name, is dropped right
+/// after the root and is kept at the start of a relative path or after another "..".
+/// "/ws/app/a/../entry/" gives "/ws/app/entry", "../a/../../b" gives "../../b", "" gives ".".
+std::string normalize(std::string_view path);
+
+/// Whether `path` names a directory, following symbolic links. False on any error.
+bool is_directory(const std::string& path);
+
+/// Whether `path` names a regular file, following symbolic links. False on any error.
+bool is_regular_file(const std::string& path);
+
+/// The whole content of the regular file at `path` (symbolic links followed), or nullopt when it
+/// cannot be opened or read, when it is anything but a regular file (a FIFO, socket, device or
+/// directory is refused without blocking or reading from it), or when `require_utf8` is set and the
+/// bytes are not valid UTF-8. Reads to the end of the file, not to the size reported when opening,
+/// so files that report no size (such as those under /proc) and files that grow or shrink meanwhile
+/// are read as they are.
+std::optional<std::string> read_regular_file(const std::string& path, bool require_utf8 = true);
+
+/// Lists the directory at `path` (symbolic links followed for `path` itself), not recursively, in
+/// the order the system lists it; "." and ".." are never reported. `visit` gets each entry's name
+/// (raw bytes) and its own type: d_type, or fstatat without following links when the file system
+/// leaves d_type unknown; an entry whose metadata cannot be read then is skipped.
+/// The whole listing is read and the directory closed before the first call to `visit`, so `visit`
+/// holds no directory handle open and sees nothing when the listing fails.
+/// Returns false when the directory cannot be opened or listed.
+bool list_directory(const std::string& path, const std::function<void(std::string_view name, FileType type)>& visit);
+
+}  // namespace tessaly::utils::fs
