@@ -1,0 +1,56 @@
+// Locating the named entries of an element JSON file: a walk over the tree-sitter JSON tree, a strict
+// one-pass scanner that gives the same answer without a tree, and code-point positions.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <tree_sitter/api.h>
+
+namespace tessaly::references::element_json_file_reference {
+
+/// One entry of an element array: an object with a string "name" member and a string "value" member.
+/// Texts are copies of the tokens as written (quotation marks included, escapes not decoded).
+/// Positions are zero-based offsets in code points; [start, end) covers the whole token.
+struct Entry {
+  std::string full_element_type;  ///< key token of the element group, quotes included
+  std::string name_full_text;     ///< name string token as written
+  std::string value_full_text;    ///< value string token as written
+  std::uint32_t name_start = 0, name_end = 0, value_start = 0, value_end = 0;
+
+  friend bool operator==(const Entry&, const Entry&) = default;
+};
+
+/// The tree-sitter JSON grammar. Static data owned by the grammar; never freed.
+const TSLanguage* json_language() noexcept;
+
+/// `token` without one leading '"' (when present) and then without one trailing '"' (when what is left
+/// ends with one). Nothing is decoded. The result views `token`.
+std::string_view strip_quotes(std::string_view token);
+
+/// The reference walk. Parses `text` as UTF-8 with `parser` (its language already set to json_language())
+/// while holding `parser_lock`, which is released as soon as the parse ends; then visits the tree with a
+/// cursor: top-level objects -> their pairs -> arrays among the pair's children (the element type is the
+/// last string child seen before the array) -> objects in the array -> pairs with exactly two string
+/// children keyed `"name"` / `"value"` as written, the later member winning.
+/// Entries come in document order. Text that tree-sitter cannot take (no language set, 4 GiB or more)
+/// gives no entries.
+std::vector<Entry> find_entries_with_tree(TSParser* parser, std::mutex& parser_lock, std::string_view text);
+
+/// The fast path: one pass over `text` without a tree. For text that the JSON grammar parses without any
+/// ERROR or MISSING node, and that this scanner is sure about, gives exactly what find_entries_with_tree
+/// gives. Gives std::nullopt on any doubt: invalid UTF-8, a syntax error, raw line breaks or NUL inside
+/// strings, a number or literal run into the next token, nesting deeper than kMaxFastDepth, 4 GiB or more.
+std::optional<std::vector<Entry>> find_entries_fast(std::string_view text);
+
+/// Containers nested deeper than this make find_entries_fast give up.
+inline constexpr std::size_t kMaxFastDepth = 256;
+
+/// The fast path when it accepts `text`, otherwise the tree walk. Same arguments as find_entries_with_tree.
+std::vector<Entry> find_entries(TSParser* parser, std::mutex& parser_lock, std::string_view text);
+
+}  // namespace tessaly::references::element_json_file_reference
