@@ -7,9 +7,9 @@
 namespace tessaly::utils::qualifier::language_code {
 namespace {
 
-// Language codes: the two-letter codes of ISO 639-1 except "bh" (withdrawn: it names a language
-// group, not a language), written with the first letter uppercase and the second lowercase.
-// One row per first letter, ascending byte order.
+// Language codes: the two-letter codes of ISO 639-1 except "bh" (a collective code for the Bihari
+// languages rather than the code of one language), written with the first letter uppercase and the
+// second lowercase. One row per first letter, ascending byte order.
 constexpr auto kLanguageCodes = std::to_array<std::string_view>({
     "Aa", "Ab", "Ae", "Af", "Ak", "Am", "An", "Ar", "As", "Av", "Ay", "Az",
     "Ba", "Be", "Bg", "Bi", "Bm", "Bn", "Bo", "Br", "Bs",
@@ -29,7 +29,8 @@ constexpr auto kLanguageCodes = std::to_array<std::string_view>({
     "Pa", "Pi", "Pl", "Ps", "Pt",
     "Qu",
     "Rm", "Rn", "Ro", "Ru", "Rw",
-    "Sa", "Sc", "Sd", "Se", "Sg", "Si", "Sk", "Sl", "Sm", "Sn", "So", "Sq", "Sr", "Ss", "St", "Su", "Sv", "Sw",
+    "Sa", "Sc", "Sd", "Se", "Sg", "Si", "Sk", "Sl", "Sm", "Sn", "So", "Sq", "Sr", "Ss", "St", "Su",
+    "Sv", "Sw",
     "Ta", "Te", "Tg", "Th", "Ti", "Tk", "Tl", "Tn", "To", "Tr", "Ts", "Tt", "Tw", "Ty",
     "Ug", "Uk", "Ur", "Uz",
     "Ve", "Vi", "Vo",
@@ -39,27 +40,33 @@ constexpr auto kLanguageCodes = std::to_array<std::string_view>({
     "Za", "Zh", "Zu",
 });
 
-// Region codes: the alpha-2 codes of ISO 3166-1, uppercase. One row per first letter, ascending.
+// Region codes: the alpha-2 codes of ISO 3166-1, uppercase, ascending. One row per first letter,
+// continued after sixteen codes.
 constexpr auto kRegionCodes = std::to_array<std::string_view>({
     "AD", "AE", "AF", "AG", "AI", "AL", "AM", "AO", "AQ", "AR", "AS", "AT", "AU", "AW", "AX", "AZ",
-    "BA", "BB", "BD", "BE", "BF", "BG", "BH", "BI", "BJ", "BL", "BM", "BN", "BO", "BQ", "BR", "BS", "BT", "BV", "BW", "BY", "BZ",
-    "CA", "CC", "CD", "CF", "CG", "CH", "CI", "CK", "CL", "CM", "CN", "CO", "CR", "CU", "CV", "CW", "CX", "CY", "CZ",
+    "BA", "BB", "BD", "BE", "BF", "BG", "BH", "BI", "BJ", "BL", "BM", "BN", "BO", "BQ", "BR", "BS",
+    "BT", "BV", "BW", "BY", "BZ",
+    "CA", "CC", "CD", "CF", "CG", "CH", "CI", "CK", "CL", "CM", "CN", "CO", "CR", "CU", "CV", "CW",
+    "CX", "CY", "CZ",
     "DE", "DJ", "DK", "DM", "DO", "DZ",
     "EC", "EE", "EG", "EH", "ER", "ES", "ET",
     "FI", "FJ", "FK", "FM", "FO", "FR",
-    "GA", "GB", "GD", "GE", "GF", "GG", "GH", "GI", "GL", "GM", "GN", "GP", "GQ", "GR", "GS", "GT", "GU", "GW", "GY",
+    "GA", "GB", "GD", "GE", "GF", "GG", "GH", "GI", "GL", "GM", "GN", "GP", "GQ", "GR", "GS", "GT",
+    "GU", "GW", "GY",
     "HK", "HM", "HN", "HR", "HT", "HU",
     "ID", "IE", "IL", "IM", "IN", "IO", "IQ", "IR", "IS", "IT",
     "JE", "JM", "JO", "JP",
     "KE", "KG", "KH", "KI", "KM", "KN", "KP", "KR", "KW", "KY", "KZ",
     "LA", "LB", "LC", "LI", "LK", "LR", "LS", "LT", "LU", "LV", "LY",
-    "MA", "MC", "MD", "ME", "MF", "MG", "MH", "MK", "ML", "MM", "MN", "MO", "MP", "MQ", "MR", "MS", "MT", "MU", "MV", "MW", "MX", "MY", "MZ",
+    "MA", "MC", "MD", "ME", "MF", "MG", "MH", "MK", "ML", "MM", "MN", "MO", "MP", "MQ", "MR", "MS",
+    "MT", "MU", "MV", "MW", "MX", "MY", "MZ",
     "NA", "NC", "NE", "NF", "NG", "NI", "NL", "NO", "NP", "NR", "NU", "NZ",
     "OM",
     "PA", "PE", "PF", "PG", "PH", "PK", "PL", "PM", "PN", "PR", "PS", "PT", "PW", "PY",
     "QA",
     "RE", "RO", "RS", "RU", "RW",
-    "SA", "SB", "SC", "SD", "SE", "SG", "SH", "SI", "SJ", "SK", "SL", "SM", "SN", "SO", "SR", "SS", "ST", "SV", "SX", "SY", "SZ",
+    "SA", "SB", "SC", "SD", "SE", "SG", "SH", "SI", "SJ", "SK", "SL", "SM", "SN", "SO", "SR", "SS",
+    "ST", "SV", "SX", "SY", "SZ",
     "TC", "TD", "TF", "TG", "TH", "TJ", "TK", "TL", "TM", "TN", "TO", "TR", "TT", "TV", "TW", "TZ",
     "UA", "UG", "UM", "US", "UY", "UZ",
     "VA", "VC", "VE", "VG", "VI", "VN", "VU",
@@ -267,7 +274,8 @@ struct NetworkTable {
 // of its codes, `on_end` the end of the group. Returns false when the groups are not laid out as the
 // table comment says (an empty group, a misplaced marker, codes out of order, a missing end).
 template <class OnMcc, class OnRange, class OnEnd>
-constexpr bool read_groups(std::span<const std::uint16_t> data, OnMcc on_mcc, OnRange on_range, OnEnd on_end) {
+constexpr bool read_groups(std::span<const std::uint16_t> data, OnMcc on_mcc, OnRange on_range,
+                           OnEnd on_end) {
   std::size_t i = 0;
   while (i < data.size()) {
     std::size_t countries = 0;
@@ -311,6 +319,7 @@ constexpr GroupSizes measure_groups() {
 
 constexpr GroupSizes kGroupSizes = measure_groups();
 static_assert(kGroupSizes.well_formed, "kNetworkGroups does not follow its layout");
+static_assert(kGroupSizes.ranges <= 0xFFFF, "range indices are 16 bits wide");
 
 constexpr auto build_network_table() {
   NetworkTable<kGroupSizes.countries, kGroupSizes.ranges> table;
@@ -331,17 +340,17 @@ constexpr auto build_network_table() {
 
 constexpr auto kNetworkTable = build_network_table();
 
-// Every table is sorted without duplicates, so binary search finds each entry.
-static_assert(std::ranges::adjacent_find(kLanguageCodes, std::ranges::greater_equal{}) == kLanguageCodes.end());
-static_assert(std::ranges::adjacent_find(kRegionCodes, std::ranges::greater_equal{}) == kRegionCodes.end());
-static_assert(std::ranges::adjacent_find(kMccs, std::ranges::greater_equal{}) == kMccs.end());
-static_assert(std::ranges::adjacent_find(kNetworkTable.countries, std::ranges::greater_equal{},
-                                         &CountryNetworks::mcc) == kNetworkTable.countries.end(),
-              "a country appears in two groups");
-static_assert(std::ranges::all_of(kNetworkTable.countries,
-                                  [](const CountryNetworks& c) { return std::ranges::binary_search(kMccs, c.mcc); }),
-              "a country with network codes is missing from kMccs");
-static_assert(kNetworkTable.ranges.size() <= 0xFFFF, "range indices are 16 bits wide");
+// Every table is strictly ascending (sorted, no duplicates), so binary search finds each entry.
+constexpr bool strictly_ascending(const auto& table, auto projection) {
+  return std::ranges::adjacent_find(table, std::ranges::greater_equal{}, projection) == std::ranges::end(table);
+}
+static_assert(strictly_ascending(kLanguageCodes, std::identity{}));
+static_assert(strictly_ascending(kRegionCodes, std::identity{}));
+static_assert(strictly_ascending(kMccs, std::identity{}));
+static_assert(strictly_ascending(kNetworkTable.countries, &CountryNetworks::mcc), "a country is in two groups");
+static_assert(std::ranges::all_of(kNetworkTable.countries, [](const CountryNetworks& c) {
+                return std::ranges::binary_search(kMccs, c.mcc);
+              }), "a country with network codes is missing from kMccs");
 
 std::span<const MncRange> networks_of(const CountryNetworks& country) noexcept {
   return std::span(kNetworkTable.ranges).subspan(country.begin, country.end - country.begin);

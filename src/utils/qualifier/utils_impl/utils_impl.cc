@@ -11,7 +11,8 @@ namespace {
 
 // Word lists of the kinds compared after lowercasing, each sorted in byte order.
 constexpr auto kColorModes = std::to_array<std::string_view>({"dark", "light"});
-constexpr auto kDeviceTypes = std::to_array<std::string_view>({"2in1", "car", "phone", "tablet", "tv", "wearable"});
+constexpr auto kDeviceTypes =
+    std::to_array<std::string_view>({"2in1", "car", "phone", "tablet", "tv", "wearable"});
 constexpr auto kOrientations = std::to_array<std::string_view>({"horizontal", "vertical"});
 constexpr auto kScreenDensities =
     std::to_array<std::string_view>({"ldpi", "mdpi", "sdpi", "xldpi", "xxldpi", "xxxldpi"});
@@ -60,7 +61,8 @@ std::vector<std::string_view> split(std::string_view text, char separator, bool 
   std::size_t start = 0;
   while (true) {
     const std::size_t end = text.find(separator, start);
-    const std::string_view piece = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    const std::string_view piece =
+        text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     if (keep_empty || !piece.empty()) pieces.push_back(piece);
     if (end == std::string_view::npos) return pieces;
     start = end + 1;
@@ -87,10 +89,9 @@ class Analysis {
 
   bool first_part(std::string_view part) {
     if (part.find('_') != std::string_view::npos) {
-      const bool ok = part.size() >= 3 && part.starts_with("mcc") && part.find("_mnc") != std::string_view::npos
-                          ? mcc_mnc_part(part)
-                          : underscore_part(part);
-      if (!ok) return false;
+      const bool mcc_mnc =
+          part.size() >= 3 && part.starts_with("mcc") && part.find("_mnc") != std::string_view::npos;
+      if (!(mcc_mnc ? mcc_mnc_part(part) : underscore_part(part))) return false;
       position_ = Position::Locale;
       return true;
     }

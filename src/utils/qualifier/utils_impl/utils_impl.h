@@ -15,11 +15,20 @@
 namespace tessaly::utils::qualifier::utils_impl {
 
 /// The qualifier kinds, in their declaration order (which is also their export order).
-enum class QualifierType : std::uint8_t { MCC, MNC, RegionCode, Orientation, ScreenDensity, ColorMode, LanguageCode, DeviceType };
+enum class QualifierType : std::uint8_t {
+  MCC,
+  MNC,
+  RegionCode,
+  Orientation,
+  ScreenDensity,
+  ColorMode,
+  LanguageCode,
+  DeviceType,
+};
 
 inline constexpr std::array<QualifierType, 8> kQualifierTypes{
-    QualifierType::MCC,         QualifierType::MNC,           QualifierType::RegionCode,
-    QualifierType::Orientation, QualifierType::ScreenDensity, QualifierType::ColorMode,
+    QualifierType::MCC,          QualifierType::MNC,          QualifierType::RegionCode,
+    QualifierType::Orientation,  QualifierType::ScreenDensity, QualifierType::ColorMode,
     QualifierType::LanguageCode, QualifierType::DeviceType,
 };
 
