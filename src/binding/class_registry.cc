@@ -1,5 +1,6 @@
 #include "binding/class_registry.h"
 
+#include <mutex>
 #include <shared_mutex>
 
 namespace tessaly::binding {

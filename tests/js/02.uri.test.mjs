@@ -1,0 +1,157 @@
+// Uri: file paths to URLs and back, URL parsing without a base, components, dirname, basename, isEqual.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import tessaly from './support/load.mjs';
+
+const { Uri, ProjectDetector } = tessaly;
+
+const parts = (u) => ({
+  href: u.toString(),
+  fsPath: u.fsPath,
+  scheme: u.scheme,
+  username: u.username,
+  password: u.password,
+  host: u.host,
+  port: u.port,
+  path: u.path,
+  query: u.query,
+  fragment: u.fragment,
+});
+
+test('Uri.file: absolute paths become file URLs built piece by piece', () => {
+  assert.deepEqual(parts(Uri.file('/ws/app/entry')), {
+    href: 'file:///ws/app/entry', fsPath: '/ws/app/entry', scheme: 'file', username: '', password: '', host: '',
+    port: 0, path: '/ws/app/entry', query: '', fragment: '',
+  });
+  const cases = [
+    ['/a b/#x?%/ü', 'file:///a%20b/%23x%3F%25/%C3%BC', '/a b/#x?%/ü'],
+    ['/a//b/./c/', 'file:///a/b/c', '/a/b/c'],
+    ['//srv/share', 'file:///srv/share', '/srv/share'],
+    ['/', 'file:///', '/'],
+    ['/a/../b', 'file:///a/../b', '/a/../b'],
+    ['/!$&\'()*+,;=:[]^|~@', 'file:///!$&\'()*+,;=:[]^|~@', '/!$&\'()*+,;=:[]^|~@'],
+    ['/"<>\\`{}\x7f\x01', 'file:///%22%3C%3E%5C%60%7B%7D%7F%01', '/"<>\\`{}\x7f\x01'],
+    ['/C:', 'file:///C:', '/C:/'],
+    ['relative/dir', 'file:///', '/'],
+    ['.', 'file:///', '/'],
+    ['', 'file:///', '/'],
+    ['file:///ws/x', 'file:///ws/x', '/ws/x'],
+    ['C:\\dir', 'c:\\dir', ''],
+  ];
+  for (const [input, href, fsPath] of cases) {
+    const u = Uri.file(input);
+    assert.equal(u.toString(), href, JSON.stringify(input));
+    assert.equal(u.fsPath, fsPath, JSON.stringify(input));
+  }
+  assert.equal(Uri.file('C:\\dir').scheme, 'c');
+});
+
+test('Uri.parse: URL text without a base, else the root', () => {
+  const cases = [
+    ['/home/u/ws', 'file:///', '/'],
+    ['file://localhost/ws', 'file:///ws', '/ws'],
+    ['file:///a/../b', 'file:///b', '/b'],
+    ['file:///a//b/', 'file:///a//b/', '/a//b/'],
+    ['file:///a%2Fb', 'file:///a%2Fb', '/a/b'],
+    ['file:///C:', 'file:///C:', '/C:/'],
+    ['file:///c|', 'file:///c:', '/c:/'],
+    ['ftp://h/a', 'ftp://h/a', ''],
+    ['ftp://localhost/a', 'ftp://localhost/a', '/a'],
+    ['foo:/a/b', 'foo:/a/b', '/a/b'],
+    ['urn:a:b', 'urn:a:b', ''],
+    ['  HTTP://EXAMPLE.com:80/x  ', 'http://example.com/x', ''],
+    ['file:///%FF', 'file:///%FF', '/\uFFFD'],
+    ['', 'file:///', '/'],
+    ['.', 'file:///', '/'],
+    ['http://[::1', 'file:///', '/'],
+  ];
+  for (const [input, href, fsPath] of cases) {
+    const u = Uri.parse(input);
+    assert.equal(u.toString(), href, JSON.stringify(input));
+    assert.equal(u.fsPath, fsPath, JSON.stringify(input));
+  }
+  assert.equal(Uri.parse('file:///a%2Fb').path, '/a%2Fb');
+  assert.equal(Uri.parse('urn:a:b').path, 'a:b');
+});
+
+test('components: hosts, ports, credentials, query and fragment', () => {
+  assert.deepEqual(parts(Uri.parse('ws://H:8080/p?q=1#f')), {
+    href: 'ws://h:8080/p?q=1#f', fsPath: '', scheme: 'ws', username: '', password: '', host: 'h', port: 8080,
+    path: '/p', query: 'q=1', fragment: 'f',
+  });
+  assert.equal(Uri.parse('ws://h:80/p').port, 0);
+  assert.equal(Uri.parse('https://h:65535/').port, 65535);
+  const credentials = Uri.parse('ftp://u:p@h/x');
+  assert.deepEqual([credentials.username, credentials.password, credentials.host], ['u', 'p', 'h']);
+  const userOnly = Uri.parse('ftp://u@h/x');
+  assert.deepEqual([userOnly.username, userOnly.password], ['u', '']);
+  assert.equal(Uri.parse('ftp://[::1]/').host, '[::1]');
+  assert.equal(Uri.parse('ftp://127.0.0.1/').host, '127.0.0.1');
+  assert.equal(Uri.parse('http://0x7f.1/').host, '127.0.0.1');
+  assert.equal(Uri.parse('http://[0:0:0:0:0:ffff:7f00:1]/').host, '[::ffff:7f00:1]');
+  assert.equal(Uri.parse('https://münchen.de/').host, 'xn--mnchen-3ya.de');
+  assert.equal(Uri.parse('http://h/?#').toString(), 'http://h/?#');
+  assert.deepEqual([Uri.parse('http://h/?#').query, Uri.parse('http://h/?#').fragment], ['', '']);
+});
+
+test('dirname, basename and isEqual', () => {
+  const dirname = (u) => Uri.dirname(u).toString();
+  assert.equal(dirname(Uri.file('/ws/app')), 'file:///ws');
+  assert.equal(dirname(Uri.file('/ws')), 'file:///');
+  assert.equal(dirname(Uri.file('/')), 'file:///');
+  assert.equal(dirname(Uri.parse('ftp://h/a/b')), 'file:///');
+  assert.equal(dirname(Uri.parse('file:///a/b/..')), 'file:///');
+  assert.equal(dirname(Uri.parse('file:///a//b/./')), 'file:///a');
+  const u = Uri.file('/ws/app');
+  Uri.dirname(u);
+  assert.equal(u.toString(), 'file:///ws/app');
+
+  assert.equal(Uri.basename(Uri.file('/a/b c')), 'b%20c');
+  assert.equal(Uri.basename(Uri.parse('ftp://h/x/')), '');
+  assert.equal(Uri.basename(Uri.parse('urn:a:b')), '');
+  assert.equal(Uri.basename(Uri.file('/')), '');
+
+  assert.equal(Uri.file('/a/b').isEqual(Uri.parse('file:///a//b/')), true);
+  assert.equal(Uri.parse('ftp://a/').isEqual(Uri.parse('ws://b/')), true);
+  assert.equal(Uri.file('/a/b').isEqual(Uri.file('/a/c')), false);
+  assert.equal(Uri.file('/a/../b').isEqual(Uri.file('/b')), false);
+  assert.equal(Uri.parse('urn:x').isEqual(Uri.parse('urn:y')), true);
+});
+
+test('every factory call gives a new object; String() and template literals use toString()', () => {
+  const a = Uri.file('/ws');
+  assert.notEqual(Uri.file('/ws'), a);
+  assert.notEqual(Uri.dirname(a), Uri.dirname(a));
+  const detector = ProjectDetector.create('file:///ws/app');
+  assert.notEqual(detector.getWorkspaceFolder(), detector.getWorkspaceFolder());
+  assert.equal(detector.getWorkspaceFolder().fsPath, '/ws/app');
+  assert.equal(String(a), 'file:///ws');
+  assert.equal(`${a}`, 'file:///ws');
+});
+
+test('binding errors for Uri', () => {
+  assert.throws(() => Uri.file(), { code: 'StringExpected' });
+  assert.throws(() => Uri.parse(1), { code: 'StringExpected' });
+  assert.throws(() => Uri.dirname('file:///a'), { code: 'InvalidArg', message: 'Failed to recover `Uri` type from napi value' });
+  assert.throws(() => Uri.basename({}), { message: 'Failed to recover `Uri` type from napi value' });
+  assert.throws(() => Uri.file('/a').isEqual('file:///a'), { message: 'Failed to recover `Uri` type from napi value' });
+  assert.throws(() => Uri.basename(ProjectDetector.create('file:///')), { code: 'InvalidArg' });
+  const getter = Object.getOwnPropertyDescriptor(Uri.prototype, 'fsPath').get;
+  assert.throws(() => getter.call({}), { message: 'Failed to unwrap exclusive reference of `Uri` type from napi value' });
+});
+
+test('bad input: any string gives a Uri', () => {
+  const inputs = [
+    '\ud800', 'file:///\udfff', 'http://h/\ud800x', '\0', 'file:///a\0b', 'http://a\0b/',
+    'x'.repeat(1 << 20), 'http://h/' + '%'.repeat(1 << 20), 'file:///' + '../'.repeat(100000),
+    'http://' + 'a.'.repeat(50000) + '/', String.fromCharCode(...Array.from({ length: 256 }, (_, i) => i)),
+  ];
+  for (const input of inputs) {
+    for (const make of [Uri.file, Uri.parse]) {
+      const u = make(input);
+      assert.equal(typeof u.toString(), 'string');
+      assert.equal(typeof u.fsPath, 'string');
+    }
+  }
+  assert.equal(Uri.file('/a\0b').fsPath, '/a\0b');
+});
