@@ -189,14 +189,14 @@ Location locate(std::string_view text, std::size_t offset) noexcept {
 }
 
 Token Lexer::fail(std::size_t offset, std::string message) {
-  fail_flag(offset, std::move(message));
+  set_error(offset, std::move(message));
   Token token;
   token.kind = TokenKind::kError;
   token.offset = error_offset_;
   return token;
 }
 
-bool Lexer::fail_flag(std::size_t offset, std::string message) {
+bool Lexer::set_error(std::size_t offset, std::string message) {
   if (!failed_) {
     failed_ = true;
     error_offset_ = offset;
@@ -205,8 +205,8 @@ bool Lexer::fail_flag(std::size_t offset, std::string message) {
   return false;
 }
 
-bool Lexer::fail_utf8(std::size_t offset) {
-  return fail_flag(offset, "invalid UTF-8 byte " + hex_byte(byte_at(text_, offset)));
+bool Lexer::set_utf8_error(std::size_t offset) {
+  return set_error(offset, "invalid UTF-8 byte " + hex_byte(byte_at(text_, offset)));
 }
 
 bool Lexer::skip_space_and_comments() {
@@ -218,7 +218,7 @@ bool Lexer::skip_space_and_comments() {
     if (c >= 0x80) {
       char32_t cp = 0;
       const std::size_t n = decode(text_, pos_, &cp);
-      if (n == 0) return fail_utf8(pos_);
+      if (n == 0) return set_utf8_error(pos_);
       if (!is_space(cp)) return true;
       pos_ += n;
       continue;
@@ -237,7 +237,7 @@ bool Lexer::skip_space_and_comments() {
         }
         char32_t cp = 0;
         const std::size_t n = decode(text_, pos_, &cp);
-        if (n == 0) return fail_utf8(pos_);
+        if (n == 0) return set_utf8_error(pos_);
         if (is_line_terminator(cp)) break;
         pos_ += n;
       }
@@ -246,7 +246,7 @@ bool Lexer::skip_space_and_comments() {
       const std::size_t start = pos_;
       pos_ += 2;
       for (;;) {
-        if (pos_ == size) return fail_flag(start, "unterminated comment");
+        if (pos_ == size) return set_error(start, "unterminated comment");
         const std::uint8_t b = byte_at(text_, pos_);
         if (b == '*' && pos_ + 1 < size && text_[pos_ + 1] == '/') {
           pos_ += 2;
@@ -258,7 +258,7 @@ bool Lexer::skip_space_and_comments() {
         }
         char32_t cp = 0;
         const std::size_t n = decode(text_, pos_, &cp);
-        if (n == 0) return fail_utf8(pos_);
+        if (n == 0) return set_utf8_error(pos_);
         pos_ += n;
       }
     } else {
@@ -323,7 +323,7 @@ Token Lexer::lex_string(Token token) {
       char32_t cp = 0;
       const std::size_t n = decode(text_, pos_, &cp);
       if (n == 0) {
-        fail_utf8(pos_);
+        set_utf8_error(pos_);
         return fail(error_offset_, error_message_);
       }
       pos_ += n;
@@ -352,7 +352,7 @@ Token Lexer::lex_string(Token token) {
 bool Lexer::lex_escape(std::size_t string_start) {
   const std::size_t size = text_.size();
   const std::size_t at = pos_;
-  if (pos_ + 1 == size) return fail_flag(string_start, "unterminated string");
+  if (pos_ + 1 == size) return set_error(string_start, "unterminated string");
   const std::uint8_t c = byte_at(text_, pos_ + 1);
   pos_ += 2;
   switch (c) {
@@ -366,7 +366,7 @@ bool Lexer::lex_escape(std::size_t string_start) {
     // "0" [lookahead is not a DecimalDigit]
     case '0':
       if (pos_ < size && (kAsciiClass[byte_at(text_, pos_)] & kDigit) != 0) {
-        return fail_flag(at, "invalid escape sequence '\\0' followed by a digit");
+        return set_error(at, "invalid escape sequence '\\0' followed by a digit");
       }
       scratch_.push_back('\0');
       return true;
@@ -374,7 +374,7 @@ bool Lexer::lex_escape(std::size_t string_start) {
     case 'x': {
       const int high = pos_ < size ? hex_value(byte_at(text_, pos_)) : -1;
       const int low = pos_ + 1 < size ? hex_value(byte_at(text_, pos_ + 1)) : -1;
-      if (high < 0 || low < 0) return fail_flag(at, "invalid escape sequence '\\x': two hexadecimal digits must follow");
+      if (high < 0 || low < 0) return set_error(at, "invalid escape sequence '\\x': two hexadecimal digits must follow");
       append_utf8(scratch_, static_cast<char32_t>(high * 16 + low));
       pos_ += 2;
       return true;
@@ -384,7 +384,7 @@ bool Lexer::lex_escape(std::size_t string_start) {
     case 'u': {
       std::size_t length = 0;
       const long unit = unicode_escape(text_, at, &length);
-      if (unit < 0) return fail_flag(at, "invalid escape sequence '\\u': four hexadecimal digits must follow");
+      if (unit < 0) return set_error(at, "invalid escape sequence '\\u': four hexadecimal digits must follow");
       const auto cp = static_cast<char32_t>(unit);
       append_utf8(scratch_, is_high_surrogate(cp) || is_low_surrogate(cp) ? kReplacement : cp);
       pos_ = at + length;
@@ -397,14 +397,14 @@ bool Lexer::lex_escape(std::size_t string_start) {
       return true;
     default: break;
   }
-  if (c >= '1' && c <= '9') return fail_flag(at, "invalid escape sequence '\\" + std::string(1, static_cast<char>(c)) + "'");
+  if (c >= '1' && c <= '9') return set_error(at, "invalid escape sequence '\\" + std::string(1, static_cast<char>(c)) + "'");
   if (c < 0x80) {
     scratch_.push_back(static_cast<char>(c));  // NonEscapeCharacter, and ' " \ themselves
     return true;
   }
   char32_t cp = 0;
   const std::size_t n = decode(text_, at + 1, &cp);
-  if (n == 0) return fail_utf8(at + 1);
+  if (n == 0) return set_utf8_error(at + 1);
   pos_ = at + 1 + n;
   if (cp != 0x2028 && cp != 0x2029) scratch_.append(text_.substr(at + 1, n));
   return true;
@@ -465,7 +465,7 @@ bool Lexer::check_number_end() {
   char32_t cp = c;
   if (c >= 0x80 && decode(text_, pos_, &cp) == 0) return true;  // reported as the next token
   if (c == '\\' || is_name_start(cp) || (kAsciiClass[c] & kDigit) != 0) {
-    return fail_flag(pos_, "invalid character " + describe_code_point(cp) + " after number");
+    return set_error(pos_, "invalid character " + describe_code_point(cp) + " after number");
   }
   return true;
 }

@@ -63,9 +63,10 @@ class Lexer {
   Token lex_name(Token token);
   Token lex_number(Token token);
   bool check_number_end();
+  // Record the first error (later ones are ignored) and return false, or a kError token.
+  bool set_error(std::size_t offset, std::string message);
+  bool set_utf8_error(std::size_t offset);
   Token fail(std::size_t offset, std::string message);
-  bool fail_flag(std::size_t offset, std::string message);
-  bool fail_utf8(std::size_t offset);
 
   std::string_view text_;
   std::size_t pos_ = 0;

@@ -160,8 +160,7 @@ bool Parser::run(JsonValue& root) {
       token = lexer_.next();
       if (stack.empty()) {
         if (token.kind == TokenKind::kEnd) return true;
-        if (token.kind == TokenKind::kError) return fail_at(token, "");
-        return fail(token.offset, "unexpected " + describe_token(token) + " after the value");
+        return fail_at(token, "end of input after the value");
       }
       const Frame top = stack.back();
       const TokenKind close = top.array != nullptr ? TokenKind::kRightBracket : TokenKind::kRightBrace;
