@@ -1,0 +1,22 @@
+#include "utils/url/url.h"
+
+namespace tessaly::utils::url {
+
+std::optional<Url> Url::from_file_href(std::string href) {
+  constexpr std::string_view kPrefix = "file://";
+  if (href.size() <= kPrefix.size() || std::string_view(href).substr(0, kPrefix.size()) != kPrefix ||
+      href[kPrefix.size()] != '/' || href.find_first_of("?#", kPrefix.size()) != std::string::npos) {
+    return std::nullopt;
+  }
+  Url url;
+  url.scheme_end_ = 4;
+  url.username_start_ = url.username_end_ = url.password_start_ = url.password_end_ = url.host_start_ =
+      url.host_end_ = url.path_start_ = kPrefix.size();
+  url.path_end_ = href.size();
+  url.special_ = true;
+  url.host_type_ = HostType::Empty;
+  url.href_ = std::move(href);
+  return url;
+}
+
+}  // namespace tessaly::utils::url
