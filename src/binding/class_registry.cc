@@ -50,10 +50,10 @@ ThreadState& thread_state() noexcept {
   return state;
 }
 
-void on_environment_teardown(void*) {
+void on_environment_teardown(void* arg) {
+  const auto env = static_cast<napi_env>(arg);
   auto& state = thread_state();
-  for (auto& [address, entry] : state.wrap_table) entry.release->finalized = true;
-  state.wrap_table.clear();
+  for (auto& [name, reference] : state.class_registry) napi_delete_reference(env, reference);
   state.class_registry.clear();
   state.constructing = false;
   state.cleanup_hook_added = false;

@@ -75,8 +75,11 @@ struct ThreadState {
 /// This thread's state, created on first use.
 ThreadState& thread_state() noexcept;
 
-/// Forgets the environment's handles at its teardown: constructors are no longer reachable and every
-/// wrapped object counts as finalized, so no reference call is made on a handle of a dying environment.
+/// Environment cleanup hook (`arg` is the napi_env). Runs while the environment is still whole, before
+/// Node-API finalizes the objects that are left: deletes the constructor references, which nothing else
+/// would free. The WrapTable is left alone: every wrapped object left alive still gets its finalizer
+/// during the teardown, which deletes its own wrap reference; a ParentRef whose parent went first sees
+/// the parent's release record marked finalized and makes no reference call.
 void on_environment_teardown(void* arg);
 
 }  // namespace tessaly::binding

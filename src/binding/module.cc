@@ -53,7 +53,12 @@ void define_class(const ClassRecord& record, void* raw) {
   napi_ref reference = nullptr;
   if (napi_create_reference(env, constructor, 1, &reference) == napi_ok) {
     auto& registry = thread_state().class_registry;
-    registry.insert_or_assign(record.id->js_name, reference);
+    const auto [slot, inserted] = registry.try_emplace(record.id->js_name, reference);
+    if (!inserted) {
+      // The module was set up again in this environment: the newer constructor wins.
+      napi_delete_reference(env, slot->second);
+      slot->second = reference;
+    }
   }
   if (napi_set_named_property(env, context.exports, name.c_str(), constructor) != napi_ok) {
     context.failed = true;
@@ -68,7 +73,7 @@ NAPI_MODULE_INIT() {
   using namespace tessaly::binding;
   auto& state = thread_state();
   if (!state.cleanup_hook_added) {
-    if (napi_add_env_cleanup_hook(env, &on_environment_teardown, nullptr) == napi_ok) state.cleanup_hook_added = true;
+    if (napi_add_env_cleanup_hook(env, &on_environment_teardown, env) == napi_ok) state.cleanup_hook_added = true;
   }
   EntryContext context{env, exports};
   for_each_export(&set_export, &context);
