@@ -21,43 +21,56 @@
 namespace tessaly::test {
 
 /// Removes `root` and everything below it without recursion and without building long paths: the
-/// descent goes through directory handles and climbs back through "..". Each directory is made
-/// accessible (0700) before it is opened, so trees with locked-down modes are removed too.
+/// descent goes through directory handles and climbs back through "..". Directories that cannot be
+/// entered or changed are given mode 0700 first, so trees with locked-down modes are removed too.
 inline bool remove_tree(const std::string& root) {
-  ::chmod(root.c_str(), 0700);
-  int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return ::unlink(root.c_str()) == 0 || errno == ENOENT;
+  const bool privileged = ::geteuid() == 0;
+  const auto open_dir = [privileged](int at, const char* name) {
+    int fd = ::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES && ::fchmodat(at, name, 0700, 0) == 0)
+      fd = ::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0 && !privileged) ::fchmod(fd, 0700);  // entries can be unlinked only from a writable directory
+    return fd;
+  };
+  int fd = open_dir(AT_FDCWD, root.c_str());
+  if (fd < 0) return errno == ENOTDIR || errno == ELOOP ? ::unlink(root.c_str()) == 0 : errno == ENOENT;
   std::vector<std::string> below;  // names from root down to the directory `fd` is open on
+  std::vector<char> batch(32 * 1024);
   for (;;) {
-    // A fresh handle for each scan, so the listing starts from the beginning.
-    const int scan_fd = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* dir = scan_fd >= 0 ? ::fdopendir(scan_fd) : nullptr;
-    if (dir == nullptr) {
-      if (scan_fd >= 0) ::close(scan_fd);
+    // Unlink everything but directories; stop at the first directory and go into it.
+    std::string subdir;
+    if (::lseek(fd, 0, SEEK_SET) != 0) {
       ::close(fd);
       return false;
     }
-    std::string subdir;
-    while (const dirent* e = ::readdir(dir)) {
-      const std::string_view name(e->d_name);
-      if (name == "." || name == "..") continue;
-      struct stat st;
-      if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-      if (S_ISDIR(st.st_mode)) {
-        subdir = name;
-        break;
-      }
-      ::unlinkat(fd, e->d_name, 0);
-    }
-    ::closedir(dir);
-    if (!subdir.empty()) {
-      ::fchmodat(fd, subdir.c_str(), 0700, 0);
-      const int child = ::openat(fd, subdir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (child < 0) {
+    while (subdir.empty()) {
+      const ssize_t n = ::getdents64(fd, batch.data(), batch.size());
+      if (n < 0) {
         ::close(fd);
         return false;
       }
+      if (n == 0) break;
+      for (ssize_t pos = 0; pos < n && subdir.empty();) {
+        const auto* e = reinterpret_cast<const dirent64*>(batch.data() + pos);
+        pos += e->d_reclen;
+        const std::string_view name(e->d_name);
+        if (name == "." || name == "..") continue;
+        bool is_dir = e->d_type == DT_DIR;
+        if (e->d_type == DT_UNKNOWN) {
+          struct stat st;
+          is_dir = ::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (is_dir) {
+          subdir = name;
+        } else {
+          ::unlinkat(fd, e->d_name, 0);
+        }
+      }
+    }
+    if (!subdir.empty()) {
+      const int child = open_dir(fd, subdir.c_str());
       ::close(fd);
+      if (child < 0) return false;
       fd = child;
       below.push_back(std::move(subdir));
       continue;
@@ -80,14 +93,20 @@ inline bool remove_tree(const std::string& root) {
 
 class TempTree {
  public:
-  /// Makes a new directory below $TMPDIR (or /tmp when TMPDIR is unset, relative, or lies below a
-  /// folder whose name begins with ".", which the workspace walk would prune). Mode 0755, so a
-  /// process of another user can enter it.
-  TempTree() {
+  enum class Storage {
+    Default,  ///< $TMPDIR, or /tmp when TMPDIR is unset, relative, or lies below a folder whose name
+              ///< begins with "." (which the workspace walk would prune)
+    Memory,   ///< /dev/shm when it is there and writable, else Default: for trees so large that a
+              ///< disk-backed file system spends seconds creating and removing them
+  };
+
+  /// Makes a new directory, mode 0755 so that a process of another user can enter it.
+  explicit TempTree(Storage storage = Storage::Default) {
     std::string base = "/tmp";
     if (const char* env = std::getenv("TMPDIR"); env != nullptr && env[0] == '/' &&
                                                  std::string_view(env).find("/.") == std::string_view::npos)
       base = env;
+    if (storage == Storage::Memory && ::access("/dev/shm", W_OK | X_OK) == 0) base = "/dev/shm";
     std::string templ = base + "/tessaly-test-XXXXXX";
     if (::mkdtemp(templ.data()) == nullptr) {
       ADD_FAILURE() << "mkdtemp in " << base << ": " << std::strerror(errno);
