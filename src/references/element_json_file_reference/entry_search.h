@@ -37,8 +37,8 @@ std::string_view strip_quotes(std::string_view token);
 /// cursor: top-level objects -> their pairs -> arrays among the pair's children (the element type is the
 /// last string child seen before the array) -> objects in the array -> pairs with exactly two string
 /// children keyed `"name"` / `"value"` as written, the later member winning.
-/// Entries come in document order. Text that tree-sitter cannot take (no language set, 4 GiB or more)
-/// gives no entries.
+/// Entries come in document order. A null parser, a parser without a language and text of 4 GiB or more
+/// give no entries.
 std::vector<Entry> find_entries_with_tree(TSParser* parser, std::mutex& parser_lock, std::string_view text);
 
 /// The fast path: one pass over `text` without a tree. For text that the JSON grammar parses without any
