@@ -1,8 +1,10 @@
 # The tree-sitter runtime (amalgamated lib.c) and the JSON grammar, compiled from their npm packages.
-set(TESSALY_TS_RUNTIME "${TESSALY_NODE_MODULES}/tree-sitter/vendor/tree-sitter/lib")
-set(TESSALY_TS_JSON "${TESSALY_NODE_MODULES}/tree-sitter-json/src")
+set(TESSALY_TREE_SITTER_DIR "${TESSALY_NODE_MODULES}/tree-sitter" CACHE PATH "Folder of the npm package tree-sitter")
+set(TESSALY_TREE_SITTER_JSON_DIR "${TESSALY_NODE_MODULES}/tree-sitter-json" CACHE PATH "Folder of the npm package tree-sitter-json")
+set(TESSALY_TS_RUNTIME "${TESSALY_TREE_SITTER_DIR}/vendor/tree-sitter/lib")
+set(TESSALY_TS_JSON "${TESSALY_TREE_SITTER_JSON_DIR}/src")
 if(NOT EXISTS "${TESSALY_TS_RUNTIME}/src/lib.c" OR NOT EXISTS "${TESSALY_TS_JSON}/parser.c")
-  message(FATAL_ERROR "tree-sitter sources not found under ${TESSALY_NODE_MODULES}: run npm install first")
+  message(FATAL_ERROR "tree-sitter sources not found in ${TESSALY_TREE_SITTER_DIR} and ${TESSALY_TREE_SITTER_JSON_DIR}: run npm install first")
 endif()
 add_library(tessaly_tree_sitter STATIC "${TESSALY_TS_RUNTIME}/src/lib.c" "${TESSALY_TS_JSON}/parser.c")
 target_include_directories(tessaly_tree_sitter SYSTEM PUBLIC "${TESSALY_TS_RUNTIME}/include")
