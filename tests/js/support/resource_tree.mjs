@@ -1,0 +1,165 @@
+// Temporary workspaces for the resource and element tests: one project with one module whose build
+// targets a test chooses, and helpers to lay out resource folders, element files and links inside it.
+//
+// The tree lives under the system's temporary folder (real path, so links inside it compare equal)
+// and is removed when the test that made it ends.
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { spawnSync } from 'node:child_process';
+import { fileURLToPath } from 'node:url';
+import tessaly from './load.mjs';
+
+const { ProjectDetector, Project, Module, Product, Resource, ResourceDirectory, ElementDirectory } = tessaly;
+
+/** Absolute path of the package entry, for child processes that load the module themselves. */
+export const entryPath = fileURLToPath(new URL('../../../lib/index.cjs', import.meta.url));
+
+export class ResourceTree {
+  constructor(t) {
+    this.root = fs.realpathSync(fs.mkdtempSync(path.join(os.tmpdir(), 'tessaly-res-')));
+    if (t) t.after(() => this.dispose());
+  }
+
+  /** Absolute path of `parts` joined below the root (a Buffer part keeps raw bytes; see `bytes`). */
+  path(...parts) {
+    return path.join(this.root, ...parts);
+  }
+
+  /** Raw path bytes of `rel` below the root followed by `tail` (bytes that need not be UTF-8). */
+  bytes(rel, tail) {
+    return Buffer.concat([Buffer.from(path.join(this.root, rel) + '/'), Buffer.from(tail)]);
+  }
+
+  mkdir(rel) {
+    const full = this.path(rel);
+    fs.mkdirSync(full, { recursive: true });
+    return full;
+  }
+
+  /** Writes `content` (string or Buffer) at `rel`, making the parent folders. */
+  write(rel, content) {
+    const full = this.path(rel);
+    fs.mkdirSync(path.dirname(full), { recursive: true });
+    fs.writeFileSync(full, content);
+    return full;
+  }
+
+  /** A symbolic link at `rel` pointing to `target` (absolute, or relative to the link's folder). */
+  symlink(target, rel) {
+    const full = this.path(rel);
+    fs.mkdirSync(path.dirname(full), { recursive: true });
+    fs.symlinkSync(target, full);
+    return full;
+  }
+
+  /** A FIFO at `rel`; mkfifo(1) is part of coreutils. */
+  fifo(rel) {
+    const full = this.path(rel);
+    fs.mkdirSync(path.dirname(full), { recursive: true });
+    const made = spawnSync('mkfifo', [full]);
+    if (made.status !== 0) throw new Error(`mkfifo ${full} failed: ${made.stderr}`);
+    return full;
+  }
+
+  remove(rel) {
+    fs.rmSync(this.path(rel), { recursive: true, force: true });
+  }
+
+  dispose() {
+    // Folders a test made unreadable must be opened up again before they can be removed.
+    const open = (dir) => {
+      try {
+        fs.chmodSync(dir, 0o755);
+        for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
+          if (entry.isDirectory()) open(path.join(dir, entry.name));
+        }
+      } catch {
+        // gone already
+      }
+    };
+    open(this.root);
+    fs.rmSync(this.root, { recursive: true, force: true });
+  }
+}
+
+/**
+ * A project at <root>/ws/app with the module folder <root>/ws/app/entry, built down to its products.
+ * `targets` is the module build profile's "targets" array (written as JSON text).
+ */
+export function workspace(t, { targets = [{ name: 'default' }] } = {}) {
+  const tree = new ResourceTree(t);
+  tree.write('ws/app/build-profile.json5', "{ app: {}, modules: [{ srcPath: './entry' }] }\n");
+  const moduleDir = tree.mkdir('ws/app/entry');
+  const writeTargets = (list) => tree.write('ws/app/entry/build-profile.json5', JSON.stringify({ targets: list }));
+  writeTargets(targets);
+  const detector = ProjectDetector.create(`file://${tree.path('ws')}`);
+  const [project] = Project.findAll(detector);
+  const [module] = Module.findAll(project);
+  const products = Product.findAll(module);
+  return {
+    tree,
+    detector,
+    project,
+    module,
+    products,
+    product: products[0],
+    moduleDir,
+    /** Rewrites the module's targets and reloads the module in place. */
+    retarget(list) {
+      writeTargets(list);
+      Module.reload(module);
+    },
+    /** The conventional resource root of the "default" target, below the module folder. */
+    mainResources: path.join(moduleDir, 'src/main/resources'),
+  };
+}
+
+/**
+ * A workspace whose conventional resource root holds base/element; gives the chain down to the
+ * ElementDirectory. `elementRel` is the element folder relative to the tree root.
+ */
+export function elementWorkspace(t) {
+  const ws = workspace(t);
+  const elementRel = 'ws/app/entry/src/main/resources/base/element';
+  const elementPath = ws.tree.mkdir(elementRel);
+  const [resource] = Resource.findAll(ws.product);
+  const resourceDirectory = ResourceDirectory.findAll(resource).find((d) => d.getQualifiers() === 'base');
+  const elementDirectory = ElementDirectory.from(resourceDirectory);
+  return { ...ws, resource, resourceDirectory, elementDirectory, elementRel, elementPath };
+}
+
+/**
+ * Runs `source` (an ES module text that may import `entry`, the package entry path) in a child node
+ * as the unprivileged user 65534, with the tree's root opened for that user. Returns the child's
+ * parsed JSON output, or a reason string when such a child cannot be run here.
+ */
+export function runUnprivileged(tree, source) {
+  if (typeof process.getuid !== 'function' || process.getuid() !== 0) {
+    return { skip: 'needs root to start a child as another user' };
+  }
+  const probe = spawnSync('setpriv', ['--reuid=65534', '--regid=65534', '--clear-groups', process.execPath, '-e', '0']);
+  if (probe.error || probe.status !== 0) return { skip: 'setpriv cannot start an unprivileged child here' };
+  // Every folder from / down to the tree root must be searchable by the child.
+  fs.chmodSync(tree.root, 0o755);
+  const child = spawnSync(
+    'setpriv',
+    ['--reuid=65534', '--regid=65534', '--clear-groups', process.execPath, '--input-type=module', '-e', source],
+    { encoding: 'utf8', env: { ...process.env, TESSALY_ENTRY: entryPath, TESSALY_ROOT: tree.root } },
+  );
+  if (child.status !== 0) throw new Error(`unprivileged child failed (${child.status}): ${child.stderr}`);
+  return { result: JSON.parse(child.stdout) };
+}
+
+/** Walks the chain from the workspace folder `TESSALY_ROOT`/ws, for use inside child sources. */
+export const childPrelude = `
+  import { createRequire } from 'node:module';
+  const require = createRequire(import.meta.url);
+  const t = require(process.env.TESSALY_ENTRY);
+  const root = process.env.TESSALY_ROOT;
+  const detector = t.ProjectDetector.create('file://' + root + '/ws');
+  const [project] = t.Project.findAll(detector);
+  const [module] = t.Module.findAll(project);
+  const [product] = t.Product.findAll(module);
+  const [resource] = t.Resource.findAll(product);
+`;
