@@ -2,6 +2,7 @@
 // hostile input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -327,11 +328,11 @@ TEST(UrlHost, PiecewiseToAsciiMatchesSinglePass) {
     const auto whole = url::domain_to_ascii(domain);
     for (std::size_t piece_bytes : {1, 7}) {
       auto pieces = url::uts46_to_ascii_in_pieces(domain, piece_bytes);
-      // The checks domain_to_ascii applies after ToASCII.
-      if (pieces && (pieces->empty() || pieces->find_first_of(std::string_view("\0\t\n\r #%/:<>?@[\\]^|\x7f", 21)) !=
-                                            std::string::npos)) {
-        pieces.reset();
-      }
+      // The checks domain_to_ascii applies after ToASCII: not empty, no forbidden domain code point.
+      const auto forbidden = [](unsigned char c) {
+        return c < 0x20 || c == 0x7F || std::string_view(" #%/:<>?@[\\]^|").find(static_cast<char>(c)) != std::string_view::npos;
+      };
+      if (pieces && (pieces->empty() || std::any_of(pieces->begin(), pieces->end(), forbidden))) pieces.reset();
       EXPECT_EQ(pieces, whole) << show(domain) << " in pieces of " << piece_bytes;
       ++compared;
     }

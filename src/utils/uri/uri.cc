@@ -1,5 +1,6 @@
 #include "utils/uri/uri.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "utils/text/utf8.h"
@@ -123,28 +124,54 @@ Uri Uri::from_url(url::Url url) {
 }
 
 Uri Uri::from_absolute_path(std::string_view path) {
-  std::string href("file://");
-  href.reserve(path.size() + 8 + path.size() / 4);
-  std::string fs_path;
-  fs_path.reserve(path.size() + 1);
-  std::size_t pos = 0;
-  while (pos < path.size()) {
-    std::size_t end = path.find('/', pos);
-    if (end == std::string_view::npos) end = path.size();
-    const std::string_view piece = path.substr(pos, end - pos);
-    pos = end + 1;
-    // Empty pieces (leading, repeated and trailing separators) and "." pieces are dropped; ".." stays.
-    if (piece.empty() || piece == ".") continue;
-    href += '/';
-    url::percent_encode(href, piece, kFilePathSet);
+  // Pieces are split on "/"; empty pieces (leading, repeated and trailing separators) and "." pieces
+  // are dropped, ".." stays. The first pass sizes both outputs, the second writes them.
+  const auto kept = [](std::string_view piece) { return !piece.empty() && piece != "."; };
+  const auto for_each_piece = [&](auto&& visit) {
+    std::size_t pos = 0;
+    while (pos < path.size()) {
+      std::size_t end = path.find('/', pos);
+      if (end == std::string_view::npos) end = path.size();
+      const std::string_view piece = path.substr(pos, end - pos);
+      if (kept(piece)) visit(piece);
+      pos = end + 1;
+    }
+  };
+  constexpr std::string_view kPrefix = "file://";
+  std::size_t href_size = kPrefix.size();
+  std::size_t fs_size = 0;
+  for_each_piece([&](std::string_view piece) {
+    href_size += 1 + piece.size();
+    for (char c : piece) href_size += kFilePathSet.contains(static_cast<unsigned char>(c)) ? 2 : 0;
+    fs_size += 1 + piece.size();
+  });
+  if (fs_size == 0) {
+    ++href_size;
+    ++fs_size;
+  }
+  std::string href(href_size, '\0');
+  std::string fs_path(fs_size, '/');
+  char* h = href.data();
+  char* f = fs_path.data();
+  h = std::copy(kPrefix.begin(), kPrefix.end(), h);
+  *h = '/';  // the root, when no piece follows
+  for_each_piece([&](std::string_view piece) {
+    constexpr char kHex[] = "0123456789ABCDEF";
+    *h++ = '/';
+    for (char c : piece) {
+      const auto b = static_cast<unsigned char>(c);
+      if (kFilePathSet.contains(b)) {
+        *h++ = '%';
+        *h++ = kHex[b >> 4];
+        *h++ = kHex[b & 15];
+      } else {
+        *h++ = c;
+      }
+    }
     // The local path is the URL path decoded, which gives back each piece as written.
-    fs_path += '/';
-    fs_path += piece;
-  }
-  if (fs_path.empty()) {
-    href += '/';
-    fs_path += '/';
-  }
+    *f++ = '/';
+    f = std::copy(piece.begin(), piece.end(), f);
+  });
   finish_drive_letter(fs_path);
   auto url = url::Url::from_file_href(std::move(href));
   if (!url) return Uri();

@@ -601,7 +601,9 @@ std::optional<Url> parse(std::string_view input) {
   input = input.substr(begin, end - begin);
   // Remove all ASCII tab or newline from input.
   std::string filtered;
-  if (input.find_first_of("\t\n\r") != std::string_view::npos) {
+  bool has_tab_or_newline = false;
+  for (char c : input) has_tab_or_newline = has_tab_or_newline || c == '\t' || c == '\n' || c == '\r';
+  if (has_tab_or_newline) {
     filtered.reserve(input.size());
     for (char c : input) {
       if (c != '\t' && c != '\n' && c != '\r') filtered += c;

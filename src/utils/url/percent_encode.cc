@@ -3,7 +3,16 @@
 namespace tessaly::utils::url {
 
 void percent_encode(std::string& out, std::string_view bytes, const ByteSet& set) {
-  for (char c : bytes) percent_encode_byte(out, static_cast<unsigned char>(c), set);
+  // Runs of bytes outside the set are copied in one append each.
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (!set.contains(b)) continue;
+    out.append(bytes.data() + run, i - run);
+    percent_encode_byte(out, b, set);
+    run = i + 1;
+  }
+  out.append(bytes.data() + run, bytes.size() - run);
 }
 
 std::string percent_decode(std::string_view input) {

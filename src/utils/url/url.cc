@@ -5,9 +5,11 @@ namespace tessaly::utils::url {
 std::optional<Url> Url::from_file_href(std::string href) {
   constexpr std::string_view kPrefix = "file://";
   if (href.size() <= kPrefix.size() || std::string_view(href).substr(0, kPrefix.size()) != kPrefix ||
-      href[kPrefix.size()] != '/' || href.find_first_of("?#", kPrefix.size()) != std::string::npos) {
+      href[kPrefix.size()] != '/') {
     return std::nullopt;
   }
+  const std::string_view path = std::string_view(href).substr(kPrefix.size());
+  if (path.find('?') != std::string_view::npos || path.find('#') != std::string_view::npos) return std::nullopt;
   Url url;
   url.scheme_end_ = 4;
   url.username_start_ = url.username_end_ = url.password_start_ = url.password_end_ = url.host_start_ =
