@@ -1,7 +1,6 @@
-// The main job: for now prints the QualifierType object and the analysis of a few directory names.
-import { QualifierType, QualifierUtils } from '../lib/index.mjs';
+// `npm start`: scans the example workspace shipped with the package and prints it as a tree.
+import { fileURLToPath } from 'node:url';
+import { main } from '../lib/cli/main.mjs';
 
-console.log('QualifierType', QualifierType);
-for (const name of ['zh_CN', 'en_US-phone-dark', 'mcc460_mnc00-vertical', 'xxldpi', 'notes']) {
-  console.log(name, QualifierUtils.analyzeQualifier(name));
-}
+const workspace = fileURLToPath(new URL('../examples/workspace', import.meta.url));
+process.exitCode = main(['scan', workspace, ...process.argv.slice(2)]);

@@ -1,0 +1,41 @@
+// Line and column of a code-point offset into a text, as editors and compilers print them.
+//
+// The offsets reported by ElementJsonFileReference count Unicode code points, so a character outside the
+// Basic Multilingual Plane is one step, not the two UTF-16 units a JavaScript string index would count.
+// Lines and columns are 1-based and columns count code points as well. "\n" ends a line; "\r\n" is one
+// line break (the "\r" belongs to no column anyone can point at); a "\r" on its own is an ordinary
+// character.
+
+export class LineIndex {
+  /** @param {string} text the whole file text the offsets refer to */
+  constructor(text) {
+    /** Code-point offset at which each line starts; the first line starts at 0. */
+    this.lineStarts = [0];
+    let offset = 0;
+    for (const character of text) {
+      offset += 1;
+      if (character === '\n') this.lineStarts.push(offset);
+    }
+    /** Number of code points in the text. */
+    this.length = offset;
+  }
+
+  /**
+   * @param {number} offset code-point offset, 0 ≤ offset ≤ length
+   * @returns {{ line: number, column: number }} 1-based line and column
+   */
+  locate(offset) {
+    if (!Number.isInteger(offset) || offset < 0 || offset > this.length) {
+      throw new RangeError(`offset ${offset} lies outside the text (0..${this.length})`);
+    }
+    // The last line start that is not after the offset.
+    let low = 0;
+    let high = this.lineStarts.length - 1;
+    while (low < high) {
+      const middle = (low + high + 1) >> 1;
+      if (this.lineStarts[middle] <= offset) low = middle;
+      else high = middle - 1;
+    }
+    return { line: low + 1, column: offset - this.lineStarts[low] + 1 };
+  }
+}

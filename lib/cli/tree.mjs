@@ -1,0 +1,79 @@
+// Renders the scan document (workspace.mjs) as an indented tree for people.
+
+const CODES = { bold: 1, dim: 2, red: 31, green: 32, yellow: 33, cyan: 36 };
+
+/** @param {boolean} enabled whether ANSI colours may be written */
+export function palette(enabled) {
+  const paint = (code) => (enabled ? (text) => `\u001b[${code}m${text}\u001b[0m` : (text) => text);
+  return Object.fromEntries(Object.entries(CODES).map(([name, code]) => [name, paint(code)]));
+}
+
+function plural(count, one, many) {
+  return `${count} ${count === 1 ? one : many}`;
+}
+
+export function summary(totals) {
+  return [
+    plural(totals.projects, 'project', 'projects'),
+    plural(totals.modules, 'module', 'modules'),
+    plural(totals.products, 'product', 'products'),
+    plural(totals.resourceDirectories, 'resource directory', 'resource directories'),
+    plural(totals.elementFiles, 'element file', 'element files'),
+    plural(totals.entries, 'entry', 'entries'),
+  ].join(', ');
+}
+
+/** Turns the document into nodes { label, children }. */
+function nodes(document, c) {
+  const missing = (folder) => (folder.exists ? '' : ` ${c.red('(missing)')}`);
+  const named = (name) => name || c.dim('(unnamed)');
+
+  const directory = (d) => ({
+    label:
+      c.yellow(d.name) +
+      (d.qualifiers.length ? `  ${c.dim(d.qualifiers.map((q) => `${q.type}=${q.value}`).join(' '))}` : ''),
+    children: d.elementFiles.map((f) => ({
+      label: `${f.name}  ${c.dim(plural(f.entries, 'entry', 'entries'))}`,
+      children: [],
+    })),
+  });
+
+  const product = (p) => ({
+    label: `product ${c.green(named(p.name))}`,
+    children: [
+      ...p.sourceDirectories.map((s) => ({ label: `source    ${s.path}${missing(s)}`, children: [] })),
+      ...p.resourceDirectories.map((r) => ({
+        label: `resources ${r.path}${missing(r)}`,
+        children: (p.resources.find((resource) => resource.uri === r.uri)?.directories ?? []).map(directory),
+      })),
+    ],
+  });
+
+  return document.projects.map((project) => ({
+    label: `project ${c.bold(project.path)}`,
+    children: project.modules.map((m) => ({
+      label: `module ${c.cyan(named(m.name))}  ${c.dim(m.path)}`,
+      children: m.products.map(product),
+    })),
+  }));
+}
+
+/**
+ * @param {object} document the scan document
+ * @param {{ colours: boolean }} options
+ * @returns {string} the tree, one line per node, ending with a summary line
+ */
+export function renderTree(document, { colours }) {
+  const c = palette(colours);
+  const lines = [c.bold(document.workspace.path)];
+  const walk = (children, prefix) => {
+    children.forEach((node, index) => {
+      const last = index === children.length - 1;
+      lines.push(`${prefix}${c.dim(last ? '└── ' : '├── ')}${node.label}`);
+      walk(node.children, prefix + c.dim(last ? '    ' : '│   '));
+    });
+  };
+  walk(nodes(document, c), '');
+  lines.push(summary(document.totals));
+  return `${lines.join('\n')}\n`;
+}

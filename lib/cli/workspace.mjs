@@ -1,0 +1,134 @@
+// Walks the model of one workspace folder down to the element entries and returns it as plain data:
+// the document that `tessaly scan --json` prints (shape in README.md, "Command line") together with the
+// element files and their entries, which `tessaly refs` lists.
+//
+// Order: projects are sorted by folder, resource directories and element files by name (code-point
+// order), so that the output does not depend on the order in which the file system lists a folder.
+// Modules, products, source and resource folders keep the order of the build profiles.
+import { statSync } from 'node:fs';
+import path from 'node:path';
+
+export const DOCUMENT_VERSION = 1;
+
+/** Compares texts by code point (the byte order of their UTF-8 forms), unlike `<` on UTF-16 units. */
+export function compareCodePoints(a, b) {
+  return Buffer.compare(Buffer.from(a, 'utf8'), Buffer.from(b, 'utf8'));
+}
+
+function sortedBy(items, key) {
+  return items
+    .map((item) => ({ item, key: key(item) }))
+    .sort((a, b) => compareCodePoints(a.key, b.key))
+    .map(({ item }) => item);
+}
+
+function isDirectory(fsPath) {
+  try {
+    return statSync(fsPath).isDirectory();
+  } catch {
+    return false;
+  }
+}
+
+/**
+ * @param {typeof import('../../index.d.ts')} tessaly the loaded module
+ * @param {import('../../index.d.ts').Uri} workspace folder to scan
+ * @param {{ onProgress?: (counts: object) => void }} [options]
+ */
+export function scanWorkspace(tessaly, workspace, { onProgress = () => {} } = {}) {
+  const { ProjectDetector, Project, Module, Product, Resource, ResourceDirectory, ElementDirectory } = tessaly;
+  const { ElementJsonFile, ElementJsonFileReference } = tessaly;
+  const root = workspace.fsPath;
+  const relative = (fsPath) => path.relative(root, fsPath) || '.';
+  const location = (uri) => ({ path: relative(uri.fsPath), uri: uri.toString() });
+
+  const totals = { projects: 0, modules: 0, products: 0, resourceDirectories: 0, elementFiles: 0, entries: 0 };
+  const seenFiles = new Set();
+  const files = [];
+
+  function elementFiles(directory) {
+    const elements = ElementDirectory.from(directory);
+    if (!elements) return { elementDirectory: null, elementFiles: [] };
+    const found = sortedBy(
+      ElementJsonFile.findAll(elements).map((file) => ({ file, uri: file.getUri() })),
+      ({ uri }) => path.basename(uri.fsPath),
+    );
+    const result = [];
+    for (const { file, uri } of found) {
+      const references = ElementJsonFileReference.findAll(file);
+      totals.elementFiles += 1;
+      totals.entries += references.length;
+      onProgress(totals);
+      result.push({ name: path.basename(uri.fsPath), ...location(uri), entries: references.length });
+      const key = uri.toString();
+      if (!seenFiles.has(key)) {
+        seenFiles.add(key);
+        files.push({ ...location(uri), fsPath: uri.fsPath, file, references });
+      }
+    }
+    return { elementDirectory: location(elements.getUri()), elementFiles: result };
+  }
+
+  function resourceDirectories(resource) {
+    const found = sortedBy(
+      ResourceDirectory.findAll(resource).map((directory) => ({ directory, uri: directory.getUri() })),
+      ({ uri }) => path.basename(uri.fsPath),
+    );
+    return found.map(({ directory, uri }) => {
+      totals.resourceDirectories += 1;
+      const qualifiers = directory.getQualifiers();
+      const fixed = typeof qualifiers === 'string';
+      return {
+        name: path.basename(uri.fsPath),
+        ...location(uri),
+        kind: fixed ? qualifiers : 'qualifier',
+        qualifiers: fixed ? [] : qualifiers.map((q) => ({ type: q.qualifier_type, value: q.qualifier_value })),
+        ...elementFiles(directory),
+      };
+    });
+  }
+
+  function product(target) {
+    totals.products += 1;
+    const folder = (uri) => ({ ...location(uri), exists: isDirectory(uri.fsPath) });
+    const resourceFolders = target.getResourceDirectories().map(folder);
+    const resources = [];
+    for (const entry of resourceFolders) {
+      const resource = entry.exists ? Resource.create(target, entry.uri) : null;
+      if (resource) resources.push({ ...location(resource.getUri()), directories: resourceDirectories(resource) });
+    }
+    return {
+      name: target.getName(),
+      sourceDirectories: target.getSourceDirectories().map(folder),
+      resourceDirectories: resourceFolders,
+      resources,
+    };
+  }
+
+  function module(found) {
+    totals.modules += 1;
+    return {
+      name: found.getModuleName(),
+      ...location(found.getUri()),
+      products: Product.findAll(found).map(product),
+    };
+  }
+
+  const detector = ProjectDetector.create(workspace.toString());
+  const projects = sortedBy(
+    Project.findAll(detector).map((project) => ({ project, uri: project.getUri() })),
+    ({ uri }) => uri.fsPath,
+  ).map(({ project, uri }) => {
+    totals.projects += 1;
+    onProgress(totals);
+    return { ...location(uri), modules: Module.findAll(project).map(module) };
+  });
+
+  const document = {
+    version: DOCUMENT_VERSION,
+    workspace: { path: root, uri: workspace.toString() },
+    projects,
+    totals,
+  };
+  return { document, files };
+}
