@@ -59,6 +59,9 @@ class Url {
   friend class Parser;
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
+  // Only the parser and from_file_href make Urls, so every Url is an absolute URL.
+  Url() = default;
+
   std::string_view view(std::size_t begin, std::size_t end) const noexcept {
     return std::string_view(href_).substr(begin, end - begin);
   }
