@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -134,17 +135,23 @@ TEST_F(FsFixture, TypeQueriesFollowLinks) {
   }
 }
 
-TEST_F(FsFixture, EmptyPathIsNotTheWorkingDirectory) {
-  // The working directory is a directory holding a build profile; "" must still name nothing.
+TEST_F(FsFixture, PathsThatNameNothing) {
+  // The working directory is a directory holding a file; "" must still name nothing, and a NUL byte
+  // must not cut a path down to the part before it.
   tree_.write("dir/build-profile.json5", "{}");
   const WorkingDirectory cwd(tree_.path("dir"));
-  EXPECT_FALSE(is_directory(""));
-  EXPECT_FALSE(is_regular_file(""));
-  EXPECT_EQ(read_regular_file(""), std::nullopt);
-  EXPECT_EQ(read_regular_file("", false), std::nullopt);
-  bool called = false;
-  EXPECT_FALSE(list_directory("", [&](std::string_view, FileType) { called = true; }));
-  EXPECT_FALSE(called);
+  const std::string cut_file = tree_.path("dir/build-profile.json5") + std::string("\0.bak", 5);
+  const std::string cut_dir = tree_.path("dir") + std::string("\0/sub", 5);
+  for (const std::string& path : {std::string(), cut_file, cut_dir}) {
+    const std::string shown = ::testing::PrintToString(path);
+    EXPECT_FALSE(is_directory(path)) << shown;
+    EXPECT_FALSE(is_regular_file(path)) << shown;
+    EXPECT_EQ(read_regular_file(path), std::nullopt) << shown;
+    EXPECT_EQ(read_regular_file(path, false), std::nullopt) << shown;
+    bool called = false;
+    EXPECT_FALSE(list_directory(path, [&](std::string_view, FileType) { called = true; })) << shown;
+    EXPECT_FALSE(called) << shown;
+  }
 }
 
 TEST_F(FsFixture, ReadRegularFile) {
@@ -191,7 +198,7 @@ TEST(FsRead, ReadsToTheEndNotToTheReportedSize) {
 TEST(FsRead, LargeFileArrivesWhole) {
   TempTree tree;
   std::string content;
-  for (int i = 0; content.size() < 3 * 1024 * 1024; ++i) content += std::to_string(i * 7919) + (i % 13 == 0 ? "\n" : " ");
+  for (std::uint64_t i = 0; content.size() < 3 * 1024 * 1024; ++i) content += std::to_string(i * 7919) + (i % 13 == 0 ? "\n" : " ");
   tree.write("big", content);
   const std::optional<std::string> read = read_regular_file(tree.path("big"));
   ASSERT_TRUE(read.has_value());
@@ -205,8 +212,8 @@ TEST(FsRead, UnreadableFileGivesNothing) {
   tree.chmod("secret", 0000);
   const std::string path = tree.path("secret");
   const std::optional<std::string> result =
-      test::run_unprivileged([&] { return read_regular_file(path).has_value() ? std::string("read") : std::string("refused"); });
-  if (!result) GTEST_SKIP() << "no unprivileged process available";
+      test::run_unprivileged(tree.root(), [&] { return read_regular_file(path).has_value() ? std::string("read") : std::string("refused"); });
+  if (!result) GTEST_SKIP() << "no unprivileged process that can reach the test tree";
   EXPECT_EQ(*result, "refused");
 }
 
@@ -270,12 +277,12 @@ TEST_F(FsFixture, ListDirectoryWithoutPermission) {
   tree_.write("locked/inside", "");
   tree_.chmod("locked", 0333);  // anyone may enter it, nobody may read it
   const std::string path = tree_.path("locked");
-  const std::optional<std::string> result = test::run_unprivileged([&] {
+  const std::optional<std::string> result = test::run_unprivileged(tree_.root(), [&] {
     std::string out;
     const bool ok = list_directory(path, [&](std::string_view name, FileType) { out.append(name); });
     return (ok ? "listed:" : "refused:") + out;
   });
-  if (!result) GTEST_SKIP() << "no unprivileged process available";
+  if (!result) GTEST_SKIP() << "no unprivileged process that can reach the test tree";
   EXPECT_EQ(*result, "refused:");
 }
 

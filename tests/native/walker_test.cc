@@ -296,6 +296,7 @@ TEST_F(WalkerTree, RootVariants) {
       {p("link-x"), {{p("link-x"), "link-x", FileType::Symlink, 0}}},
       {p("missing"), {}},
       {"", {}},
+      {p("plain/ws") + std::string("\0/x", 3), {}},  // not cut short at the NUL
   };
   for (const Case& c : cases) EXPECT_EQ(as_set(walk_all(c.root)), c.expected) << ::testing::PrintToString(c.root);
 }
@@ -349,12 +350,12 @@ TEST_F(WalkerTree, UnreadableDirectoryKeepsItsSiblings) {
   tree_.chmod("ws/app/locked", 0333);  // enterable, not listable
   tree_.chmod("ws/app/sealed", 0000);
   const std::string root = tree_.path("ws");
-  const std::optional<std::string> out = test::run_unprivileged([&] {
+  const std::optional<std::string> out = test::run_unprivileged(tree_.root(), [&] {
     std::string lines;
     for (const Seen& s : walk_all(root)) lines += s.path + "\n";
     return lines;
   });
-  if (!out) GTEST_SKIP() << "no unprivileged process available";
+  if (!out) GTEST_SKIP() << "no unprivileged process that can reach the test tree";
   std::set<std::string> paths;
   for (std::size_t i = 0, end; (end = out->find('\n', i)) != std::string::npos; i = end + 1) paths.insert(out->substr(i, end - i));
   EXPECT_EQ(paths.count(tree_.path("ws/app/locked")), 1u);

@@ -36,8 +36,12 @@ class Fd {
   int fd_;
 };
 
+/// Whether `path` can name anything: the empty path names nothing (it is not the working
+/// directory), and a path with a NUL byte would be cut short by the system call.
+bool usable(const std::string& path) noexcept { return !path.empty() && path.find('\0') == std::string::npos; }
+
 bool stat_mode(const std::string& path, mode_t* mode) {
-  if (path.empty()) return false;
+  if (!usable(path)) return false;
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return false;
   *mode = st.st_mode;
@@ -122,7 +126,7 @@ bool is_regular_file(const std::string& path) {
 }
 
 std::optional<std::string> read_regular_file(const std::string& path, bool require_utf8) {
-  if (path.empty()) return std::nullopt;
+  if (!usable(path)) return std::nullopt;
   // O_NONBLOCK: opening a FIFO without a writer returns at once instead of waiting for one.
   // O_NOCTTY: opening a terminal device never makes it the controlling terminal.
   const Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
@@ -147,7 +151,7 @@ std::optional<std::string> read_regular_file(const std::string& path, bool requi
 }
 
 bool list_directory(const std::string& path, const std::function<void(std::string_view name, FileType type)>& visit) {
-  if (path.empty()) return false;
+  if (!usable(path)) return false;
   Fd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (fd.get() < 0) return false;
 

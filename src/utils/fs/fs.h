@@ -2,7 +2,8 @@
 // never block on special files, and single-directory listings in the system's order.
 //
 // Paths are byte strings; they need not be valid UTF-8. The empty path names nothing: every query
-// below answers false / nullopt for it instead of resolving it against the working directory.
+// below answers false / nullopt for it instead of resolving it against the working directory. A path
+// holding a NUL byte names nothing either (the system would see only the part before it).
 // No function here throws.
 #pragma once
 

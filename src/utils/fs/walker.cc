@@ -60,7 +60,8 @@ const WalkEntry* Walker::next() {
 }
 
 const WalkEntry* Walker::start() {
-  if (path_.empty()) return nullptr;
+  // An empty root is not the working directory; a NUL byte would cut the root short.
+  if (path_.empty() || path_.find('\0') != std::string::npos) return nullptr;
   const std::string_view root(path_);
   if (accept_ != nullptr) {
     if (root.front() == '/' && !accept_("/")) return nullptr;

@@ -49,7 +49,8 @@ bool workspace_component_filter(std::string_view component) noexcept;
 ///
 /// Filter: every component of the root path is tested once, up front; when any is rejected the walk
 /// yields nothing at all. Below the root each entry's own name is tested before anything else is
-/// done with it. An empty root yields nothing (it is not taken as the working directory).
+/// done with it. An empty root yields nothing (it is not taken as the working directory), nor does a
+/// root holding a NUL byte.
 ///
 /// Errors never end the walk: a missing root yields nothing; an entry whose metadata cannot be read
 /// is left out; a directory that cannot be opened or read is yielded but its contents (or the rest

@@ -15,10 +15,15 @@ namespace tessaly::test {
 
 /// Runs `body` with user and group 65534 and returns the text it returned. As root this happens in
 /// a forked child that drops its privileges and sends the text back through a pipe; as any other
-/// user `body` runs in this process. nullopt when no unprivileged process can be had (the caller
-/// should skip). `body` must not use test assertions: it reports through its result.
-inline std::optional<std::string> run_unprivileged(const std::function<std::string()>& body) {
-  if (::geteuid() != 0) return body();
+/// user `body` runs in this process. nullopt when no unprivileged process can be had, or when it
+/// cannot search the directory `must_reach` (a test tree below a private folder): the caller should
+/// skip, since every access would fail for that reason alone. `body` must not use test assertions:
+/// it reports through its result.
+inline std::optional<std::string> run_unprivileged(const std::string& must_reach, const std::function<std::string()>& body) {
+  if (::geteuid() != 0) {
+    if (::access(must_reach.c_str(), X_OK) != 0) return std::nullopt;
+    return body();
+  }
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) return std::nullopt;
   const pid_t pid = ::fork();
@@ -30,6 +35,7 @@ inline std::optional<std::string> run_unprivileged(const std::function<std::stri
   if (pid == 0) {
     ::close(pipe_fds[0]);
     if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0 || ::geteuid() == 0) ::_exit(77);
+    if (::access(must_reach.c_str(), X_OK) != 0) ::_exit(78);
     const std::string out = body();
     std::size_t done = 0;
     while (done < out.size()) {
