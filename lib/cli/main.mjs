@@ -130,9 +130,21 @@ function progressLine(stream) {
   };
 }
 
-function scanFolder(io, folder) {
+// The project search never enters these folders, so a workspace inside one of them shows nothing.
+function prunedComponent(fsPath) {
+  return fsPath.split('/').find((c) => c === 'node_modules' || c === 'oh_modules' || c.startsWith('.'));
+}
+
+function scanFolder(io, command, folder) {
   const tessaly = loadModule();
   const uri = workspaceUri(tessaly, folder, io.cwd);
+  const pruned = prunedComponent(uri.fsPath);
+  if (pruned) {
+    io.stderr.write(
+      `tessaly ${command}: warning: ${uri.fsPath} lies inside "${pruned}", which the project search skips ` +
+        '(like node_modules, oh_modules and hidden folders): nothing below it is found\n',
+    );
+  }
   const progress = progressLine(io.stderr);
   try {
     return scanWorkspace(tessaly, uri, { onProgress: (totals) => progress.update(totals) });
@@ -148,7 +160,7 @@ function useColours(io) {
 function scan(io, args) {
   const { values, positionals } = parse('scan', args, { json: { type: 'boolean' } });
   if (values.help) return io.stdout.write(HELP.scan);
-  const { document } = scanFolder(io, onlyFolder('scan', positionals));
+  const { document } = scanFolder(io, 'scan', onlyFolder('scan', positionals));
   io.stdout.write(values.json ? `${JSON.stringify(document, null, 2)}\n` : renderTree(document, { colours: useColours(io) }));
 }
 
@@ -194,7 +206,7 @@ function refs(io, args) {
     json: { type: 'boolean' },
   });
   if (values.help) return io.stdout.write(HELP.refs);
-  const { files } = scanFolder(io, onlyFolder('refs', positionals));
+  const { files } = scanFolder(io, 'refs', onlyFolder('refs', positionals));
   const found = entries(files, { names: values.name, types: values.type });
   if (values.json) {
     const shown = found.map(({ fsPath, ...entry }) => entry);

@@ -3,14 +3,17 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { cpSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { makeTree } from './support/workspace.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 const bin = path.join(root, 'bin', 'tessaly.mjs');
-const example = path.join(root, 'examples', 'workspace');
+// The example workspace is scanned from a copy: a checkout below a hidden folder (or node_modules)
+// would hide every project from the walk.
+const shippedExample = path.join(root, 'examples', 'workspace');
+let example;
 const { version } = JSON.parse(readFileSync(path.join(root, 'package.json'), 'utf8'));
 
 function cli(args, { cwd = root, env = {} } = {}) {
@@ -66,6 +69,14 @@ function appWorkspace(elementFiles, { resource = ['./res'] } = {}) {
 }
 
 describe('tessaly command line', () => {
+  let exampleCopy;
+  before(async () => {
+    exampleCopy = await makeTree({}, { prefix: 'tessaly-example-' });
+    example = exampleCopy.path('workspace');
+    cpSync(shippedExample, example, { recursive: true });
+  });
+  after(() => exampleCopy.cleanup());
+
   describe('help, version and usage errors', () => {
     const cases = [
       { args: ['--help'], code: 0, stdout: /^Usage: tessaly <command>/ },
@@ -121,6 +132,21 @@ describe('tessaly command line', () => {
           assert.match(result.stderr, message);
         }
       }
+    });
+
+    it('warns when the folder lies where the project search never looks', async () => {
+      await tree.add({ '.hidden/ws/build-profile.json5': '{ app: {}, modules: [] }', 'node_modules/ws/build-profile.json5': '{ app: {}, modules: [] }' });
+      for (const [folder, component] of [['.hidden/ws', '.hidden'], ['node_modules/ws', 'node_modules']]) {
+        const result = cli(['scan', tree.path(folder), '--json']);
+        assert.equal(result.code, 0);
+        assert.equal(JSON.parse(result.stdout).totals.projects, 0);
+        assert.match(result.stderr, new RegExp(`^tessaly scan: warning: .* lies inside "${component}"`));
+      }
+      // A project folder that is not hidden itself gets no warning.
+      await tree.add({ 'plain/build-profile.json5': '{ app: {}, modules: [] }' });
+      const plain = cli(['scan', tree.path('plain'), '--json']);
+      assert.equal(JSON.parse(plain.stdout).totals.projects, 1);
+      assert.equal(plain.stderr, '');
     });
 
     it('scans an empty folder to an empty result', () => {

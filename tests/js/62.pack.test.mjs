@@ -1,0 +1,107 @@
+// The published package: `npm pack` holds what a user needs and nothing else, and the tarball installs
+// into an empty project, builds there and works through require, import, the command line and the
+// type declarations. Building the module makes this the slowest test (about a minute on two cores).
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { cpSync, existsSync, mkdirSync, mkdtempSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
+
+// The child npm must not see the variables of an enclosing `npm test`, nor a module path override.
+const env = Object.fromEntries(
+  Object.entries(process.env).filter(([name]) => !/^npm_/i.test(name) && !name.startsWith('TESSALY_')),
+);
+
+function run(command, args, options = {}) {
+  const result = spawnSync(command, args, { env, encoding: 'utf8', maxBuffer: 64 * 1024 * 1024, ...options });
+  assert.equal(result.error, undefined, `${command} could not be run`);
+  assert.equal(result.status, 0, `${command} ${args.join(' ')} failed:\n${result.stdout}\n${result.stderr}`);
+  return result.stdout;
+}
+
+function npmMissing() {
+  const probe = spawnSync('npm', ['--version'], { env, encoding: 'utf8' });
+  return probe.status === 0 ? false : 'npm is not available: the package cannot be packed or installed';
+}
+
+const TOP_LEVEL = ['CMakeLists.txt', 'LICENSE', 'README.md', 'index.d.ts', 'package.json', 'scripts/build.mjs'];
+const FOLDERS = ['bin/', 'cmake/', 'examples/', 'lib/', 'src/'];
+
+describe('npm package', { skip: npmMissing(), timeout: 15 * 60_000 }, () => {
+  let scratch;
+  let tarball;
+  let files;
+
+  before(() => {
+    scratch = mkdtempSync(path.join(realpathSync(os.tmpdir()), 'tessaly-pack-'));
+    const [packed] = JSON.parse(run('npm', ['pack', '--json', '--pack-destination', scratch], { cwd: root }));
+    tarball = path.join(scratch, packed.filename);
+    files = packed.files.map((f) => f.path).sort();
+  });
+  after(() => rmSync(scratch, { recursive: true, force: true }));
+
+  it('holds the sources, build files, entries, CLI, types and examples', () => {
+    for (const needed of [
+      ...TOP_LEVEL,
+      'bin/tessaly.mjs',
+      'cmake/node_api.cmake',
+      'cmake/tree_sitter.cmake',
+      'cmake/warnings.cmake',
+      'lib/index.cjs',
+      'lib/index.mjs',
+      'lib/cli/main.mjs',
+      'src/binding/module.cc',
+      'examples/workspace/shop/build-profile.json5',
+    ]) {
+      assert.ok(files.includes(needed), `${needed} is packed`);
+    }
+  });
+
+  it('holds nothing else: no tests, build output, dependencies or tooling', () => {
+    const stray = files.filter((f) => !TOP_LEVEL.includes(f) && !FOLDERS.some((folder) => f.startsWith(folder)));
+    assert.deepEqual(stray, []);
+    const generated = files.filter((f) => /\.(node|o|a|so|tgz)$/.test(f) || f.includes('CMakeFiles/'));
+    assert.deepEqual(generated, []);
+  });
+
+  it('installs into an empty project, builds, and works from require, import, the CLI and TypeScript', () => {
+    const project = path.join(scratch, 'consumer');
+    mkdirSync(project);
+    writeFileSync(path.join(project, 'package.json'), JSON.stringify({ name: 'consumer', version: '1.0.0', private: true }));
+    run('npm', ['install', '--prefer-offline', '--no-audit', '--no-fund', tarball], { cwd: project });
+
+    const installed = path.join(project, 'node_modules', 'tessaly');
+    assert.ok(existsSync(path.join(installed, 'build', 'Release', 'tessaly.node')), 'the module was built on install');
+
+    const required = run('node', ['-e', "process.stdout.write(require('tessaly').Uri.file('/x').toString())"], { cwd: project });
+    assert.equal(required, 'file:///x');
+    const imported = run(
+      'node',
+      ['--input-type=module', '-e', "import { QualifierUtils } from 'tessaly'; process.stdout.write(JSON.stringify(QualifierUtils.analyzeQualifier('zh_CN')))"],
+      { cwd: project },
+    );
+    assert.deepEqual(JSON.parse(imported), [
+      { qualifierType: 'LanguageCode', qualifierValue: 'zh' },
+      { qualifierType: 'RegionCode', qualifierValue: 'CN' },
+    ]);
+
+    // The walk skips node_modules, so the shipped example is scanned from a copy, as the README says.
+    cpSync(path.join(installed, 'examples', 'workspace'), path.join(project, 'example'), { recursive: true });
+    const bin = path.join(project, 'node_modules', '.bin', 'tessaly');
+    const tree = run(bin, ['scan', 'example'], { cwd: project });
+    assert.match(tree, /^\S.*\n├── project notes\n[^]*└── project shop\n/);
+
+    const tsc = path.join(root, 'node_modules', '.bin', 'tsc');
+    if (existsSync(tsc)) {
+      writeFileSync(
+        path.join(project, 'check.ts'),
+        "import { Uri, Project } from 'tessaly';\nexport const u: Uri = Uri.file('/x');\nexport const p: Project | null = null;\n",
+      );
+      run(tsc, ['--noEmit', '--strict', '--module', 'nodenext', '--moduleResolution', 'nodenext', 'check.ts'], { cwd: project });
+    }
+  });
+});
