@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <string>
@@ -17,8 +18,8 @@
 #include "utils/text/utf8.h"
 
 namespace tessaly::references::element_json_file_reference {
-// Failure messages show entries as text.
-void PrintTo(const Entry& e, std::ostream* out) {
+// Failure messages show entries as text (internal linkage: other test files may print entries too).
+static void PrintTo(const Entry& e, std::ostream* out) {
   *out << e.full_element_type << " " << e.name_full_text << " [" << e.name_start << "," << e.name_end << ") "
        << e.value_full_text << " [" << e.value_start << "," << e.value_end << ")";
 }
