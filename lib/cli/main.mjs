@@ -82,7 +82,7 @@ function loadModule() {
   try {
     return require('../index.cjs');
   } catch (error) {
-    throw new Failure(error.message);
+    throw new Failure(String(error.message).replace(/^tessaly: /, ''));
   }
 }
 
@@ -161,7 +161,8 @@ function scan(io, args) {
   const { values, positionals } = parse('scan', args, { json: { type: 'boolean' } });
   if (values.help) return io.stdout.write(HELP.scan);
   const { document } = scanFolder(io, 'scan', onlyFolder('scan', positionals));
-  io.stdout.write(values.json ? `${JSON.stringify(document, null, 2)}\n` : renderTree(document, { colours: useColours(io) }));
+  if (values.json) io.stdout.write(`${JSON.stringify(document, null, 2)}\n`);
+  else io.stdout.write(renderTree(document, { colours: useColours(io) }));
 }
 
 /** The entries of the scanned element files, with line and column of each name and value. */
@@ -231,7 +232,10 @@ const COMMANDS = { scan, refs };
  * Runs the command line with `argv` (without the node and script paths).
  * @returns {number} the exit code
  */
-export function main(argv, io = { stdout: process.stdout, stderr: process.stderr, env: process.env, cwd: process.cwd() }) {
+export function main(
+  argv,
+  io = { stdout: process.stdout, stderr: process.stderr, env: process.env, cwd: process.cwd() },
+) {
   let command;
   try {
     const [first, ...rest] = argv;

@@ -55,7 +55,8 @@ describe('index.d.ts', () => {
         const Class = tessaly[name];
         assert.equal(typeof Class, 'function', name);
         assert.deepEqual(members.constructors, ['private'], `${name} has only a private constructor`);
-        const statics = Object.getOwnPropertyNames(Class).filter((m) => !['length', 'name', 'prototype', 'arguments', 'caller'].includes(m));
+        const inherent = ['length', 'name', 'prototype', 'arguments', 'caller'];
+        const statics = Object.getOwnPropertyNames(Class).filter((m) => !inherent.includes(m));
         assert.deepEqual([...members.statics].sort(), statics.sort(), `static members of ${name}`);
         const instance = Object.getOwnPropertyNames(Class.prototype).filter((m) => m !== 'constructor');
         const declaredInstance = [...members.methods, ...members.getters];
@@ -101,7 +102,9 @@ function readDeclarations(ts, file) {
         else if (ts.isMethodDeclaration(member)) members.methods.push(name);
         else if (ts.isPropertyDeclaration(member) || ts.isGetAccessorDeclaration(member)) {
           members.getters.push(name);
-          if (flags.has(ts.SyntaxKind.ReadonlyKeyword) || ts.isGetAccessorDeclaration(member)) members.readonly.add(name);
+          if (flags.has(ts.SyntaxKind.ReadonlyKeyword) || ts.isGetAccessorDeclaration(member)) {
+            members.readonly.add(name);
+          }
         }
       }
       classes.set(statement.name.text, members);

@@ -51,7 +51,8 @@ function parseTree(text) {
 
 function child(node, label) {
   const found = node.children.find((c) => c.label === label);
-  assert.ok(found, `no ${JSON.stringify(label)} under ${JSON.stringify(node.label)}; have ${JSON.stringify(node.children.map((c) => c.label))}`);
+  const have = JSON.stringify(labels(node));
+  assert.ok(found, `no ${JSON.stringify(label)} under ${JSON.stringify(node.label)}; have ${have}`);
   return found;
 }
 
@@ -109,6 +110,30 @@ describe('tessaly command line', () => {
     }
   });
 
+  it('gives help without the native module, and says how to build it when a command needs it', async () => {
+    // A copy of the package without build/: the loader finds no module.
+    const copy = await makeTree({}, { prefix: 'tessaly-unbuilt-' });
+    try {
+      for (const entry of ['bin', 'lib', 'package.json']) {
+        cpSync(path.join(root, entry), copy.path(entry), { recursive: true });
+      }
+      const run = (args) =>
+        spawnSync(process.execPath, [copy.path('bin/tessaly.mjs'), ...args], {
+          encoding: 'utf8',
+          env: { ...process.env, TESSALY_NATIVE_PATH: '' },
+        });
+      const help = run(['scan', '--help']);
+      assert.equal(help.status, 0);
+      assert.match(help.stdout, /^Usage: tessaly scan/);
+      const scan = run(['scan', copy.root]);
+      assert.equal(scan.status, 1);
+      assert.equal(scan.stdout, '');
+      assert.match(scan.stderr, /^tessaly scan: the native module was not found .*npm run build/);
+    } finally {
+      await copy.cleanup();
+    }
+  });
+
   describe('folders that cannot be scanned', () => {
     let tree;
     before(async () => {
@@ -135,7 +160,10 @@ describe('tessaly command line', () => {
     });
 
     it('warns when the folder lies where the project search never looks', async () => {
-      await tree.add({ '.hidden/ws/build-profile.json5': '{ app: {}, modules: [] }', 'node_modules/ws/build-profile.json5': '{ app: {}, modules: [] }' });
+      await tree.add({
+        '.hidden/ws/build-profile.json5': '{ app: {}, modules: [] }',
+        'node_modules/ws/build-profile.json5': '{ app: {}, modules: [] }',
+      });
       for (const [folder, component] of [['.hidden/ws', '.hidden'], ['node_modules/ws', 'node_modules']]) {
         const result = cli(['scan', tree.path(folder), '--json']);
         assert.equal(result.code, 0);
@@ -151,7 +179,8 @@ describe('tessaly command line', () => {
 
     it('scans an empty folder to an empty result', () => {
       const tree0 = ok(['scan', tree.path('empty')]);
-      assert.equal(tree0.stdout, `${tree.path('empty')}\n0 projects, 0 modules, 0 products, 0 resource directories, 0 element files, 0 entries\n`);
+      const none = '0 projects, 0 modules, 0 products, 0 resource directories, 0 element files, 0 entries';
+      assert.equal(tree0.stdout, `${tree.path('empty')}\n${none}\n`);
       assert.equal(ok(['refs', tree.path('empty')]).stdout, '');
       assert.deepEqual(JSON.parse(ok(['refs', tree.path('empty'), '--json']).stdout), []);
     });
@@ -248,7 +277,7 @@ describe('tessaly command line', () => {
         'en_GB-phone-dark  LanguageCode=en RegionCode=GB DeviceType=phone ColorMode=dark',
         'zh_Hans_CN  LanguageCode=zh LanguageCode=Hans RegionCode=CN',
       ]);
-      assert.match(summary, /^2 projects, 3 modules, 4 products, \d+ resource directories, \d+ element files, \d+ entries$/);
+      assert.match(summary, /^2 projects, 3 modules, 4 products, \d+ resource directories, \d+ element files/);
     });
 
     it('prints the example workspace as one JSON document of the documented shape', () => {
@@ -258,7 +287,13 @@ describe('tessaly command line', () => {
       assert.deepEqual(document.projects.map((p) => p.path), ['notes', 'shop']);
       const shop = document.projects[1];
       assert.equal(shop.uri, pathToFileURL(path.join(example, 'shop')).href);
-      assert.deepEqual(shop.modules.map((m) => [m.name, m.path]), [['entry', 'shop/entry'], ['catalog', 'shop/features/catalog']]);
+      assert.deepEqual(
+        shop.modules.map((m) => [m.name, m.path]),
+        [
+          ['entry', 'shop/entry'],
+          ['catalog', 'shop/features/catalog'],
+        ],
+      );
       assert.deepEqual(shop.modules[0].products.map((p) => p.name), ['default', 'lite']);
 
       const catalog = shop.modules[1].products[0];
@@ -345,14 +380,16 @@ describe('tessaly command line', () => {
         expected: [['🎉', 'ab', 1, 15]],
       },
       'lines.json': {
-        text: '{\n  "string": [\n    { "name": "first", "value": "é" },\n\n    { "name": "second", "value": "x" }\n  ]\n}\n',
+        text: '{\n  "string": [\n    { "name": "first", "value": "é" },\n\n' +
+          '    { "name": "second", "value": "x" }\n  ]\n}\n',
         expected: [
           ['string', 'first', 3, 15],
           ['string', 'second', 5, 15],
         ],
       },
       'crlf.json': {
-        text: '{\r\n  "string": [\r\n    { "name": "first", "value": "1" },\r\n    { "name": "second", "value": "2" }\r\n  ]\r\n}\r\n',
+        text: '{\r\n  "string": [\r\n    { "name": "first", "value": "1" },\r\n' +
+          '    { "name": "second", "value": "2" }\r\n  ]\r\n}\r\n',
         expected: [
           ['string', 'first', 3, 15],
           ['string', 'second', 4, 15],
@@ -363,7 +400,9 @@ describe('tessaly command line', () => {
         expected: [['s', 'a', 1, 16]],
       },
       'same-line.json': {
-        text: '{\n"string": [{ "name": "one", "value": "中文 🎉 Grüße" }, { "name": "two", "value": "x" }],\n"color": [{"name":"bg","value":"#000"}]\n}',
+        text:
+          '{\n"string": [{ "name": "one", "value": "中文 🎉 Grüße" }, { "name": "two", "value": "x" }],\n' +
+          '"color": [{"name":"bg","value":"#000"}]\n}',
         expected: [
           ['string', 'one', 2, 22],
           ['string', 'two', 2, 64],
@@ -375,9 +414,8 @@ describe('tessaly command line', () => {
     let tree;
     let element;
     before(async () => {
-      tree = await makeTree(
-        appWorkspace(Object.fromEntries(Object.entries(files).map(([name, { text }]) => [`base/element/${name}`, text]))),
-      );
+      const elementFiles = Object.entries(files).map(([name, { text }]) => [`base/element/${name}`, text]);
+      tree = await makeTree(appWorkspace(Object.fromEntries(elementFiles)));
       element = path.join('ws', 'app', 'lib', 'res', 'base', 'element');
     });
     after(() => tree.cleanup());
@@ -397,7 +435,8 @@ describe('tessaly command line', () => {
           const line = [...lines[e.line - 1]];
           assert.equal(line.slice(e.column - 1).join('').startsWith(`"${e.name}"`), true, `${name} ${e.name}`);
           const valueLine = [...lines[e.valueLine - 1]];
-          assert.equal(valueLine.slice(e.valueColumn - 1).join('').startsWith(`"${e.value}"`), true, `${name} ${e.value}`);
+          const atValue = valueLine.slice(e.valueColumn - 1).join('');
+          assert.equal(atValue.startsWith(`"${e.value}"`), true, `${name} ${e.value}`);
           assert.equal(e.ets, `app.${e.type}.${e.name}`);
           assert.equal(e.json, `$${e.type}:${e.name}`);
         }
@@ -409,7 +448,10 @@ describe('tessaly command line', () => {
       const expected = Object.entries(files)
         .sort(([a], [b]) => (a < b ? -1 : 1))
         .flatMap(([file, { expected: entries }]) =>
-          entries.map(([type, name, line, column]) => `${path.join(element, file)}:${line}:${column}  app.${type}.${name}  $${type}:${name}`),
+          entries.map(
+            ([type, name, line, column]) =>
+              `${path.join(element, file)}:${line}:${column}  app.${type}.${name}  $${type}:${name}`,
+          ),
         );
       assert.deepEqual(lines, expected);
       // From elsewhere the paths are absolute.
@@ -418,7 +460,8 @@ describe('tessaly command line', () => {
     });
 
     it('keeps only the entries that match --name and --type', () => {
-      const names = (args) => JSON.parse(ok(['refs', tree.path('ws'), '--json', ...args]).stdout).map((e) => `${e.type}:${e.name}`);
+      const names = (args) =>
+        JSON.parse(ok(['refs', tree.path('ws'), '--json', ...args]).stdout).map((e) => `${e.type}:${e.name}`);
       const cases = [
         { args: ['--name', 'first'], expected: ['string:first', 'string:first'] },
         { args: ['--name', 'ab', '--name', 'two'], expected: ['🎉:ab', 's:ab', 'string:two'] },

@@ -71,17 +71,25 @@ describe('npm package', { skip: npmMissing(), timeout: 15 * 60_000 }, () => {
   it('installs into an empty project, builds, and works from require, import, the CLI and TypeScript', () => {
     const project = path.join(scratch, 'consumer');
     mkdirSync(project);
-    writeFileSync(path.join(project, 'package.json'), JSON.stringify({ name: 'consumer', version: '1.0.0', private: true }));
+    const manifest = { name: 'consumer', version: '1.0.0', private: true };
+    writeFileSync(path.join(project, 'package.json'), JSON.stringify(manifest));
     run('npm', ['install', '--prefer-offline', '--no-audit', '--no-fund', tarball], { cwd: project });
 
     const installed = path.join(project, 'node_modules', 'tessaly');
     assert.ok(existsSync(path.join(installed, 'build', 'Release', 'tessaly.node')), 'the module was built on install');
 
-    const required = run('node', ['-e', "process.stdout.write(require('tessaly').Uri.file('/x').toString())"], { cwd: project });
+    const required = run('node', ['-e', "process.stdout.write(require('tessaly').Uri.file('/x').toString())"], {
+      cwd: project,
+    });
     assert.equal(required, 'file:///x');
     const imported = run(
       'node',
-      ['--input-type=module', '-e', "import { QualifierUtils } from 'tessaly'; process.stdout.write(JSON.stringify(QualifierUtils.analyzeQualifier('zh_CN')))"],
+      [
+        '--input-type=module',
+        '-e',
+        "import { QualifierUtils } from 'tessaly';\n" +
+          "process.stdout.write(JSON.stringify(QualifierUtils.analyzeQualifier('zh_CN')));",
+      ],
       { cwd: project },
     );
     assert.deepEqual(JSON.parse(imported), [
@@ -99,9 +107,12 @@ describe('npm package', { skip: npmMissing(), timeout: 15 * 60_000 }, () => {
     if (existsSync(tsc)) {
       writeFileSync(
         path.join(project, 'check.ts'),
-        "import { Uri, Project } from 'tessaly';\nexport const u: Uri = Uri.file('/x');\nexport const p: Project | null = null;\n",
+        "import { Uri, Project } from 'tessaly';\n" +
+          "export const u: Uri = Uri.file('/x');\n" +
+          'export const p: Project | null = null;\n',
       );
-      run(tsc, ['--noEmit', '--strict', '--module', 'nodenext', '--moduleResolution', 'nodenext', 'check.ts'], { cwd: project });
+      const strict = ['--noEmit', '--strict', '--module', 'nodenext', '--moduleResolution', 'nodenext'];
+      run(tsc, [...strict, 'check.ts'], { cwd: project });
     }
   });
 });

@@ -92,7 +92,8 @@ export function walk(folder: string): string[] {
             if (elements === null) continue;
             lines.push(elements.getResourceDirectory().getUri().fsPath, elements.getUri().fsPath);
 
-            const strings: ElementJsonFile | null = ElementJsonFile.create(elements, `${elements.getUri().fsPath}/string.json`);
+            const stringsPath = `${elements.getUri().fsPath}/string.json`;
+            const strings: ElementJsonFile | null = ElementJsonFile.create(elements, stringsPath);
             if (strings) ElementJsonFile.reload(strings);
             for (const file of ElementJsonFile.findAll(elements)) {
               const parsed: JsonValue = file.parse();
@@ -100,7 +101,12 @@ export function walk(folder: string): string[] {
               lines.push(JSON.stringify(parsed));
 
               for (const ref of ElementJsonFileReference.findAll(file)) {
-                const positions: number[] = [ref.getNameStart(), ref.getNameEnd(), ref.getValueStart(), ref.getValueEnd()];
+                const positions: number[] = [
+                  ref.getNameStart(),
+                  ref.getNameEnd(),
+                  ref.getValueStart(),
+                  ref.getValueEnd(),
+                ];
                 lines.push(ref.getElementJsonFile().getUri().fsPath, ref.getElementType(), ref.getFullElementType());
                 lines.push(ref.getNameText(), ref.getNameFullText(), ref.getValueText(), ref.getValueFullText());
                 lines.push(ref.toEtsFormat(), ref.toJsonFormat(), positions.join(','));
