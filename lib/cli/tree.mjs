@@ -69,8 +69,8 @@ export function renderTree(document, { colours }) {
   const walk = (children, prefix) => {
     children.forEach((node, index) => {
       const last = index === children.length - 1;
-      lines.push(`${prefix}${c.dim(last ? '└── ' : '├── ')}${node.label}`);
-      walk(node.children, prefix + c.dim(last ? '    ' : '│   '));
+      lines.push(`${c.dim(prefix + (last ? '└── ' : '├── '))}${node.label}`);
+      walk(node.children, prefix + (last ? '    ' : '│   '));
     });
   };
   walk(nodes(document, c), '');
