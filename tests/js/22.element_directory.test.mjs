@@ -81,6 +81,10 @@ test('a resource directory whose path holds bytes that are not UTF-8 still reach
   const element = ElementDirectory.from(directory);
   assert.ok(element, 'element directory');
   assert.equal(element.getUri().toString(), `${Uri.file(rootPath).toString()}/%FF/base/element`);
+  // Element files are listed from the folder's path as text, where the byte has become U+FFFD: that
+  // folder does not exist, so nothing is listed, and nothing fails.
+  fs.writeFileSync(ws.tree.bytes(ws.rootRel, [0xff, ...Buffer.from('/base/element/a.json')]), '{}');
+  assert.deepEqual(ElementJsonFile.findAll(element), []);
 });
 
 test('bad arguments: held resource directory', (t) => {

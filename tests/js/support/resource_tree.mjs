@@ -21,7 +21,7 @@ export class ResourceTree {
     if (t) t.after(() => this.dispose());
   }
 
-  /** Absolute path of `parts` joined below the root (a Buffer part keeps raw bytes; see `bytes`). */
+  /** Absolute path of `parts` joined below the root. */
   path(...parts) {
     return path.join(this.root, ...parts);
   }
@@ -130,23 +130,26 @@ export function elementWorkspace(t) {
 }
 
 /**
- * Runs `source` (an ES module text that may import `entry`, the package entry path) in a child node
- * as the unprivileged user 65534, with the tree's root opened for that user. Returns the child's
- * parsed JSON output, or a reason string when such a child cannot be run here.
+ * Runs `source` (an ES module text that may read the env TESSALY_ENTRY, the package entry path, and
+ * TESSALY_ROOT, the tree's root) in a child node without the power to read what it may not: as the
+ * user 65534 when this process is root, else as this same user. Returns { result } with the child's
+ * parsed JSON output, or { skip } with the reason when such a child cannot be started here.
  */
 export function runUnprivileged(tree, source) {
-  if (typeof process.getuid !== 'function' || process.getuid() !== 0) {
-    return { skip: 'needs root to start a child as another user' };
+  if (typeof process.getuid !== 'function') return { skip: 'no user ids on this platform' };
+  const command = [process.execPath, '--input-type=module', '-e', source];
+  if (process.getuid() === 0) {
+    const drop = ['--reuid=65534', '--regid=65534', '--clear-groups'];
+    const probe = spawnSync('setpriv', [...drop, process.execPath, '-e', '0']);
+    if (probe.error || probe.status !== 0) return { skip: 'setpriv cannot start a child as user 65534 here' };
+    command.unshift('setpriv', ...drop);
+    // Every folder from / down to the tree root must be searchable by that user.
+    fs.chmodSync(tree.root, 0o755);
   }
-  const probe = spawnSync('setpriv', ['--reuid=65534', '--regid=65534', '--clear-groups', process.execPath, '-e', '0']);
-  if (probe.error || probe.status !== 0) return { skip: 'setpriv cannot start an unprivileged child here' };
-  // Every folder from / down to the tree root must be searchable by the child.
-  fs.chmodSync(tree.root, 0o755);
-  const child = spawnSync(
-    'setpriv',
-    ['--reuid=65534', '--regid=65534', '--clear-groups', process.execPath, '--input-type=module', '-e', source],
-    { encoding: 'utf8', env: { ...process.env, TESSALY_ENTRY: entryPath, TESSALY_ROOT: tree.root } },
-  );
+  const child = spawnSync(command[0], command.slice(1), {
+    encoding: 'utf8',
+    env: { ...process.env, TESSALY_ENTRY: entryPath, TESSALY_ROOT: tree.root },
+  });
   if (child.status !== 0) throw new Error(`unprivileged child failed (${child.status}): ${child.stderr}`);
   return { result: JSON.parse(child.stdout) };
 }
