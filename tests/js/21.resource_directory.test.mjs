@@ -30,7 +30,7 @@ function resourceRoot(t) {
 
 const accepted = [
   'base', 'rawfile', 'resfile', 'en_US', 'dark', 'DARK', 'zh_Hans_CN', 'mcc460_mnc00-vertical-phone-dark-xxldpi',
-  'phone--dark', '-en-',
+  'phone--dark', '-en-', 'zh_Hän',
   // 255 bytes, the longest name a directory can have: the empty pieces around "-" and "_" drop out.
   'en' + '-'.repeat(253), 'zh' + '_'.repeat(251) + 'CN',
 ];
@@ -106,7 +106,7 @@ test('getQualifiers: the fixed name as a string, else objects with qualifier_typ
 test('create: an existing directory with a qualifying name, links followed', (t) => {
   const r = resourceRoot(t);
   const tree = r.tree;
-  for (const name of ['base', 'notes', 'en_US', 'Base']) tree.mkdir(`${r.rootRel}/${name}`);
+  for (const name of ['base', 'notes', 'en_US', 'Base', 'zh_Hän']) tree.mkdir(`${r.rootRel}/${name}`);
   tree.write(`${r.rootRel}/zh_CN`, 'a file');
   tree.mkdir('other/base');
   tree.symlink(tree.path('other/base'), 'links/base');
@@ -128,6 +128,8 @@ test('create: an existing directory with a qualifying name, links followed', (t)
     [`${r.root}/zh_CN`, null],
     // The name is read from the URL path as written: an escaped underscore is no underscore.
     [`file://${r.root}/en%5FUS`, null],
+    // So is a non-ASCII letter: findAll takes zh_Hän by its listed name, create sees zh_H%C3%A4n.
+    [`${r.root}/zh_Hän`, null],
     // Relative text is the root location, whose name is empty.
     ['base', null],
   ];
