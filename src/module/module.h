@@ -35,7 +35,8 @@ struct Module {
   const std::string& get_build_profile_content() const { return build_profile_content; }
   utils::uri::Uri get_build_profile_uri() const { return build_profile_uri; }
   const std::string& get_module_name() const { return module_name; }
-  const utils::json::JsonValue& get_parsed_build_profile() const { return parsed_build_profile; }
+  /// A copy, as for Project: a setter run during the conversion may reload this module.
+  utils::json::JsonValue get_parsed_build_profile() const { return parsed_build_profile; }
   const binding::ParentRef<project::Project>& get_project() const { return project; }
   utils::uri::Uri get_uri() const { return uri; }
 

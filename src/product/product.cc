@@ -30,6 +30,12 @@ const JsonValue* Product::current_target_config() const {
   return nullptr;
 }
 
+std::optional<JsonValue> Product::get_current_target_config() const {
+  const JsonValue* config = current_target_config();
+  if (config == nullptr) return std::nullopt;
+  return *config;
+}
+
 std::string_view Product::target_directory_name() const {
   return name == "default" ? std::string_view("main") : std::string_view(name);
 }

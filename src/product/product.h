@@ -1,6 +1,7 @@
 // Product: one build target of a module; every answer looks the target up in the module's current profile.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,8 +24,11 @@ struct Product {
   static binding::Result<std::vector<Product>> find_all(binding::ParentRef<module::Module> module);
 
   /// The first target of the module's current build profile whose name equals this product's, or null.
+  /// Points into the module's value: valid until the module is reloaded.
   const utils::json::JsonValue* current_target_config() const;
-  const utils::json::JsonValue* get_current_target_config() const { return current_target_config(); }
+  /// A copy of that target, or nothing: the conversion can run JavaScript setters, and one of them may
+  /// reload the module while the value is being converted.
+  std::optional<utils::json::JsonValue> get_current_target_config() const;
   const binding::ParentRef<module::Module>& get_module() const { return module; }
   const std::string& get_name() const { return name; }
   std::vector<utils::uri::Uri> get_source_directories() const;

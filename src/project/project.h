@@ -35,7 +35,9 @@ struct Project {
 
   const std::string& get_build_profile_content() const { return build_profile_content; }
   utils::uri::Uri get_build_profile_uri() const { return build_profile_uri; }
-  const utils::json::JsonValue& get_parsed_build_profile() const { return parsed_build_profile; }
+  /// A copy: converting it sets properties on new objects, which can run setters inherited from
+  /// Object.prototype, and such a setter may call reload() on this very project.
+  utils::json::JsonValue get_parsed_build_profile() const { return parsed_build_profile; }
   const binding::ParentRef<project_detector::ProjectDetector>& get_project_detector() const { return project_detector; }
   utils::uri::Uri get_uri() const { return uri; }
 

@@ -448,3 +448,33 @@ test('lifetime: a project keeps its detector alive; a failed create keeps nothin
     assert.deepEqual(value.afterRelease, ['dropped', 'kept']);
   });
 });
+
+test('getParsedBuildProfile converts a copy: a setter that reloads the project midway changes nothing seen', async () => {
+  const before = `{ app: { v: 1 }, modules: [{ srcPath: "m" }], tail: [1, 2, { deep: "${'x'.repeat(64)}" }] }`;
+  await withTree({ 'ws/app/build-profile.json5': before }, (tree) => {
+    // Setting "app" on the new object runs a setter inherited from Object.prototype, which rewrites the
+    // file and reloads the project while the old value is still being converted.
+    const { value } = runChild(`
+      const { ProjectDetector, Project } = tessaly;
+      const fs = require('node:fs');
+      const file = ${JSON.stringify(tree.path('ws/app/build-profile.json5'))};
+      const project = Project.create(ProjectDetector.create('file:///'), ${JSON.stringify(tree.path('ws/app'))});
+      let reloads = 0;
+      Object.defineProperty(Object.prototype, 'app', {
+        configurable: true,
+        set(v) {
+          reloads++;
+          fs.writeFileSync(file, '{ app: { v: ' + (reloads + 1) + ' }, modules: [], other: "' + 'y'.repeat(256) + '" }');
+          Project.reload(project);
+          Object.defineProperty(this, 'app', { value: v, enumerable: true, writable: true, configurable: true });
+        },
+      });
+      const seen = [];
+      for (let i = 0; i < 50; i++) seen.push(JSON.stringify(project.getParsedBuildProfile()));
+      emit({ first: seen[0], second: seen[1], reloads });
+    `);
+    assert.equal(value.reloads, 50);
+    assert.deepEqual(JSON.parse(value.first), { app: { v: 1 }, modules: [{ srcPath: 'm' }], tail: [1, 2, { deep: 'x'.repeat(64) }] });
+    assert.deepEqual(JSON.parse(value.second), { app: { v: 2 }, modules: [], other: 'y'.repeat(256) });
+  });
+});

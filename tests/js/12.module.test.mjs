@@ -301,3 +301,38 @@ test('argument errors: statuses and messages', async () => {
     assert.equal(module.getProject({}), project);
   });
 });
+
+test('getParsedBuildProfile converts a copy: a setter that reloads the module midway changes nothing seen', async () => {
+  const before = `{ name: "entry", targets: [{ name: "default", extra: "${'x'.repeat(64)}" }], zz: [1, 2, 3] }`;
+  await withTree({
+    'ws/app/build-profile.json5': profile([{ srcPath: 'entry' }]),
+    'ws/app/entry/build-profile.json5': before,
+  }, (tree) => {
+    // Setting "name" on the new object runs a setter inherited from Object.prototype, which rewrites the
+    // file and reloads the module while the old value is still being converted.
+    const { value } = runChild(`
+      const { ProjectDetector, Project, Module } = tessaly;
+      const fs = require('node:fs');
+      const file = ${JSON.stringify(tree.path('ws/app/entry/build-profile.json5'))};
+      const project = Project.create(ProjectDetector.create('file:///'), ${JSON.stringify(tree.path('ws/app'))});
+      const [module] = Module.findAll(project);
+      let reloads = 0;
+      Object.defineProperty(Object.prototype, 'name', {
+        configurable: true,
+        set(v) {
+          reloads++;
+          fs.writeFileSync(file, '{ name: "n' + reloads + '", targets: [], other: "' + 'y'.repeat(256) + '" }');
+          Module.reload(module);
+          Object.defineProperty(this, 'name', { value: v, enumerable: true, writable: true, configurable: true });
+        },
+      });
+      const seen = [];
+      for (let i = 0; i < 50; i++) seen.push(JSON.stringify(module.getParsedBuildProfile()));
+      emit({ first: seen[0], second: seen[1], name: module.getModuleName() });
+    `);
+    assert.deepEqual(JSON.parse(value.first), { name: 'entry', targets: [{ name: 'default', extra: 'x'.repeat(64) }], zz: [1, 2, 3] });
+    // The first conversion meets "name" twice (the module's and its target's), so it reloaded twice.
+    assert.deepEqual(JSON.parse(value.second), { name: 'n2', targets: [], other: 'y'.repeat(256) });
+    assert.equal(value.name, 'entry');
+  });
+});

@@ -223,3 +223,34 @@ test('lifetime: a product alone keeps its module, project and detector alive', a
     ]);
   });
 });
+
+test('getCurrentTargetConfig converts a copy: a setter that reloads the module midway changes nothing seen', async () => {
+  const target = { name: 'default', resource: { directories: ['r'] }, source: { sourceRoots: ['s'] }, zz: 'x'.repeat(64) };
+  await withModule(JSON.stringify([target]), ({ tree }) => {
+    // Setting "name" on the new object runs a setter inherited from Object.prototype, which rewrites the
+    // module's file and reloads the module while the old target is still being converted.
+    const { value } = runChild(`
+      const { ProjectDetector, Project, Module, Product } = tessaly;
+      const fs = require('node:fs');
+      const file = ${JSON.stringify(tree.path('ws/app/entry/build-profile.json5'))};
+      const project = Project.create(ProjectDetector.create('file:///'), ${JSON.stringify(tree.path('ws/app'))});
+      const [module] = Module.findAll(project);
+      const [product] = Product.findAll(module);
+      let reloads = 0;
+      Object.defineProperty(Object.prototype, 'name', {
+        configurable: true,
+        set(v) {
+          reloads++;
+          fs.writeFileSync(file, '{ targets: [{ name: "default", other: "' + 'y'.repeat(256) + reloads + '" }] }');
+          Module.reload(module);
+          Object.defineProperty(this, 'name', { value: v, enumerable: true, writable: true, configurable: true });
+        },
+      });
+      const seen = [];
+      for (let i = 0; i < 50; i++) seen.push(JSON.stringify(product.getCurrentTargetConfig()));
+      emit({ first: seen[0], second: seen[1] });
+    `);
+    assert.deepEqual(JSON.parse(value.first), target);
+    assert.deepEqual(JSON.parse(value.second), { name: 'default', other: `${'y'.repeat(256)}1` });
+  });
+});
