@@ -68,10 +68,12 @@ try {
   const detector = ProjectDetector.create(Uri.file(workspace).toString());
 
   const timeFindAll = () => {
+    const cpu = process.cpuUsage();
     const start = process.hrtime.bigint();
     const projects = Project.findAll(detector);
     const ms = Number(process.hrtime.bigint() - start) / 1e6;
-    return { ms, count: projects.length };
+    const used = process.cpuUsage(cpu);
+    return { ms, count: projects.length, user: used.user / 1e3, system: used.system / 1e3 };
   };
   // find writes to /dev/null while timed; its listing is read once, untimed, for the counts.
   const timeFind = () => {
@@ -89,12 +91,16 @@ try {
     timeFind();
   }
   const walkTimes = [];
+  const userTimes = [];
+  const systemTimes = [];
   const findTimes = [];
   let count = 0;
   for (let i = 0; i < runs; i++) {
     const walked = timeFindAll();
     count = walked.count;
     walkTimes.push(walked.ms);
+    userTimes.push(walked.user);
+    systemTimes.push(walked.system);
     findTimes.push(timeFind().ms);
   }
 
@@ -131,6 +137,7 @@ try {
   console.log(`  Project.findAll        ${fmt(walkMedian)} median ${spread(walkTimes)}`);
   console.log(`    construction share   ${fmt(constructMedian)} median (Project.create on the ${folders.length} listed folders)`);
   console.log(`    walk share         ~ ${fmt(Math.max(0, walkMedian - constructMedian))}`);
+  console.log(`    CPU in the process   ${fmt(median(userTimes))} user, ${fmt(median(systemTimes)).trim()} system (medians)`);
   console.log(`  find (GNU, -H, pruned) ${fmt(findMedian)} median ${spread(findTimes)}, process start included`);
   console.log(`  ratio findAll / find   ${ratio.toFixed(2)} (target <= ${TARGET}: ${ratio <= TARGET ? 'met' : 'NOT met'})`);
 } finally {

@@ -478,3 +478,18 @@ test('getParsedBuildProfile converts a copy: a setter that reloads the project m
     assert.deepEqual(JSON.parse(value.second), { app: { v: 2 }, modules: [], other: 'y'.repeat(256) });
   });
 });
+
+test('a project folder whose path is not valid UTF-8 is not found, but can be named by URI', async () => {
+  await withTree({ 'ws/ok/build-profile.json5': VALID }, (tree) => {
+    const bad = Buffer.concat([Buffer.from(`${tree.path('ws')}/x`), Buffer.from([0xff]), Buffer.from('y')]);
+    fs.mkdirSync(bad);
+    fs.writeFileSync(Buffer.concat([bad, Buffer.from('/build-profile.json5')]), VALID);
+    fs.mkdirSync(Buffer.concat([bad, Buffer.from('/inner')]));
+    fs.writeFileSync(Buffer.concat([bad, Buffer.from('/inner/build-profile.json5')]), VALID);
+    assert.deepEqual(foundPaths(tree.path('ws')), [tree.path('ws/ok')]);
+    const project = Project.create(detectorFor(tree.path('ws')), `${Uri.file(tree.path('ws')).toString()}/x%FFy`);
+    assert.ok(project);
+    assert.equal(project.getUri().fsPath, `${tree.path('ws')}/x\uFFFDy`);
+    assert.equal(project.getBuildProfileContent(), VALID);
+  });
+});
