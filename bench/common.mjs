@@ -1,0 +1,175 @@
+// Shared by the benchmark stages: loading the module, generated workspaces, warm timing with medians,
+// peak memory of a child process, a native helper compiled at run time, and markdown tables.
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { spawnSync } from 'node:child_process';
+import { createRequire } from 'node:module';
+import { fileURLToPath } from 'node:url';
+import { setFlagsFromString } from 'node:v8';
+import { runInNewContext } from 'node:vm';
+
+export const benchDir = path.dirname(fileURLToPath(import.meta.url));
+export const repoDir = path.dirname(benchDir);
+export const cacheDir = path.join(benchDir, '.cache');
+
+export const require = createRequire(import.meta.url);
+
+/** The module as the package exports it (TESSALY_NATIVE_PATH selects another build). */
+export function loadModule() {
+  return require('../lib/index.cjs');
+}
+
+export function option(name, fallback) {
+  const at = process.argv.indexOf(`--${name}`);
+  return at >= 0 && at + 1 < process.argv.length ? process.argv[at + 1] : fallback;
+}
+export const flag = (name) => process.argv.includes(`--${name}`);
+
+const generator = process.env.TESSALY_WORKSPACE_GENERATOR ?? '/work/shared/bench/make-workspace.mjs';
+
+/**
+ * The generated workspace of `preset`, written into bench/.cache/<preset> on first use and reused.
+ * A walk prunes every path component that begins with ".", so a workspace under bench/.cache would
+ * yield nothing; it is reached through a link outside that folder (the walk follows a root that is
+ * a link), and every tool in a stage starts from that same link.
+ */
+export function workspace(preset) {
+  const real = path.join(cacheDir, preset);
+  if (!fs.existsSync(path.join(real, '.workspace.json'))) {
+    fs.mkdirSync(cacheDir, { recursive: true });
+    process.stderr.write(`generating the ${preset} workspace into ${real} ...\n`);
+    const made = spawnSync(process.execPath, [generator, real, '--preset', preset, '--quiet', '--force'], {
+      stdio: ['ignore', 'ignore', 'inherit'],
+    });
+    if (made.status !== 0) throw new Error(`make-workspace failed for ${preset}`);
+  }
+  const linkDir = path.join(os.tmpdir(), 'tessaly-bench');
+  fs.mkdirSync(linkDir, { recursive: true });
+  const link = path.join(linkDir, preset);
+  let current = null;
+  try {
+    current = fs.readlinkSync(link);
+  } catch {
+    // no link yet
+  }
+  if (current !== real) {
+    fs.rmSync(link, { force: true });
+    fs.symlinkSync(real, link);
+  }
+  const summary = JSON.parse(fs.readFileSync(path.join(real, '.workspace.json'), 'utf8'));
+  return { root: link, real, summary };
+}
+
+// ---- timing ----------------------------------------------------------------------------------------
+
+setFlagsFromString('--expose-gc');
+export const gc = runInNewContext('gc');
+
+/**
+ * A full collection, then two turns of the event loop, so that the finalizers of the instances a
+ * previous run made have run: no run pays for the garbage of another.
+ */
+export async function settle() {
+  gc();
+  await new Promise((resolve) => setImmediate(resolve));
+  await new Promise((resolve) => setImmediate(resolve));
+}
+
+export function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+}
+
+/** Median wall time in milliseconds of `runs` runs of fn after `warmup` untimed ones. */
+export async function timeMs(fn, { runs = 7, warmup = 2 } = {}) {
+  for (let i = 0; i < warmup; i++) {
+    fn();
+    await settle();
+  }
+  const samples = [];
+  for (let i = 0; i < runs; i++) {
+    await settle();
+    const start = process.hrtime.bigint();
+    fn();
+    samples.push(Number(process.hrtime.bigint() - start) / 1e6);
+  }
+  return median(samples);
+}
+
+/**
+ * Several timed functions measured in rounds, one run of each per round in turn, so that a change in
+ * the machine's load touches all of them alike. Returns the median milliseconds of each.
+ */
+export async function timeRounds(fns, { runs = 7, warmup = 2 } = {}) {
+  const names = Object.keys(fns);
+  const samples = Object.fromEntries(names.map((n) => [n, []]));
+  for (let round = 0; round < warmup + runs; round++) {
+    for (const name of names) {
+      await settle();
+      const start = process.hrtime.bigint();
+      await fns[name]();
+      const ms = Number(process.hrtime.bigint() - start) / 1e6;
+      if (round >= warmup) samples[name].push(ms);
+    }
+  }
+  return Object.fromEntries(names.map((n) => [n, median(samples[n])]));
+}
+
+/**
+ * Peak resident set (MB) of `node args...` run on its own. The child's own maxRSS would not do: on Linux
+ * a child started from a large parent inherits the parent's high-water mark across fork and exec. So the
+ * child is started by /usr/bin/time, a small process, when it exists, and its figure is the one used.
+ * The child prints a JSON line last, which is returned with `maxRssMB` set.
+ */
+export function childPeakRss(args) {
+  const time = '/usr/bin/time';
+  const viaTime = fs.existsSync(time);
+  const command = viaTime ? time : process.execPath;
+  const argv = viaTime ? ['-f', 'tessaly-maxrss-kb=%M', process.execPath, ...args] : args;
+  const result = spawnSync(command, argv, { encoding: 'utf8', maxBuffer: 1 << 26 });
+  if (result.status !== 0) throw new Error(`child failed: ${result.stderr}`);
+  const report = JSON.parse(result.stdout.trim().split('\n').at(-1));
+  const measured = /tessaly-maxrss-kb=(\d+)/.exec(result.stderr ?? '');
+  if (measured) report.maxRssMB = Number(measured[1]) / 1024;
+  report.via = measured ? '/usr/bin/time' : 'process.resourceUsage';
+  return report;
+}
+
+// ---- native helpers --------------------------------------------------------------------------------
+
+/** Compiles a C file of bench/c into bench/.cache when the output is missing or older than the source. */
+export function compileC(source, output, extraArgs = []) {
+  const src = path.join(benchDir, 'c', source);
+  const out = path.join(cacheDir, output);
+  fs.mkdirSync(cacheDir, { recursive: true });
+  const stale = !fs.existsSync(out) || fs.statSync(out).mtimeMs < fs.statSync(src).mtimeMs;
+  if (stale) {
+    const cc = process.env.CC ?? 'cc';
+    const built = spawnSync(cc, ['-O2', ...extraArgs, '-o', out, src], { stdio: 'inherit' });
+    if (built.status !== 0) throw new Error(`${cc} failed on ${src}`);
+  }
+  return out;
+}
+
+// ---- reporting -------------------------------------------------------------------------------------
+
+export function machine() {
+  const cpus = os.cpus();
+  return `${os.availableParallelism()} cores, ${cpus[0]?.model ?? 'unknown CPU'}, node ${process.version}, ${os.platform()} ${os.release()}`;
+}
+
+/** A markdown table from a header row and rows of cells. */
+export function table(header, rows) {
+  const lines = [`| ${header.join(' | ')} |`, `|${header.map((_, i) => (i === 0 ? '---' : '---:')).join('|')}|`];
+  for (const row of rows) lines.push(`| ${row.join(' | ')} |`);
+  return lines.join('\n');
+}
+
+export const fmt = {
+  ms: (x) => (x >= 100 ? x.toFixed(0) : x >= 10 ? x.toFixed(1) : x.toFixed(2)),
+  ratio: (x) => `${x.toFixed(2)}×`,
+  int: (x) => x.toLocaleString('en-US'),
+  mbs: (x) => x.toFixed(1),
+};
