@@ -1,0 +1,210 @@
+// Hostile content: an element file of 100 MB, JSON nested a million levels deep in every file the
+// module reads, and very long or odd texts handed in from JavaScript. Each case runs the module in a
+// child process (a crash shows as a failed child, a hang is stopped by the child's guard) and checks
+// the result the module promises.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { runNode, scratch } from './support/stress.mjs';
+
+const PROJECT = "{ app: {}, modules: [{ srcPath: './entry' }] }";
+const MODULE = "{ name: 'entry', targets: [{ name: 'default' }] }";
+
+// JavaScript for a child: the ElementJsonFile at `file`, made through the whole chain below the
+// workspace folder `ws` (project ws/app, module ws/app/entry, resource directory base).
+const chainTo = (ws) => `
+  const t = tessaly;
+  const detector = t.ProjectDetector.create(t.Uri.file(${JSON.stringify(ws)}).toString());
+  const project = t.Project.create(detector, ${JSON.stringify(path.join(ws, 'app'))});
+  const [module] = t.Module.findAll(project);
+  const [product] = t.Product.findAll(module);
+  const [resource] = t.Resource.findAll(product);
+  const base = t.ResourceDirectory.findAll(resource).find((d) => d.getQualifiers() === 'base');
+  const elements = t.ElementDirectory.from(base);
+  const elementFile = (name) => t.ElementJsonFile.findAll(elements).find((f) => f.getUri().fsPath.endsWith('/' + name));
+`;
+
+function elementWorkspace(t, prefix, needBytes) {
+  const dir = scratch(prefix, { needBytes });
+  t.after(() => dir.cleanup());
+  const ws = dir.path('ws');
+  const element = path.join(ws, 'app', 'entry', 'src', 'main', 'resources', 'base', 'element');
+  fs.mkdirSync(element, { recursive: true });
+  fs.writeFileSync(path.join(ws, 'app', 'build-profile.json5'), PROJECT);
+  fs.writeFileSync(path.join(ws, 'app', 'entry', 'build-profile.json5'), MODULE);
+  return { ws, element };
+}
+
+test('an element file of 100 MB gives all its entries, with code-point positions', (t) => {
+  const { ws, element } = elementWorkspace(t, 'big', 256 << 20);
+  // 1000 entries with values of 50,000 two-byte characters, then 20,000 small entries: about 100 MB.
+  const bigValue = '\u00e9'.repeat(50_000);
+  const big = 1000;
+  const small = 20_000;
+  const file = path.join(element, 'big.json');
+  const fd = fs.openSync(file, 'w');
+  fs.writeSync(fd, '{"string":[');
+  for (let i = 0; i < big; i++) fs.writeSync(fd, `${i ? ',' : ''}{"name":"big${i}","value":"${bigValue}"}`);
+  fs.writeSync(fd, '],\n"color":[');
+  for (let i = 0; i < small; i++) fs.writeSync(fd, `${i ? ',' : ''}\n  {"name":"c${i}","value":"#${(i % 4096).toString(16)}"}`);
+  fs.writeSync(fd, ']}');
+  fs.closeSync(fd);
+  const size = fs.statSync(file).size;
+  t.diagnostic(`element file of ${(size / 1e6).toFixed(1)} MB`);
+  assert.ok(size >= 100e6);
+
+  // Where the entries must be: the JavaScript string of the file counted in code points, which for
+  // this text (no character outside the BMP) is its string index.
+  const text = fs.readFileSync(file, 'utf8');
+  const firstName = text.indexOf('"big0"');
+  const lastBigName = text.indexOf(`"big${big - 1}"`);
+  const lastName = text.lastIndexOf(`"c${small - 1}"`);
+  const expected = {
+    count: big + small,
+    first: ['$string:big0', firstName, firstName + 6, firstName + 15, firstName + 15 + bigValue.length + 2],
+    lastBig: ['app.string.big999', lastBigName, lastBigName + 8],
+    last: ['$color:c19999', lastName, lastName + 8, text.length - 3 - 6, text.length - 3, '#e1f'],
+  };
+
+  const out = runNode(`
+    ${chainTo(ws)}
+    const file = elementFile('big.json');
+    const pick = (refs) => ({
+      count: refs.length,
+      first: [refs[0].toJsonFormat(), refs[0].getNameStart(), refs[0].getNameEnd(), refs[0].getValueStart(), refs[0].getValueEnd()],
+      lastBig: [refs[${big - 1}].toEtsFormat(), refs[${big - 1}].getNameStart(), refs[${big - 1}].getNameEnd()],
+      last: [refs.at(-1).toJsonFormat(), refs.at(-1).getNameStart(), refs.at(-1).getNameEnd(),
+             refs.at(-1).getValueStart(), refs.at(-1).getValueEnd(), refs.at(-1).getValueText()],
+      valueLength: refs[0].getValueText().length,
+    });
+    const strict = pick(t.ElementJsonFileReference.findAll(file));
+    // The same text with a syntax error at its end: the entries come from the error-tolerant parse.
+    require('node:fs').appendFileSync(file.getUri().fsPath, ' ,');
+    t.ElementJsonFile.reload(file);
+    const tolerant = pick(t.ElementJsonFileReference.findAll(file));
+    let parseError = null;
+    try { file.parse(); } catch (error) { parseError = typeof error.code; }
+    result({ strict, tolerant, parseError, contentLength: file.getContent().length });
+  `, { guardMs: 600_000 });
+  for (const run of [out.strict, out.tolerant]) {
+    assert.equal(run.count, expected.count);
+    assert.deepEqual(run.first, expected.first);
+    assert.deepEqual(run.lastBig, expected.lastBig);
+    assert.deepEqual(run.last, expected.last);
+    assert.equal(run.valueLength, bigValue.length);
+  }
+  assert.equal(out.parseError, 'string');
+  assert.equal(out.contentLength, text.length + 2);
+});
+
+test('JSON nested a million levels deep is refused by every reader without exhausting the stack', (t) => {
+  const { ws, element } = elementWorkspace(t, 'nest', 64 << 20);
+  const levels = 1_000_000;
+  const arrays = '['.repeat(levels) + ']'.repeat(levels);
+  const objects = '{"a":'.repeat(levels) + '1' + '}'.repeat(levels);
+  const deep = {
+    'arrays.json': arrays,
+    'objects.json': objects,
+    'unclosed.json': '{"string":[' + '['.repeat(levels),
+    'inside.json': `{"string":[{"name":"kept","value":"v"}],"deep":${arrays}}`,
+  };
+  for (const [name, text] of Object.entries(deep)) fs.writeFileSync(path.join(element, name), text);
+  // Build profiles: a project, a module, and one of each that is later replaced by deep text.
+  const project = (inner) => `{ app: {}, modules: [{ srcPath: './entry' }], deep: ${inner} }`;
+  const module = (inner) => `{ name: 'entry', targets: [{ name: 'default', deep: ${inner} }] }`;
+  for (const [folder, text] of [['deep-project', project(arrays)], ['deep-objects', project(objects)]]) {
+    fs.mkdirSync(path.join(ws, folder));
+    fs.writeFileSync(path.join(ws, folder, 'build-profile.json5'), text);
+  }
+  fs.mkdirSync(path.join(ws, 'app', 'deep-module'));
+  fs.writeFileSync(path.join(ws, 'app', 'deep-module', 'build-profile.json5'), module(arrays));
+  // At the reader's documented depth limit the value is still read and converted.
+  const limit = 2048;
+  fs.writeFileSync(path.join(element, 'limit.json'), '['.repeat(limit) + ']'.repeat(limit));
+  fs.writeFileSync(path.join(element, 'over.json'), '['.repeat(limit + 1) + ']'.repeat(limit + 1));
+  // What the child writes over the project's and the module's build profiles once they are read.
+  const replacements = path.dirname(ws);
+  fs.writeFileSync(path.join(replacements, 'project.json5'), project(arrays));
+  fs.writeFileSync(path.join(replacements, 'module.json5'), module(objects));
+
+  const out = runNode(`
+    ${chainTo(ws)}
+    const fs = require('node:fs');
+    const files = {};
+    for (const name of ${JSON.stringify([...Object.keys(deep), 'over.json'])}) {
+      const file = elementFile(name);
+      let error = null;
+      try { file.parse(); } catch (e) { error = { isError: e instanceof Error, code: typeof e.code, message: typeof e.message }; }
+      files[name] = { refs: t.ElementJsonFileReference.findAll(file).map((r) => r.toJsonFormat()), error };
+    }
+    let depth = 0;
+    for (let v = elementFile('limit.json').parse(); Array.isArray(v); v = v[0]) depth++;
+
+    const ws = ${JSON.stringify(ws)};
+    const projects = t.Project.findAll(detector).map((p) => p.getUri().fsPath);
+    const created = ['deep-project', 'deep-objects'].map((name) => t.Project.create(detector, ws + '/' + name));
+    const deepModule = t.Module.create(project, ws + '/app/deep-module');
+    // Valid when read, nested a million deep when reloaded: the old content stays.
+    fs.copyFileSync(${JSON.stringify(replacements)} + '/project.json5', ws + '/app/build-profile.json5');
+    fs.copyFileSync(${JSON.stringify(replacements)} + '/module.json5', ws + '/app/entry/build-profile.json5');
+    t.Project.reload(project);
+    t.Module.reload(module);
+    result({
+      files, depth, projects, created, deepModule,
+      projectAfter: project.getBuildProfileContent(), moduleAfter: module.getBuildProfileContent(),
+      modules: t.Module.findAll(project).length,
+    });
+  `, { guardMs: 600_000 });
+  const refused = { isError: true, code: 'string', message: 'string' };
+  assert.deepEqual(out.files['arrays.json'], { refs: [], error: refused });
+  assert.deepEqual(out.files['objects.json'], { refs: [], error: refused });
+  assert.deepEqual(out.files['unclosed.json'], { refs: [], error: refused });
+  // Entries beside a deep value are still found; parse() refuses the whole text.
+  assert.deepEqual(out.files['inside.json'], { refs: ['$string:kept'], error: refused });
+  assert.deepEqual(out.files['over.json'], { refs: [], error: refused });
+  assert.equal(out.depth, limit);
+  assert.deepEqual(out.projects, [path.join(ws, 'app')]);
+  assert.deepEqual(out.created, [null, null]);
+  assert.equal(out.deepModule, null);
+  assert.equal(out.projectAfter, PROJECT);
+  assert.equal(out.moduleAfter, MODULE);
+  // The module folder's own build profile is nested a million deep by now.
+  assert.equal(out.modules, 0);
+});
+
+test('very long and odd texts from JavaScript give answers, not crashes', () => {
+  const out = runNode(`
+    const { Uri, QualifierUtils, ProjectDetector, Project } = tessaly;
+    const long = 'a'.repeat(16 << 20);
+    const path = '/' + 'dir/'.repeat(1 << 20) + 'x';
+    const odd = ['\\u0000', '/\\u0000/x', '\\ud800', '/\\udfff\\ud800', 'file:///\\u0000%00', '%'.repeat(1000)];
+    result({
+      parseLong: Uri.parse('http://h/' + long).path.length,
+      fileLong: Uri.file(path).fsPath.length,
+      dirnameLong: Uri.dirname(Uri.file(path)).fsPath.length,
+      hostLong: Uri.parse('http://' + 'a.'.repeat(1 << 20) + 'b/').scheme,
+      odd: odd.map((text) => [Uri.file(text).toString(), Uri.file(text).fsPath, Uri.parse(text).toString()]),
+      qualifierLong: [QualifierUtils.analyzeQualifier(long).length, QualifierUtils.analyzeQualifier('zh_'.repeat(1 << 20)).length],
+      validators: [QualifierUtils.isMccCode('mcc' + '0'.repeat(1 << 20) + '460'), QualifierUtils.isLanguageCode('\\u0130'.repeat(1 << 20))],
+      detector: Project.findAll(ProjectDetector.create('file:///nowhere/' + long.slice(0, 1 << 16))).length,
+    });
+  `, { guardMs: 300_000 });
+  assert.equal(out.parseLong, (16 << 20) + 1);
+  assert.equal(out.fileLong, (4 << 20) + 2);
+  assert.equal(out.dirnameLong, 4 << 20);
+  assert.equal(out.hostLong, 'http');
+  // Lone surrogates arrive as U+FFFD; NUL is a C0 control, percent-encoded in paths.
+  assert.deepEqual(out.odd, [
+    ['file:///', '/', 'file:///'],
+    ['file:///%00/x', '/\u0000/x', 'file:///'],
+    ['file:///', '/', 'file:///'],
+    ['file:///%EF%BF%BD%EF%BF%BD', '/\ufffd\ufffd', 'file:///'],
+    ['file:///%00%00', '/\u0000\u0000', 'file:///%00%00'],
+    ['file:///', '/', 'file:///'],
+  ]);
+  // A million "zh" pieces of one underscore part are a million language codes.
+  assert.deepEqual(out.qualifierLong, [0, 1 << 20]);
+  assert.deepEqual(out.validators, [true, false]);
+  assert.equal(out.detector, 0);
+});

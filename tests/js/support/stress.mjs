@@ -1,0 +1,160 @@
+// Helpers for the stress and hostile-workspace tests: scaled counts, scratch folders for very large
+// trees, a small complete workspace, and child Node.js processes (with --expose-gc, or as an
+// unprivileged user) that have the module loaded.
+//
+// TESSALY_STRESS_SCALE (a number, default 1) multiplies the iteration counts of the lifetime tests;
+// the sanitizer run sets it below 1 because every native call costs several times more there. The
+// sizes of hostile inputs (depths, entry counts, file sizes) are not scaled unless a test says so.
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import { createRequire } from 'node:module';
+import os from 'node:os';
+import path from 'node:path';
+
+const require = createRequire(import.meta.url);
+export const entry = require.resolve('../../../lib/index.cjs');
+
+const factor = Number(process.env.TESSALY_STRESS_SCALE ?? '1');
+export const stressScale = Number.isFinite(factor) && factor > 0 ? factor : 1;
+
+/// `n` times the stress scale, rounded, and never below `min`.
+export function scaled(n, min = 1) {
+  return Math.max(min, Math.round(n * stressScale));
+}
+
+const TMPFS_MAGIC = 0x01021994;
+
+/// Whether `folder` is a writable tmpfs with at least `needBytes` free.
+function roomyTmpfs(folder, needBytes) {
+  try {
+    fs.accessSync(folder, fs.constants.W_OK);
+    const st = fs.statfsSync(folder);
+    return st.type === TMPFS_MAGIC && st.bavail * st.bsize >= needBytes;
+  } catch {
+    return false;
+  }
+}
+
+/// A fresh folder for a large fixture. Trees of a hundred thousand levels or a million entries are made
+/// and removed several times faster in memory, so /dev/shm is used when it is a tmpfs with room to
+/// spare; otherwise the system's temporary folder. `inMemory` tells which one it is.
+export function scratch(prefix, { needBytes = 64 << 20 } = {}) {
+  const base = roomyTmpfs('/dev/shm', needBytes * 2) ? '/dev/shm' : fs.realpathSync(os.tmpdir());
+  const root = fs.mkdtempSync(path.join(base, `tessaly-${prefix}-`));
+  return {
+    root,
+    inMemory: base === '/dev/shm',
+    path: (...parts) => path.join(root, ...parts),
+    cleanup() {
+      openUp(root);
+      spawnSync('rm', ['-rf', '--', root], { env: plainEnv() });
+      fs.rmSync(root, { recursive: true, force: true });
+    },
+  };
+}
+
+/// Gives back search and read access below `folder`, so that locked folders can be removed.
+function openUp(folder) {
+  let entries;
+  try {
+    fs.chmodSync(folder, 0o755);
+    entries = fs.readdirSync(folder, { withFileTypes: true });
+  } catch {
+    return;
+  }
+  for (const e of entries) if (e.isDirectory()) openUp(path.join(folder, e.name));
+}
+
+/// The environment for helper programs that are not Node.js (rm, mkfifo, ...): without the sanitizer
+/// runtime that the sanitizer run preloads into every process, which those programs do not need.
+export function plainEnv() {
+  const env = { ...process.env };
+  delete env.LD_PRELOAD;
+  return env;
+}
+
+/// The files of a small complete workspace below `root`: one project, one module with the target
+/// "default", two resource directories (base, en_US) each with an element file of two entries.
+export function writeSmallWorkspace(root) {
+  const files = {
+    'app/build-profile.json5': "{ app: {}, modules: [{ name: 'entry', srcPath: './entry' }] }\n",
+    'app/entry/build-profile.json5': "{ name: 'entry', targets: [{ name: 'default' }] }\n",
+    'app/entry/src/main/resources/base/element/string.json':
+      '{"string":[{"name":"app_name","value":"Tessaly"},{"name":"desc","value":"d\u00e9j\u00e0"}]}\n',
+    'app/entry/src/main/resources/en_US/element/string.json':
+      '{"string":[{"name":"app_name","value":"Tessaly"},{"name":"desc","value":"already"}]}\n',
+  };
+  for (const [relative, text] of Object.entries(files)) {
+    fs.mkdirSync(path.dirname(path.join(root, relative)), { recursive: true });
+    fs.writeFileSync(path.join(root, relative), text);
+  }
+  return { entriesPerChain: 4 };
+}
+
+/// JavaScript for a child: `chain(workspaceUri)` walks from a new detector down to every element
+/// reference and returns the references (in walk order).
+export const chainSource = `
+  function chain(workspaceUri) {
+    const t = tessaly;
+    const refs = [];
+    const detector = t.ProjectDetector.create(workspaceUri);
+    for (const project of t.Project.findAll(detector))
+      for (const module of t.Module.findAll(project))
+        for (const product of t.Product.findAll(module))
+          for (const resource of t.Resource.findAll(product))
+            for (const directory of t.ResourceDirectory.findAll(resource)) {
+              const elements = t.ElementDirectory.from(directory);
+              if (elements === null) continue;
+              for (const file of t.ElementJsonFile.findAll(elements))
+                refs.push(...t.ElementJsonFileReference.findAll(file));
+            }
+    return refs;
+  }
+`;
+
+const MARK = '\u0000tessaly-result\u0000';
+
+/// Whether a child can be started as the unprivileged user 65534 here; a reason when it cannot.
+export function unprivilegedUnavailable() {
+  if (typeof process.getuid !== 'function') return 'no user ids on this platform';
+  if (process.getuid() !== 0) return null;  // already unprivileged: children run as this user
+  const probe = spawnSync('setpriv', ['--reuid=65534', '--regid=65534', '--clear-groups', process.execPath, '-e', '0']);
+  if (probe.error || probe.status !== 0) return 'setpriv cannot start a child as user 65534 here';
+  return null;
+}
+
+/// Runs `source` as the body of an async function in a child Node.js process, with `tessaly` (the module)
+/// and `result(value)` in scope; returns the value passed to result(), read back as JSON.
+/// Options: `flags` for node, `env` added to this process's environment, `unprivileged` to run as user
+/// 65534 (when this process is root), `guardMs` after which a child that hangs is killed (a guard against
+/// a stuck run, not a measurement: the test fails with the child's output).
+export function runNode(source, { flags = [], env = {}, unprivileged = false, guardMs = 120_000 } = {}) {
+  const program = `
+    const tessaly = require(${JSON.stringify(entry)});
+    const result = (value) => process.stdout.write(${JSON.stringify(MARK)} + JSON.stringify(value) + '\\n');
+    (async () => { ${source}\n })().catch((error) => {
+      console.error(error && error.stack ? error.stack : String(error));
+      process.exitCode = 1;
+    });
+  `;
+  let command = process.execPath;
+  let args = [...flags, '-e', program];
+  if (unprivileged && process.getuid() === 0) {
+    args = ['--reuid=65534', '--regid=65534', '--clear-groups', command, ...args];
+    command = 'setpriv';
+  }
+  const child = spawnSync(command, args, {
+    encoding: 'utf8',
+    env: { ...process.env, ...env },
+    timeout: guardMs,
+    killSignal: 'SIGKILL',
+    maxBuffer: 64 << 20,
+  });
+  if (child.error || child.signal || child.status !== 0) {
+    throw new Error(`child failed (status ${child.status}, signal ${child.signal}; a hang shows as SIGKILL)\n` +
+      `${child.error ?? ''}\n${child.stdout}\n${child.stderr}`);
+  }
+  const line = child.stdout.split('\n').find((l) => l.startsWith(MARK));
+  if (line === undefined) throw new Error(`child gave no result\n${child.stdout}\n${child.stderr}`);
+  return JSON.parse(line.slice(MARK.length));
+}
