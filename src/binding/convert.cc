@@ -34,6 +34,15 @@ Result<std::string> read_string(napi_env env, napi_value value) {
   return text;
 }
 
+// Describing a value can meet another value that is converted as a text argument in turn, and so
+// described when it is not a string: a function's "name", or what JSON.stringify returned. Such values
+// may lead back to each other (a function whose name is the function itself) without any JavaScript
+// running in between, so past this many steps a value is described by its type name alone.
+constexpr int kMaxNestedDescriptions = 4;
+
+Result<std::string> text_argument_at(napi_env env, napi_value value, int depth);
+Result<std::string> describe_at(napi_env env, napi_value value, int depth);
+
 Result<napi_value> named_property(napi_env env, napi_value object, const char* name) {
   napi_value result = nullptr;
   const napi_status s = napi_get_named_property(env, object, name, &result);
@@ -42,7 +51,7 @@ Result<napi_value> named_property(napi_env env, napi_value object, const char* n
 }
 
 /// The description of an object: its JSON.stringify text, or the exception stringify threw.
-Result<std::string> describe_object(napi_env env, napi_value value) {
+Result<std::string> describe_object(napi_env env, napi_value value, int depth) {
   napi_value global = nullptr;
   napi_status s = napi_get_global(env, &global);
   if (s != napi_ok) return Error::from(s, "Get global object from Env failed");
@@ -74,16 +83,15 @@ Result<std::string> describe_object(napi_env env, napi_value value) {
     return Error(Status::GenericFailure, std::move(reason), exception);
   }
   if (s != napi_ok) return Error::from(s, "Call Function failed");
-  TRY(std::string serialised, text_argument(env, text));
+  TRY(std::string serialised, text_argument_at(env, text, depth + 1));
   return "Object " + serialised;
 }
 
-}  // namespace
-
-Result<std::string> describe_value(napi_env env, napi_value value) {
+Result<std::string> describe_at(napi_env env, napi_value value, int depth) {
   napi_valuetype type = napi_undefined;
   napi_status s = napi_typeof(env, value, &type);
   if (s != napi_ok) return Error::from(s, "");
+  if (depth >= kMaxNestedDescriptions) return std::string(type_name(type));
   switch (type) {
     case napi_boolean:
     case napi_number: {
@@ -94,7 +102,7 @@ Result<std::string> describe_value(napi_env env, napi_value value) {
       return std::string(type_name(type)) + " " + text + " ";
     }
     case napi_object:
-      return describe_object(env, value);
+      return describe_object(env, value, depth);
     case napi_function: {
       TRY(napi_value name, [&]() -> Result<napi_value> {
         napi_value result = nullptr;
@@ -102,7 +110,7 @@ Result<std::string> describe_value(napi_env env, napi_value value) {
         if (st != napi_ok) return Error::from(st, "Get function name failed");
         return result;
       }());
-      TRY(std::string text, text_argument(env, name));
+      TRY(std::string text, text_argument_at(env, name, depth + 1));
       if (text.empty()) text = "anonymous";
       return "function " + text + "(..) ";
     }
@@ -111,11 +119,11 @@ Result<std::string> describe_value(napi_env env, napi_value value) {
   }
 }
 
-Result<std::string> text_argument(napi_env env, napi_value value) {
+Result<std::string> text_argument_at(napi_env env, napi_value value, int depth) {
   std::size_t length = 0;
   napi_status s = napi_get_value_string_utf8(env, value, nullptr, 0, &length);
   if (s != napi_ok) {
-    TRY(std::string description, describe_value(env, value));
+    TRY(std::string description, describe_at(env, value, depth));
     return Error::from(s, "Failed to convert JavaScript value `" + description + "` into native UTF-8 text");
   }
   std::string text(length, '\0');
@@ -126,6 +134,12 @@ Result<std::string> text_argument(napi_env env, napi_value value) {
   text.resize(length);
   return text;
 }
+
+}  // namespace
+
+Result<std::string> describe_value(napi_env env, napi_value value) { return describe_at(env, value, 0); }
+
+Result<std::string> text_argument(napi_env env, napi_value value) { return text_argument_at(env, value, 0); }
 
 Result<std::uint32_t> uint32_argument(napi_value value, napi_env env) {
   std::uint32_t result = 0;
