@@ -16,10 +16,17 @@ import tessaly from './support/load.mjs';
 import { chainSource, entry, runNode, scaled, writeSmallWorkspace } from './support/stress.mjs';
 
 const MiB = 1 << 20;
-// The sanitizer runtime keeps freed memory in quarantine for a while and pads every allocation, so
-// resident memory says less there; its leak checker watches native memory instead.
+// Under the sanitizer runtime resident memory says little: freed memory stays in its quarantine (a
+// quarter of a GiB) and every allocation is padded. There its leak checker watches native memory, and
+// the resident figures are only reported.
 const sanitized = /libasan/.test(process.env.LD_PRELOAD ?? '');
-const slack = (bytes) => bytes + (sanitized ? 320 * MiB : 0);
+
+function assertBounded(t, out, limit, what) {
+  const growth = out.after - out.before;
+  t.diagnostic(`${what}: resident ${(out.before / MiB).toFixed(1)} -> ${(out.after / MiB).toFixed(1)} MiB`);
+  if (sanitized) return;
+  assert.ok(growth < limit, `resident memory grew by ${(growth / MiB).toFixed(1)} MiB over ${what}`);
+}
 
 // Full collections until finalizers have had their turns. Each round first ends the current job, so
 // objects that a WeakRef handed out during it are no longer held for it, lets queued finalizers run,
@@ -68,9 +75,7 @@ test('a million Uri objects made and dropped give their memory back', (t) => {
     result({ ...memory, checksum });
   `, { flags: ['--expose-gc'] });
   assert.ok(out.checksum > total * 30, 'the objects were used');
-  const growth = out.after - out.before;
-  t.diagnostic(`${total} Uris: resident ${(out.before / MiB).toFixed(1)} -> ${(out.after / MiB).toFixed(1)} MiB`);
-  assert.ok(growth < slack(32 * MiB), `resident memory grew by ${(growth / MiB).toFixed(1)} MiB over ${total} Uris`);
+  assertBounded(t, out, 32 * MiB, `${total} Uris`);
 });
 
 test('a hundred thousand chains from detector to element reference made and dropped give their memory back', (t) => {
@@ -92,9 +97,7 @@ test('a hundred thousand chains from detector to element reference made and drop
   `, { flags: ['--expose-gc'], guardMs: 600_000 });
   assert.equal(out.found, total * ws.entriesPerChain);
   assert.equal(out.parentsUsable, true);
-  const growth = out.after - out.before;
-  t.diagnostic(`${total} chains: resident ${(out.before / MiB).toFixed(1)} -> ${(out.after / MiB).toFixed(1)} MiB`);
-  assert.ok(growth < slack(32 * MiB), `resident memory grew by ${(growth / MiB).toFixed(1)} MiB over ${total} chains`);
+  assertBounded(t, out, 32 * MiB, `${total} chains`);
 });
 
 test('an element reference keeps its whole ancestry alive, and lets it go when it is dropped', (t) => {
@@ -227,7 +230,5 @@ test('worker threads terminated in the middle of their work, a hundred times, le
   assert.equal(out.uri, 'file:///after/workers');
   // Twenty thousand objects were alive in each stopped worker; had the teardown left anything of them
   // behind, a hundred workers would leave well over a hundred MiB.
-  const growth = out.after - out.before;
-  t.diagnostic(`100 workers: resident ${(out.before / MiB).toFixed(1)} -> ${(out.after / MiB).toFixed(1)} MiB`);
-  assert.ok(growth < slack(48 * MiB), `resident memory grew by ${(growth / MiB).toFixed(1)} MiB over 100 workers`);
+  assertBounded(t, out, 48 * MiB, '100 workers');
 });
