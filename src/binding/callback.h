@@ -33,9 +33,12 @@ struct Arg<std::string> {
   static Result<Stored> from(napi_env env, napi_value v) { return text_argument(env, v); }
   static std::string&& pass(Stored& s) { return std::move(s); }
 };
+/// text, for an operation that only reads it: converted in place into the call's own storage
 template <>
-struct Arg<std::string_view> : Arg<std::string> {
-  static std::string_view pass(Stored& s) { return s; }
+struct Arg<std::string_view> {
+  using Stored = TextArgument;
+  static Result<void> fill(napi_env env, napi_value v, Stored& s) { return s.read(env, v); }
+  static std::string_view pass(const Stored& s) { return s.view(); }
 };
 template <>
 struct Arg<const std::string&> : Arg<std::string> {
@@ -121,9 +124,13 @@ template <class Params, std::size_t I = 0, class Stored>
 Result<void> convert_arguments(napi_env env, napi_value* argv, Stored& stored) {
   if constexpr (I < std::tuple_size_v<Params>) {
     using P = std::tuple_element_t<I, Params>;
-    auto converted = Arg<P>::from(env, argv[I]);
-    if (!converted) return std::move(converted).error();
-    std::get<I>(stored).emplace(*std::move(converted));
+    if constexpr (requires(typename Arg<P>::Stored& slot) { Arg<P>::fill(env, argv[I], slot); }) {
+      TRY_VOID(Arg<P>::fill(env, argv[I], std::get<I>(stored).emplace()));
+    } else {
+      auto converted = Arg<P>::from(env, argv[I]);
+      if (!converted) return std::move(converted).error();
+      std::get<I>(stored).emplace(*std::move(converted));
+    }
     return convert_arguments<Params, I + 1>(env, argv, stored);
   } else {
     return {};

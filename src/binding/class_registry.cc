@@ -53,8 +53,9 @@ ThreadState& thread_state() noexcept {
 void on_environment_teardown(void* arg) {
   const auto env = static_cast<napi_env>(arg);
   auto& state = thread_state();
-  for (auto& [name, reference] : state.class_registry) napi_delete_reference(env, reference);
+  for (auto& [id, reference] : state.class_registry) napi_delete_reference(env, reference);
   state.class_registry.clear();
+  ++state.registry_generation;
   state.constructing = false;
   state.cleanup_hook_added = false;
 }

@@ -2,15 +2,18 @@
 // (ClassRegistry, WrapTable, construction flag).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <node_api.h>
 
 #include "binding/error.h"
+#include "binding/native_pool.h"
 
 namespace tessaly::binding {
 
@@ -52,24 +55,44 @@ void register_export(ExportRecord record);
 void for_each_export(void (*visit)(const ExportRecord&, void*), void* context);
 void for_each_class(void (*visit)(const ClassRecord&, void*), void* context);
 
-/// Shared by a WrapTable entry and every ParentRef to the same JavaScript object; tells the ParentRefs
-/// whether that object has been finalized, after which its wrap reference no longer exists.
-struct ReleaseRecord {
+/// What the ParentRefs to one JavaScript object share with its WrapTable entry: the reference that they
+/// count, and whether the object has been finalized, after which that reference no longer exists.
+/// Made when the object first becomes a parent (most objects never do); lives until the entry and every
+/// ParentRef have let go of it. Counted without atomics: a link never leaves the thread of its environment.
+struct ParentLink {
+  napi_ref wrap_ref = nullptr;  // count = the number of live ParentRefs; weak at 0
+  std::uint32_t shares = 0;     // the WrapTable entry (while it exists) and every ParentRef
   bool finalized = false;
 };
 
-struct WrapEntry {
-  napi_ref wrap_ref = nullptr;                  // weak (count 0) unless ParentRefs raised it
-  std::shared_ptr<ReleaseRecord> release;
-  const ClassId* id = nullptr;
-};
+/// Takes one more share of `link`.
+inline ParentLink* share(ParentLink* link) noexcept {
+  ++link->shares;
+  return link;
+}
+/// Gives one share of `link` back, freeing it when it was the last.
+inline void unshare(ParentLink* link) noexcept {
+  if (--link->shares == 0) delete link;
+}
 
 /// Binding state of the thread that runs one JavaScript environment.
 struct ThreadState {
-  std::unordered_map<std::string_view, napi_ref> class_registry;  // JS class name -> strong constructor ref
-  std::unordered_map<void*, WrapEntry> wrap_table;                // native address -> wrap entry
+  /// JavaScript class -> strong reference to its constructor; a handful of entries, searched by identity.
+  std::vector<std::pair<const ClassId*, napi_ref>> class_registry;
+  /// The storage of every native object wrapped on this thread, each with its wrap entry (class and
+  /// ParentLink) in front of it: the WrapTable, keyed by the object's address.
+  NativePools pools;
+  std::uint64_t registry_generation = 0;  // raised whenever a constructor reference is replaced
   bool constructing = false;
   bool cleanup_hook_added = false;
+
+  /// The constructor reference of `id`, or null when the class is not registered on this thread.
+  napi_ref constructor_of(const ClassId& id) const noexcept {
+    for (const auto& [registered, reference] : class_registry) {
+      if (registered == &id) return reference;
+    }
+    return nullptr;
+  }
 };
 
 /// This thread's state, created on first use.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace tessaly::binding {
 
@@ -141,6 +142,26 @@ Result<std::string> describe_value(napi_env env, napi_value value) { return desc
 
 Result<std::string> text_argument(napi_env env, napi_value value) { return text_argument_at(env, value, 0); }
 
+Result<void> TextArgument::read(napi_env env, napi_value value) {
+  std::size_t length = 0;
+  napi_status s = napi_get_value_string_utf8(env, value, nullptr, 0, &length);
+  if (s != napi_ok) {
+    TRY(std::string description, describe_value(env, value));
+    return Error::from(s, "Failed to convert JavaScript value `" + description + "` into native UTF-8 text");
+  }
+  char* buffer = small_;
+  if (length > kSmall) {
+    large_.assign(length, '\0');
+    buffer = large_.data();
+  }
+  s = napi_get_value_string_utf8(env, value, buffer, length + 1, &length);
+  if (s != napi_ok) {
+    return Error::from(s, "Failed to read the JavaScript string value as native UTF-8 text");
+  }
+  view_ = std::string_view(buffer, length);
+  return {};
+}
+
 Result<std::uint32_t> uint32_argument(napi_value value, napi_env env) {
   std::uint32_t result = 0;
   const napi_status s = napi_get_value_uint32(env, value, &result);
@@ -159,6 +180,24 @@ Result<napi_value> text_result(napi_env env, std::string_view text) {
   const napi_status s = napi_create_string_utf8(env, text.data(), text.size(), &result);
   if (s != napi_ok) return Error::from(s, "Failed to convert native text into a JavaScript string");
   return result;
+}
+
+Result<napi_value> joined_text_result(napi_env env, const JoinedText& text) {
+  std::size_t size = 0;
+  for (std::size_t i = 0; i < text.count; ++i) size += text.parts[i].size();
+  char small[256];
+  std::string large;
+  char* buffer = small;
+  if (size > sizeof small) {
+    large.resize(size);
+    buffer = large.data();
+  }
+  char* at = buffer;
+  for (std::size_t i = 0; i < text.count; ++i) {
+    if (!text.parts[i].empty()) std::memcpy(at, text.parts[i].data(), text.parts[i].size());
+    at += text.parts[i].size();
+  }
+  return text_result(env, std::string_view(buffer, size));
 }
 
 Result<napi_value> bool_result(napi_env env, bool value) {
@@ -241,6 +280,15 @@ Result<void> set_member(napi_env env, napi_value object, std::string_view key, n
   return {};
 }
 
+/// set_member for the members of a JsonValue object: the same [[Set]] with the same key text, in one
+/// Node-API call (napi_set_named_property) unless the key holds a NUL byte, which a C string cannot carry.
+Result<void> set_json_member(napi_env env, napi_value object, const std::string& key, napi_value value) {
+  if (key.find('\0') != std::string::npos) return set_member(env, object, key, value);
+  const napi_status s = napi_set_named_property(env, object, key.c_str(), value);
+  if (s != napi_ok) return Error::from(s, "Failed to set property with field `" + key + "`");
+  return {};
+}
+
 }  // namespace
 
 Result<napi_value> string_object_result(napi_env env, const StringObject& object) {
@@ -278,7 +326,7 @@ Result<napi_value> json_result(napi_env env, const utils::json::JsonValue& value
           TRY(napi_value object, new_object(env));
           for (const auto& [key, member] : v) {
             TRY(napi_value converted, json_result(env, member));
-            TRY_VOID(set_member(env, object, key, converted));
+            TRY_VOID(set_json_member(env, object, key, converted));
           }
           return object;
         }

@@ -2,7 +2,9 @@
 // values, the JsonValue rule, and throwing an Error.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +25,25 @@ namespace tessaly::binding {
 
 /// A JavaScript string as UTF-8 text; nothing else is coerced.
 Result<std::string> text_argument(napi_env env, napi_value value);
+
+/// A text argument read for one call: short texts (most paths and URIs) land in a buffer inside the
+/// object, so the call needs no heap storage for them. Not movable: `view` may point into `small`.
+class TextArgument {
+ public:
+  TextArgument() = default;
+  TextArgument(const TextArgument&) = delete;
+  TextArgument& operator=(const TextArgument&) = delete;
+
+  /// Reads `value` as the text argument kind does (length first, then the bytes); same failures.
+  Result<void> read(napi_env env, napi_value value);
+  std::string_view view() const noexcept { return view_; }
+
+ private:
+  static constexpr std::size_t kSmall = 240;
+  char small_[kSmall + 1];
+  std::string large_;
+  std::string_view view_;
+};
 /// A JavaScript number as ToUint32 would convert it.
 Result<std::uint32_t> uint32_argument(napi_value value, napi_env env);
 /// The description of a JavaScript value used in the text-argument message.
@@ -35,12 +56,31 @@ struct U16 {
   std::uint16_t value;
 };
 
+/// Text made of a few pieces, joined only while it is converted, in a buffer on the stack when short.
+struct JoinedText {
+  std::array<std::string_view, 4> parts{};
+  std::size_t count = 0;
+};
+
+/// Text that is a view of stored text, or else text made for the call.
+class TextResult {
+ public:
+  explicit TextResult(std::string_view view) noexcept : view_(view) {}
+  explicit TextResult(std::string owned) : owned_(std::move(owned)) {}
+  std::string_view text() const noexcept { return owned_ ? std::string_view(*owned_) : view_; }
+
+ private:
+  std::optional<std::string> owned_;
+  std::string_view view_;
+};
+
 /// A plain object whose string members are set in the listed order.
 struct StringObject {
   std::vector<std::pair<std::string_view, std::string>> members;
 };
 
 Result<napi_value> text_result(napi_env env, std::string_view text);
+Result<napi_value> joined_text_result(napi_env env, const JoinedText& text);
 Result<napi_value> bool_result(napi_env env, bool value);
 Result<napi_value> uint32_result(napi_env env, std::uint32_t value);
 Result<napi_value> uint16_result(napi_env env, std::uint16_t value);
@@ -77,6 +117,14 @@ struct ToJs<std::string> {
 template <>
 struct ToJs<std::string_view> {
   static Result<napi_value> convert(napi_env env, std::string_view v) { return text_result(env, v); }
+};
+template <>
+struct ToJs<TextResult> {
+  static Result<napi_value> convert(napi_env env, const TextResult& v) { return text_result(env, v.text()); }
+};
+template <>
+struct ToJs<JoinedText> {
+  static Result<napi_value> convert(napi_env env, const JoinedText& v) { return joined_text_result(env, v); }
 };
 template <>
 struct ToJs<bool> {
@@ -116,6 +164,18 @@ struct ToJs<const utils::json::JsonValue*> {
   }
 };
 
+/// A stored value held while it is converted, so that JavaScript run by the conversion (a setter
+/// inherited by the new objects) may replace the stored value without freeing the tree being walked;
+/// null when absent.
+template <>
+struct ToJs<std::shared_ptr<const utils::json::JsonValue>> {
+  static Result<napi_value> convert(napi_env env, const std::shared_ptr<const utils::json::JsonValue>& v) {
+    if (v == nullptr) return null_result(env, "Failed to convert the optional value into a JavaScript value");
+    const std::shared_ptr<const utils::json::JsonValue> held = v;
+    return json_result(env, *held);
+  }
+};
+
 /// A parent getter: the very object the ParentRef was taken from.
 template <class C>
 struct ToJs<ParentRef<C>> {
@@ -143,15 +203,35 @@ struct ToJs<std::vector<T>> {
   template <class V>
   static Result<napi_value> convert(napi_env env, V&& values) {
     TRY(napi_value array, new_array(env, values.size()));
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      Result<napi_value> element = [&] {
-        if constexpr (std::is_rvalue_reference_v<V&&>) return to_js(env, std::move(values[i]));
-        else return to_js(env, values[i]);
-      }();
-      if (!element) return std::move(element).error();
-      TRY_VOID(set_element(env, array, static_cast<std::uint32_t>(i), *element));
+    if constexpr (NativeClass<T> && std::is_rvalue_reference_v<V&&>) {
+      // Every element is a new instance of the same class: its constructor is read once for the array,
+      // and again only if JavaScript run while an element was set (an inherited index setter) has set
+      // the module up anew in this environment.
+      if (values.empty()) return array;
+      auto& state = thread_state();
+      std::uint64_t generation = state.registry_generation;
+      TRY(napi_value constructor, detail::constructor_of(env, class_id<T>));
+      for (std::size_t i = 0; i < values.size(); ++i) {
+        if (state.registry_generation != generation) {
+          generation = state.registry_generation;
+          TRY(napi_value renewed, detail::constructor_of(env, class_id<T>));
+          constructor = renewed;
+        }
+        TRY(napi_value element, wrap_with<T>(env, constructor, std::move(values[i])));
+        TRY_VOID(set_element(env, array, static_cast<std::uint32_t>(i), element));
+      }
+      return array;
+    } else {
+      for (std::size_t i = 0; i < values.size(); ++i) {
+        Result<napi_value> element = [&] {
+          if constexpr (std::is_rvalue_reference_v<V&&>) return to_js(env, std::move(values[i]));
+          else return to_js(env, values[i]);
+        }();
+        if (!element) return std::move(element).error();
+        TRY_VOID(set_element(env, array, static_cast<std::uint32_t>(i), *element));
+      }
+      return array;
     }
-    return array;
   }
 };
 

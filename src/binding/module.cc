@@ -53,12 +53,16 @@ void define_class(const ClassRecord& record, void* raw) {
   napi_ref reference = nullptr;
   if (napi_create_reference(env, constructor, 1, &reference) == napi_ok) {
     auto& registry = thread_state().class_registry;
-    const auto [slot, inserted] = registry.try_emplace(record.id->js_name, reference);
-    if (!inserted) {
+    bool replaced = false;
+    for (auto& [id, registered] : registry) {
+      if (id != record.id) continue;
       // The module was set up again in this environment: the newer constructor wins.
-      napi_delete_reference(env, slot->second);
-      slot->second = reference;
+      napi_delete_reference(env, registered);
+      registered = reference;
+      replaced = true;
+      ++thread_state().registry_generation;
     }
+    if (!replaced) registry.emplace_back(record.id, reference);
   }
   if (napi_set_named_property(env, context.exports, name.c_str(), constructor) != napi_ok) {
     context.failed = true;

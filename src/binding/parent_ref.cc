@@ -3,20 +3,22 @@
 namespace tessaly::binding {
 
 Result<RawParentRef> RawParentRef::copy() const {
-  if (release_ == nullptr || release_->finalized) {
+  if (link_ == nullptr || link_->finalized) {
     return Error(Status::InvalidArg, "Failed to ref napi reference");
   }
-  const napi_status s = napi_reference_ref(env_, wrap_ref_, nullptr);
+  const napi_status s = napi_reference_ref(env_, link_->wrap_ref, nullptr);
   if (s != napi_ok) return Error::from(s, "Failed to ref napi reference");
-  return RawParentRef(native_, wrap_ref_, env_, release_);
+  return RawParentRef(native_, share(link_), env_);
 }
 
 Result<napi_value> RawParentRef::object() const {
-  // Holding a copy for the read keeps the object alive even if the read itself ran finalizers.
-  auto held = copy();
-  if (!held) return std::move(held).error();
+  // This reference holds a count for as long as the read takes, and nothing in between can release it:
+  // no second count is taken for the read.
+  if (link_ == nullptr || link_->finalized) {
+    return Error(Status::InvalidArg, "Failed to ref napi reference");
+  }
   napi_value value = nullptr;
-  const napi_status s = napi_get_reference_value(env_, wrap_ref_, &value);
+  const napi_status s = napi_get_reference_value(env_, link_->wrap_ref, &value);
   if (s != napi_ok || value == nullptr) {
     return Error::from(s == napi_ok ? napi_generic_failure : s, "Failed to get reference value");
   }
@@ -24,12 +26,12 @@ Result<napi_value> RawParentRef::object() const {
 }
 
 void RawParentRef::release() noexcept {
-  if (release_ == nullptr) return;
+  if (link_ == nullptr) return;
   // Once the parent was finalized (only during environment teardown) its wrap reference is gone.
-  if (!release_->finalized) napi_reference_unref(env_, wrap_ref_, nullptr);
-  release_.reset();
+  if (!link_->finalized) napi_reference_unref(env_, link_->wrap_ref, nullptr);
+  unshare(link_);
+  link_ = nullptr;
   native_ = nullptr;
-  wrap_ref_ = nullptr;
 }
 
 }  // namespace tessaly::binding

@@ -1,7 +1,7 @@
 // ParentRef: a counted reference, held by a child's native object, to its parent's JavaScript object.
 #pragma once
 
-#include <memory>
+#include <utility>
 
 #include <node_api.h>
 
@@ -15,8 +15,8 @@ namespace tessaly::binding {
 class RawParentRef {
  public:
   RawParentRef() = default;
-  RawParentRef(void* native, napi_ref wrap_ref, napi_env env, std::shared_ptr<ReleaseRecord> release) noexcept
-      : native_(native), wrap_ref_(wrap_ref), env_(env), release_(std::move(release)) {}
+  /// Adopts one count of link->wrap_ref and one share of `link`, both already taken by the caller.
+  RawParentRef(void* native, ParentLink* link, napi_env env) noexcept : native_(native), link_(link), env_(env) {}
   RawParentRef(RawParentRef&& other) noexcept { swap(other); }
   RawParentRef& operator=(RawParentRef&& other) noexcept {
     if (this != &other) {
@@ -35,21 +35,19 @@ class RawParentRef {
   [[nodiscard]] Result<napi_value> object() const;
   /// The parent's native object; valid while this reference lives.
   void* native() const noexcept { return native_; }
-  bool empty() const noexcept { return release_ == nullptr; }
+  bool empty() const noexcept { return link_ == nullptr; }
 
  private:
   void release() noexcept;
   void swap(RawParentRef& other) noexcept {
     std::swap(native_, other.native_);
-    std::swap(wrap_ref_, other.wrap_ref_);
+    std::swap(link_, other.link_);
     std::swap(env_, other.env_);
-    std::swap(release_, other.release_);
   }
 
   void* native_ = nullptr;
-  napi_ref wrap_ref_ = nullptr;
+  ParentLink* link_ = nullptr;
   napi_env env_ = nullptr;
-  std::shared_ptr<ReleaseRecord> release_;
 };
 
 /// A ParentRef to an instance of class C.

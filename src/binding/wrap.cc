@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 namespace tessaly::binding {
 
@@ -40,52 +41,48 @@ std::string borrowed_message(const ClassId& id) {
   return backquoted("Failed to recover ", id.js_name, " type from napi value");
 }
 
-Result<napi_value> wrap_raw(napi_env env, const ClassId& id, void* native, napi_finalize finalize) {
-  auto& state = thread_state();
-  const auto registered = state.class_registry.find(id.js_name);
-  if (registered == state.class_registry.end()) {
+Result<napi_value> constructor_of(napi_env env, const ClassId& id) {
+  const napi_ref registered = thread_state().constructor_of(id);
+  if (registered == nullptr) {
     return Error(Status::InvalidArg,
                  backquoted("Failed to get constructor of class ", id.js_name,
                             " while converting a native object into a JavaScript value"));
   }
   napi_value constructor = nullptr;
-  napi_status s = napi_get_reference_value(env, registered->second, &constructor);
+  const napi_status s = napi_get_reference_value(env, registered, &constructor);
   if (s != napi_ok || constructor == nullptr) {
     return Error::from(s == napi_ok ? napi_generic_failure : s,
                        backquoted("Failed to get constructor reference of class ", id.type_name, ""));
   }
+  return constructor;
+}
+
+Result<napi_value> wrap_raw(napi_env env, const ClassId& id, napi_value constructor, void* native,
+                            napi_finalize finalize) {
+  auto& state = thread_state();
   napi_value instance = nullptr;
   state.constructing = true;
-  s = napi_new_instance(env, constructor, 0, nullptr, &instance);
+  napi_status s = napi_new_instance(env, constructor, 0, nullptr, &instance);
   state.constructing = false;
   if (s != napi_ok) {
     return Error::from(s, backquoted("Failed to construct class ", id.type_name, ""));
   }
-  napi_ref wrap_ref = nullptr;
-  s = napi_wrap(env, instance, native, finalize, nullptr, &wrap_ref);
+  // The wrap's own reference belongs to the runtime. A reference for ParentRefs to count is made only
+  // when the object first becomes a parent (take_parent_ref), which most objects never do.
+  s = napi_wrap(env, instance, native, finalize, nullptr, nullptr);
   if (s != napi_ok) {
     return Error::from(s, backquoted("Failed to wrap native object of class ", id.type_name, ""));
-  }
-  WrapEntry entry{wrap_ref, std::make_shared<ReleaseRecord>(), &id};
-  auto [slot, inserted] = state.wrap_table.try_emplace(native, std::move(entry));
-  if (!inserted) {
-    // A stale entry for a reused address: give back its share and drop its reference.
-    WrapEntry stale = std::move(slot->second);
-    slot->second = WrapEntry{wrap_ref, std::make_shared<ReleaseRecord>(), &id};
-    stale.release->finalized = true;
-    napi_delete_reference(env, stale.wrap_ref);
   }
   return instance;
 }
 
 void forget_wrap(napi_env env, void* native) noexcept {
-  auto& state = thread_state();
-  const auto found = state.wrap_table.find(native);
-  if (found == state.wrap_table.end()) return;
-  WrapEntry entry = std::move(found->second);
-  state.wrap_table.erase(found);
-  entry.release->finalized = true;
-  napi_delete_reference(env, entry.wrap_ref);
+  SlotHeader* entry = NativePools::header(native);
+  if (entry->link == nullptr) return;
+  ParentLink* link = std::exchange(entry->link, nullptr);
+  link->finalized = true;
+  napi_delete_reference(env, link->wrap_ref);
+  unshare(link);
 }
 
 Result<void*> unwrap_checked(napi_env env, napi_value value, const ClassId& id,
@@ -93,26 +90,32 @@ Result<void*> unwrap_checked(napi_env env, napi_value value, const ClassId& id,
   void* address = nullptr;
   const napi_status s = napi_unwrap(env, value, &address);
   if (s != napi_ok) return Error::from(s, message(id));
-  const auto& table = thread_state().wrap_table;
-  const auto found = table.find(address);
-  if (found == table.end() || found->second.id != &id) return Error(Status::InvalidArg, message(id));
+  const SlotHeader* entry = thread_state().pools.header_of(address);
+  if (entry == nullptr || entry->id != &id) return Error(Status::InvalidArg, message(id));
   return address;
 }
 
 Result<RawParentRef> take_parent_ref(napi_env env, napi_value value, const ClassId& id) {
-  const std::string message = "Unwrap value [" + std::string(id.type_name) + "] from class Reference failed";
+  const auto message = [&id] { return "Unwrap value [" + std::string(id.type_name) + "] from class Reference failed"; };
   void* address = nullptr;
   napi_status s = napi_unwrap(env, value, &address);
-  if (s != napi_ok) return Error::from(s, message);
-  const auto& table = thread_state().wrap_table;
-  const auto found = table.find(address);
-  if (found == table.end()) {
+  if (s != napi_ok) return Error::from(s, message());
+  SlotHeader* entry = thread_state().pools.header_of(address);
+  if (entry == nullptr) {
     return Error(Status::InvalidArg, "Class for Type " + hex_address(address) + " not found");
   }
-  if (found->second.id != &id) return Error(Status::InvalidArg, message);
-  s = napi_reference_ref(env, found->second.wrap_ref, nullptr);
-  if (s != napi_ok) return Error::from(s, "Failed to ref napi reference");
-  return RawParentRef(address, found->second.wrap_ref, env, found->second.release);
+  if (entry->id != &id) return Error(Status::InvalidArg, message());
+  if (entry->link == nullptr) {
+    // First time this object becomes a parent: a reference of its own, with this ParentRef's count.
+    napi_ref reference = nullptr;
+    s = napi_create_reference(env, value, 1, &reference);
+    if (s != napi_ok) return Error::from(s, "Failed to ref napi reference");
+    entry->link = new ParentLink{reference, 1, false};  // the entry's share
+  } else {
+    s = napi_reference_ref(env, entry->link->wrap_ref, nullptr);
+    if (s != napi_ok) return Error::from(s, "Failed to ref napi reference");
+  }
+  return RawParentRef(address, share(entry->link), env);
 }
 
 }  // namespace detail

@@ -20,10 +20,14 @@ napi_value default_constructor(napi_env env, napi_callback_info info);
 
 namespace detail {
 
-/// Steps shared by every class; `native` is already in heap storage and owned by the caller until
-/// this returns successfully.
-Result<napi_value> wrap_raw(napi_env env, const ClassId& id, void* native, napi_finalize finalize);
-/// Removes the WrapTable entry of `native`, deleting its wrap reference.
+/// The constructor of class `id` on this thread (a Node-API value of the current scope).
+Result<napi_value> constructor_of(napi_env env, const ClassId& id);
+/// Steps shared by every class, with the constructor already read; `native` is already in the thread's
+/// pools (NativePools::allocate, which set its wrap entry) and owned by the caller until this returns
+/// successfully.
+Result<napi_value> wrap_raw(napi_env env, const ClassId& id, napi_value constructor, void* native,
+                            napi_finalize finalize);
+/// Ends the wrap entry of `native`: deletes the reference its ParentRefs counted, if any.
 void forget_wrap(napi_env env, void* native) noexcept;
 /// napi_unwrap plus the class check; `message` is the failure text.
 Result<void*> unwrap_checked(napi_env env, napi_value value, const ClassId& id, std::string (*message)(const ClassId&));
@@ -34,25 +38,33 @@ std::string borrowed_message(const ClassId& id);
 
 template <class C>
 void finalize(napi_env env, void* data, void* /*hint*/) {
-  C* native = static_cast<C*>(data);
-  std::destroy_at(native);          // releases the ParentRefs and values it holds
-  forget_wrap(env, data);           // then its own table entry and wrap reference
-  ::operator delete(native);        // and last the storage
+  std::destroy_at(static_cast<C*>(data));  // releases the ParentRefs and values it holds
+  forget_wrap(env, data);                  // then its own wrap entry and the reference its ParentRefs counted
+  thread_state().pools.release(data);      // and last the storage
 }
 
 }  // namespace detail
 
+/// Moves `native` into heap storage and attaches it to a new JavaScript instance of C, made with
+/// `constructor`, the value detail::constructor_of gave for C in this scope.
+template <class C>
+Result<napi_value> wrap_with(napi_env env, napi_value constructor, C&& native) {
+  auto& pools = thread_state().pools;
+  auto* stored = ::new (pools.allocate(class_id<C>, sizeof(C))) C(std::move(native));
+  auto result = detail::wrap_raw(env, class_id<C>, constructor, stored, &detail::finalize<C>);
+  if (!result) {
+    std::destroy_at(stored);
+    pools.release(stored);
+  }
+  return result;
+}
+
 /// Moves `native` into heap storage and attaches it to a new JavaScript instance of C.
 template <class C>
 Result<napi_value> wrap(napi_env env, C&& native) {
-  auto* stored = static_cast<C*>(::operator new(sizeof(C)));
-  ::new (stored) C(std::move(native));
-  auto result = detail::wrap_raw(env, class_id<C>, stored, &detail::finalize<C>);
-  if (!result) {
-    std::destroy_at(stored);
-    ::operator delete(stored);
-  }
-  return result;
+  auto constructor = detail::constructor_of(env, class_id<C>);
+  if (!constructor) return std::move(constructor).error();  // `native` is destroyed by its owner
+  return wrap_with<C>(env, *constructor, std::move(native));
 }
 
 /// The native C behind the receiver of an instance method or getter.

@@ -20,7 +20,8 @@ binding::Result<std::optional<Module>> Module::construct(const binding::ParentRe
   if (!profile || !project::passes_module_check(profile->value)) return std::optional<Module>();
   std::string name(project::string_member(profile->value, "name"));
   TRY(auto reference, project.copy());
-  return std::optional<Module>(Module{std::move(profile->value), std::move(reference), std::move(uri),
+  auto value = std::make_shared<const utils::json::JsonValue>(std::move(profile->value));
+  return std::optional<Module>(Module{std::move(value), std::move(reference), std::move(uri),
                                       std::move(build_profile_uri), std::move(name), std::move(profile->content)});
 }
 
@@ -32,7 +33,7 @@ binding::Result<std::optional<Module>> Module::create(binding::ParentRef<project
 binding::Result<std::vector<Module>> Module::find_all(binding::ParentRef<project::Project> project) {
   std::vector<Module> modules;
   // No JavaScript runs during this call, so the project's value is read in place instead of copied.
-  const utils::json::JsonValue& profile = project->parsed_build_profile;
+  const utils::json::JsonValue& profile = *project->parsed_build_profile;
   const auto* entries = profile.find("modules");
   if (entries == nullptr || !entries->is_array()) return modules;
   const std::string& project_folder = project->uri.fs_path();
@@ -51,7 +52,7 @@ void Module::reload(Module& module) {
   if (folder.empty()) return;
   auto profile = project::read_build_profile_file(utils::fs::join(folder, kBuildProfileName));
   if (!profile || !project::passes_module_check(profile->value)) return;
-  module.parsed_build_profile = std::move(profile->value);
+  module.parsed_build_profile = std::make_shared<const utils::json::JsonValue>(std::move(profile->value));
   module.build_profile_content = std::move(profile->content);
 }
 

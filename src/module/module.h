@@ -1,6 +1,7 @@
 // Module: one module folder of a project, with its own build profile listing the build targets.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,7 +20,8 @@ struct Module {
   static constexpr std::string_view kTypeName = "tessaly::module::Module";
 
   /// Always an object with a "targets" array; replaced together with build_profile_content by reload().
-  utils::json::JsonValue parsed_build_profile;
+  /// Never null, never changed in place (see Project::parsed_build_profile).
+  std::shared_ptr<const utils::json::JsonValue> parsed_build_profile;
   binding::ParentRef<project::Project> project;
   utils::uri::Uri uri;
   utils::uri::Uri build_profile_uri;
@@ -35,8 +37,9 @@ struct Module {
   const std::string& get_build_profile_content() const { return build_profile_content; }
   utils::uri::Uri get_build_profile_uri() const { return build_profile_uri; }
   const std::string& get_module_name() const { return module_name; }
-  /// A copy, as for Project: a setter run during the conversion may reload this module.
-  utils::json::JsonValue get_parsed_build_profile() const { return parsed_build_profile; }
+  /// The value itself, held for the conversion, as for Project: a setter run during the conversion may
+  /// reload this module, which then replaces the pointer and leaves the tree being converted alone.
+  std::shared_ptr<const utils::json::JsonValue> get_parsed_build_profile() const { return parsed_build_profile; }
   const binding::ParentRef<project::Project>& get_project() const { return project; }
   utils::uri::Uri get_uri() const { return uri; }
 

@@ -10,7 +10,7 @@ using utils::uri::Uri;
 
 binding::Result<std::vector<Product>> Product::find_all(binding::ParentRef<module::Module> module) {
   std::vector<Product> products;
-  const auto* targets = module->parsed_build_profile.find("targets");
+  const auto* targets = module->parsed_build_profile->find("targets");
   if (targets == nullptr || !targets->is_array()) return products;
   products.reserve(targets->as_array().size());
   for (const auto& target : targets->as_array()) {
@@ -22,7 +22,7 @@ binding::Result<std::vector<Product>> Product::find_all(binding::ParentRef<modul
 
 const JsonValue* Product::current_target_config() const {
   // The module's current value is read in place: no JavaScript runs while the lookup is in progress.
-  const auto* targets = module->parsed_build_profile.find("targets");
+  const auto* targets = module->parsed_build_profile->find("targets");
   if (targets == nullptr || !targets->is_array()) return nullptr;
   for (const auto& target : targets->as_array()) {
     if (project::string_member(target, "name") == name) return &target;
@@ -30,10 +30,11 @@ const JsonValue* Product::current_target_config() const {
   return nullptr;
 }
 
-std::optional<JsonValue> Product::get_current_target_config() const {
+std::shared_ptr<const JsonValue> Product::get_current_target_config() const {
   const JsonValue* config = current_target_config();
-  if (config == nullptr) return std::nullopt;
-  return *config;
+  if (config == nullptr) return nullptr;
+  // Shares ownership of the module's whole value: a reload during the conversion leaves it alive.
+  return std::shared_ptr<const JsonValue>(module->parsed_build_profile, config);
 }
 
 std::string_view Product::target_directory_name() const {

@@ -1,6 +1,7 @@
 // Product: one build target of a module; every answer looks the target up in the module's current profile.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,9 +27,9 @@ struct Product {
   /// The first target of the module's current build profile whose name equals this product's, or null.
   /// Points into the module's value: valid until the module is reloaded.
   const utils::json::JsonValue* current_target_config() const;
-  /// A copy of that target, or nothing: the conversion can run JavaScript setters, and one of them may
-  /// reload the module while the value is being converted.
-  std::optional<utils::json::JsonValue> get_current_target_config() const;
+  /// That target, held together with the module's whole value, or null: the conversion can run
+  /// JavaScript setters, and one of them may reload the module while the value is being converted.
+  std::shared_ptr<const utils::json::JsonValue> get_current_target_config() const;
   const binding::ParentRef<module::Module>& get_module() const { return module; }
   const std::string& get_name() const { return name; }
   std::vector<utils::uri::Uri> get_source_directories() const;

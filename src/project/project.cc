@@ -18,7 +18,8 @@ binding::Result<std::optional<Project>> Project::construct(
   auto profile = read_build_profile_file(build_profile_uri.fs_path());
   if (!profile || !passes_project_check(profile->value)) return std::optional<Project>();
   TRY(auto reference, detector.copy());
-  return std::optional<Project>(Project{std::move(profile->value), std::move(reference), std::move(uri),
+  auto value = std::make_shared<const utils::json::JsonValue>(std::move(profile->value));
+  return std::optional<Project>(Project{std::move(value), std::move(reference), std::move(uri),
                                         std::move(build_profile_uri), std::move(profile->content)});
 }
 
@@ -66,7 +67,7 @@ void Project::reload(Project& project) {
   if (folder.empty()) return;
   auto profile = read_build_profile_file(utils::fs::join(folder, kBuildProfileName));
   if (!profile || !passes_project_check(profile->value)) return;
-  project.parsed_build_profile = std::move(profile->value);
+  project.parsed_build_profile = std::make_shared<const utils::json::JsonValue>(std::move(profile->value));
   project.build_profile_content = std::move(profile->content);
 }
 

@@ -1,6 +1,7 @@
 // Project: one application project folder, with its build profile as text and as a parsed value.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,8 +19,9 @@ struct Project {
   static constexpr std::string_view kJsName = "Project";
   static constexpr std::string_view kTypeName = "tessaly::project::Project";
 
-  /// Always passes the project check; replaced together with build_profile_content by reload().
-  utils::json::JsonValue parsed_build_profile;
+  /// Always passes the project check; replaced together with build_profile_content by reload(). Never
+  /// null, never changed in place: a conversion in progress keeps the tree it walks alive.
+  std::shared_ptr<const utils::json::JsonValue> parsed_build_profile;
   binding::ParentRef<project_detector::ProjectDetector> project_detector;
   utils::uri::Uri uri;
   utils::uri::Uri build_profile_uri;
@@ -35,9 +37,10 @@ struct Project {
 
   const std::string& get_build_profile_content() const { return build_profile_content; }
   utils::uri::Uri get_build_profile_uri() const { return build_profile_uri; }
-  /// A copy: converting it sets properties on new objects, which can run setters inherited from
-  /// Object.prototype, and such a setter may call reload() on this very project.
-  utils::json::JsonValue get_parsed_build_profile() const { return parsed_build_profile; }
+  /// The value itself, held for the conversion: converting it sets properties on new objects, which can
+  /// run setters inherited from Object.prototype, and such a setter may call reload() on this very
+  /// project. reload() replaces the pointer, so the tree being converted stays whole and unchanged.
+  std::shared_ptr<const utils::json::JsonValue> get_parsed_build_profile() const { return parsed_build_profile; }
   const binding::ParentRef<project_detector::ProjectDetector>& get_project_detector() const { return project_detector; }
   utils::uri::Uri get_uri() const { return uri; }
 

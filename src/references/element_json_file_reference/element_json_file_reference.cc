@@ -13,24 +13,46 @@ binding::Result<std::vector<ElementJsonFileReference>> ElementJsonFileReference:
     parser = guarded.get();
   }
   if (parser == nullptr) return binding::Error(binding::Status::GenericFailure, "Out of memory");
-  // The search reads a snapshot of the content; the parser lock is held only for a tree parse.
-  const std::string content = file->content;
-  std::vector<Entry> entries = find_entries(parser, guarded.lock, content);
+  // The search reads the content in place: no JavaScript runs until the references are made, so
+  // nothing can reload the file meanwhile. The parser lock is held only for a tree parse.
+  std::vector<Entry> entries = find_entries(parser, guarded.lock, file->content);
   std::vector<ElementJsonFileReference> references;
+  if (entries.empty()) return references;
+
+  // One snapshot for all the references of this call: it takes over the call's own ParentRef, which
+  // keeps the file alive as long as any of them lives, as a copy per reference would.
+  auto* snapshot = new EntrySnapshot{std::move(file), std::string(), 0};
+  const SnapshotHold hold(snapshot);
+  std::size_t size = 0;
+  for (const auto& entry : entries) {
+    size += entry.full_element_type.size() + entry.name_full_text.size() + entry.value_full_text.size();
+  }
+  snapshot->texts.reserve(size);
+  const auto append = [snapshot](const std::string& text) {
+    const Token token{static_cast<std::uint32_t>(snapshot->texts.size()), static_cast<std::uint32_t>(text.size())};
+    snapshot->texts.append(text);
+    return token;
+  };
+  // The entries of one group carry the same element type text; it is stored once per run of equal types.
+  Token type;
+  const std::string* previous_type = nullptr;
   references.reserve(entries.size());
-  for (auto& entry : entries) {
-    TRY(auto reference, file.copy());
-    references.push_back(ElementJsonFileReference{std::move(entry.full_element_type), std::move(entry.name_full_text),
-                                                  std::move(entry.value_full_text), std::move(reference),
-                                                  entry.name_start, entry.name_end, entry.value_start,
-                                                  entry.value_end});
+  for (const auto& entry : entries) {
+    if (previous_type == nullptr || entry.full_element_type != *previous_type) {
+      type = append(entry.full_element_type);
+      previous_type = &entry.full_element_type;
+    }
+    const Token name = append(entry.name_full_text);
+    const Token value = append(entry.value_full_text);
+    references.push_back(ElementJsonFileReference{hold, type, name, value, entry.name_start, entry.name_end,
+                                                  entry.value_start, entry.value_end});
   }
   return references;
 }
 
-std::string_view ElementJsonFileReference::get_element_type() const { return strip_quotes(full_element_type); }
-std::string_view ElementJsonFileReference::get_name_text() const { return strip_quotes(name_full_text); }
-std::string_view ElementJsonFileReference::get_value_text() const { return strip_quotes(value_full_text); }
+std::string_view ElementJsonFileReference::get_element_type() const { return strip_quotes(text(full_element_type)); }
+std::string_view ElementJsonFileReference::get_name_text() const { return strip_quotes(text(name_full_text)); }
+std::string_view ElementJsonFileReference::get_value_text() const { return strip_quotes(text(value_full_text)); }
 
 std::string ElementJsonFileReference::to_ets_format() const {
   std::string text = "app.";

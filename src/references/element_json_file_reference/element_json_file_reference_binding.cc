@@ -8,6 +8,10 @@ namespace {
 namespace b = tessaly::binding;
 using R = ElementJsonFileReference;
 
+// The two reference forms are joined while they are converted, without a text of their own.
+b::JoinedText ets_format(const R& r) { return {{"app.", r.get_element_type(), ".", r.get_name_text()}, 4}; }
+b::JoinedText json_format(const R& r) { return {{"$", r.get_element_type(), ":", r.get_name_text()}, 4}; }
+
 const b::ClassDefinition<R> kDefinition{
     b::static_method<&R::find_all, 2>("findAll"),
     b::method<&R::get_element_json_file, 1>("getElementJsonFile"),
@@ -21,8 +25,8 @@ const b::ClassDefinition<R> kDefinition{
     b::method<&R::get_value_full_text, 0>("getValueFullText"),
     b::method<&R::get_value_start, 0>("getValueStart"),
     b::method<&R::get_value_text, 0>("getValueText"),
-    b::method<&R::to_ets_format, 0>("toEtsFormat"),
-    b::method<&R::to_json_format, 0>("toJsonFormat"),
+    b::method<&ets_format, 0>("toEtsFormat"),
+    b::method<&json_format, 0>("toJsonFormat"),
 };
 
 }  // namespace

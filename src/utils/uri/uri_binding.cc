@@ -1,5 +1,6 @@
 // The JavaScript class `Uri`: static factories, component getters, isEqual and toString.
 #include "binding/callback.h"
+#include "utils/text/utf8.h"
 #include "utils/uri/uri.h"
 
 namespace tessaly::utils::uri {
@@ -8,7 +9,13 @@ namespace {
 namespace b = tessaly::binding;
 
 b::U16 port(const Uri& uri) { return {uri.port()}; }
-std::string fs_path(const Uri& uri) { return uri.fs_path_text(); }
+/// The local path as text: the stored path itself when it is valid UTF-8 (nearly always), else a copy
+/// with the invalid bytes replaced.
+b::TextResult fs_path(const Uri& uri) {
+  const std::string& path = uri.fs_path();
+  if (utils::text::is_valid_utf8(path)) return b::TextResult{path};
+  return b::TextResult(uri.fs_path_text());
+}
 const std::string& to_string(const Uri& uri) { return uri.to_string(); }
 
 const b::ClassDefinition<Uri> kDefinition{
