@@ -1,5 +1,7 @@
 #include "binding/convert.h"
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -300,38 +302,134 @@ Result<napi_value> string_object_result(napi_env env, const StringObject& object
   return result;
 }
 
-Result<napi_value> json_result(napi_env env, const utils::json::JsonValue& value) {
-  using namespace utils::json;
-  return std::visit(
-      [&](const auto& v) -> Result<napi_value> {
-        using V = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<V, std::nullptr_t>) {
-          return null_result(env, "Failed to create napi null value");
-        } else if constexpr (std::is_same_v<V, bool>) {
-          return bool_result(env, v);
-        } else if constexpr (std::is_same_v<V, std::int64_t>) {
-          return int64_result(env, v);
-        } else if constexpr (std::is_same_v<V, double>) {
-          return double_result(env, v);
-        } else if constexpr (std::is_same_v<V, std::string>) {
-          return text_result(env, v);
-        } else if constexpr (std::is_same_v<V, JsonArray>) {
-          TRY(napi_value array, new_array(env, v.size()));
-          for (std::size_t i = 0; i < v.size(); ++i) {
-            TRY(napi_value element, json_result(env, v[i]));
-            TRY_VOID(set_element(env, array, static_cast<std::uint32_t>(i), element));
-          }
-          return array;
-        } else {
-          TRY(napi_value object, new_object(env));
-          for (const auto& [key, member] : v) {
-            TRY(napi_value converted, json_result(env, member));
-            TRY_VOID(set_json_member(env, object, key, converted));
-          }
-          return object;
+namespace {
+
+bool is_ascii(std::string_view text) noexcept {
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if ((word & 0x8080808080808080ULL) != 0) return false;
+  }
+  for (; i < text.size(); ++i) {
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+  }
+  return true;
+}
+
+/// The JsonValue rule, with the status of every Node-API call checked at once and an Error made only
+/// for the call that failed. Depth is bounded by the readers that make the values.
+class JsonConverter {
+ public:
+  explicit JsonConverter(napi_env env) : env_(env) {}
+
+  bool convert(const utils::json::JsonValue& value, napi_value* out) {
+    using namespace utils::json;
+    napi_status s = napi_ok;
+    switch (value.storage().index()) {
+      case 0:
+        s = napi_get_null(env_, out);
+        return s == napi_ok || fail(s, "Failed to create napi null value");
+      case 1:
+        s = napi_get_boolean(env_, value.as_bool(), out);
+        return s == napi_ok || fail(s, "Failed to convert native boolean into a JavaScript value");
+      case 2:
+        s = napi_create_int64(env_, value.as_int(), out);
+        return s == napi_ok || fail(s, "Failed to convert native signed 64-bit integer into a JavaScript value");
+      case 3:
+        s = napi_create_double(env_, value.as_double(), out);
+        return s == napi_ok || fail(s, "Failed to convert native double into a JavaScript value");
+      case 4: {
+        const std::string& text = value.as_string();
+        // ASCII text is the same string read as Latin-1, which the engine copies without decoding.
+        s = is_ascii(text) ? napi_create_string_latin1(env_, text.data(), text.size(), out)
+                           : napi_create_string_utf8(env_, text.data(), text.size(), out);
+        return s == napi_ok || fail(s, "Failed to convert native text into a JavaScript string");
+      }
+      case 5: {
+        const JsonArray& elements = value.as_array();
+        s = napi_create_array_with_length(env_, elements.size(), out);
+        if (s != napi_ok) return fail(s, "Failed to create napi Array");
+        for (std::size_t i = 0; i < elements.size(); ++i) {
+          napi_value element = nullptr;
+          if (!convert(elements[i], &element)) return false;
+          s = napi_set_element(env_, *out, static_cast<std::uint32_t>(i), element);
+          if (s != napi_ok) return fail(s, "Failed to set element with index `" + std::to_string(i) + "`");
         }
-      },
-      value.storage());
+        return true;
+      }
+      default: {
+        s = napi_create_object(env_, out);
+        if (s != napi_ok) return fail(s, "Failed to create napi Object");
+        for (const auto& [key, member] : value.as_object()) {
+          napi_value converted = nullptr;
+          if (!convert(member, &converted)) return false;
+          if (!set_member(*out, key, converted)) return false;
+        }
+        return true;
+      }
+    }
+  }
+
+  Error&& error() && { return std::move(error_); }
+
+ private:
+  using KeyMaker = napi_status (*)(napi_env, const char*, std::size_t, napi_value*);
+
+  /// node_api_create_property_key_utf8 where the host has it (an internalised key string), else null.
+  static KeyMaker key_maker() noexcept {
+    static const KeyMaker maker =
+        reinterpret_cast<KeyMaker>(::dlsym(RTLD_DEFAULT, "node_api_create_property_key_utf8"));
+    return maker;
+  }
+
+  /// [[Set]] of one member. Where the host makes internalised key strings, each distinct key is made
+  /// once per conversion and set with napi_set_property; otherwise napi_set_named_property, which
+  /// internalises the key itself (keys holding NUL, which no C string carries, use the key string).
+  bool set_member(napi_value object, const std::string& key, napi_value value) {
+    const KeyMaker maker = key_maker();
+    if (maker == nullptr) {
+      auto set = set_json_member(env_, object, key, value);
+      if (set) return true;
+      error_ = std::move(set).error();
+      return false;
+    }
+    napi_value name = nullptr;
+    for (const auto& [text, made] : keys_) {
+      if (text == key) {
+        name = made;
+        break;
+      }
+    }
+    napi_status s = napi_ok;
+    if (name == nullptr) {
+      s = maker(env_, key.data(), key.size(), &name);
+      if (s != napi_ok) return fail(s, "Failed to create property key with `" + key + "`");
+      if (keys_.size() < kCachedKeys) keys_.emplace_back(key, name);
+    }
+    s = napi_set_property(env_, object, name, value);
+    if (s != napi_ok) return fail(s, "Failed to set property with field `" + key + "`");
+    return true;
+  }
+
+  static constexpr std::size_t kCachedKeys = 32;
+  std::vector<std::pair<std::string_view, napi_value>> keys_;
+  bool fail(napi_status s, std::string message) {
+    error_ = Error::from(s, std::move(message));
+    return false;
+  }
+
+  napi_env env_;
+  Error error_;
+};
+
+}  // namespace
+
+Result<napi_value> json_result(napi_env env, const utils::json::JsonValue& value) {
+  JsonConverter converter(env);
+  napi_value result = nullptr;
+  if (!converter.convert(value, &result)) return std::move(converter).error();
+  return result;
 }
 
 void throw_error(napi_env env, Error error) {

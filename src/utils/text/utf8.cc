@@ -1,5 +1,8 @@
 #include "utils/text/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace tessaly::utils::text {
 
 std::size_t utf8_sequence_length(std::string_view s, std::size_t i, std::size_t* bad) noexcept {
@@ -34,16 +37,45 @@ std::size_t utf8_sequence_length(std::string_view s, std::size_t i, std::size_t*
   return 0;
 }
 
+namespace {
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+std::uint64_t load64(const char* p) noexcept {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+bool continuation(unsigned char b) noexcept { return (b & 0xC0) == 0x80; }
+
+}  // namespace
+
 bool is_valid_utf8(std::string_view s) noexcept {
+  const char* p = s.data();
+  const std::size_t n = s.size();
   std::size_t i = 0;
-  while (i < s.size()) {
-    // Fast skip over ASCII runs.
-    while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
-    if (i == s.size()) break;
+  while (i < n) {
+    // ASCII runs, sixteen bytes at a time, then byte by byte up to the next lead byte.
+    while (i + 16 <= n && ((load64(p + i) | load64(p + i + 8)) & kHighBits) == 0) i += 16;
+    while (i < n && static_cast<unsigned char>(p[i]) < 0x80) ++i;
+    if (i == n) break;
+    // The common two- and three-byte forms inline; everything else (four bytes, the lead bytes E0 and
+    // ED with their narrower second byte, anything invalid) through the full check.
+    const auto b0 = static_cast<unsigned char>(p[i]);
+    if (b0 >= 0xC2 && b0 <= 0xDF && i + 1 < n && continuation(static_cast<unsigned char>(p[i + 1]))) {
+      i += 2;
+      continue;
+    }
+    if (b0 >= 0xE1 && b0 <= 0xEF && b0 != 0xED && i + 2 < n && continuation(static_cast<unsigned char>(p[i + 1])) &&
+        continuation(static_cast<unsigned char>(p[i + 2]))) {
+      i += 3;
+      continue;
+    }
     std::size_t bad = 0;
-    const std::size_t n = utf8_sequence_length(s, i, &bad);
-    if (n == 0) return false;
-    i += n;
+    const std::size_t length = utf8_sequence_length(s, i, &bad);
+    if (length == 0) return false;
+    i += length;
   }
   return true;
 }
