@@ -24,7 +24,9 @@ const runs = Math.max(5, Number(option('runs', 9)));
 const preset = option('preset', 'large');
 const TARGET = 0.6;
 
-const generator = path.resolve(root, '../shared/bench/make-workspace.mjs');
+// Started by its real path: the generator runs only when argv[1] names the file itself, not a link to it.
+const generatorPath = path.resolve(root, '../shared/bench/make-workspace.mjs');
+const generator = fs.existsSync(generatorPath) ? fs.realpathSync(generatorPath) : generatorPath;
 const cache = path.join(here, '.cache', preset);
 const description = path.join(cache, '.workspace.json');
 

@@ -550,8 +550,10 @@ std::string read_file(const std::filesystem::path& path) {
 }
 
 TEST(EntrySearch, EveryElementFileOfAGeneratedWorkspaceIsAcceptedAndAgrees) {
-  const std::filesystem::path script = std::filesystem::path(TESSALY_SHARED_DIR) / "bench" / "make-workspace.mjs";
+  std::filesystem::path script = std::filesystem::path(TESSALY_SHARED_DIR) / "bench" / "make-workspace.mjs";
   if (!std::filesystem::exists(script)) GTEST_SKIP() << "no workspace generator at " << script;
+  // The generator runs only when started by its real path (it compares its own URL with argv[1]).
+  script = std::filesystem::canonical(script);
   if (std::system("node --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "node is not available";
   TempDir temp;
   ASSERT_FALSE(temp.path().empty());

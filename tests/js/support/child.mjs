@@ -14,34 +14,31 @@
 // `unprivilegedSkip()` says why that cannot be done here, or gives false when it can.
 import { spawnSync } from 'node:child_process';
 import { createRequire } from 'node:module';
+import { unprivilegedCommand, unprivilegedEntry, unprivilegedEnv, unprivilegedUnavailable } from './unprivileged.mjs';
 
 const require = createRequire(import.meta.url);
 export const entry = require.resolve('../../../lib/index.cjs');
 
-const DROP = ['--reuid=65534', '--regid=65534', '--clear-groups'];
-
 export function unprivilegedSkip() {
-  if (typeof process.getuid !== 'function') return 'no user ids on this platform';
-  if (process.getuid() !== 0) return false;
-  const probe = spawnSync('setpriv', [...DROP, process.execPath, '-e', 'require(process.argv[1])', entry]);
-  return probe.error || probe.status !== 0 ? 'setpriv cannot start a child as user 65534 that loads the module' : false;
+  return unprivilegedUnavailable() ?? false;
 }
 
 const MARK = '\u0000tessaly-emit\u0000';
 
 export function runChild(source, { cwd, flags = [], guardMs = 60_000, unprivileged = false } = {}) {
   const program = `
-    const tessaly = require(${JSON.stringify(entry)});
+    const tessaly = require(${JSON.stringify(unprivileged ? unprivilegedEntry() : entry)});
     const emit = (value) => process.stdout.write(${JSON.stringify(MARK)} + JSON.stringify(value) + '\\n');
     (async () => { ${source}\n })().catch((error) => {
       console.error(error && error.stack ? error.stack : String(error));
       process.exitCode = 1;
     });
   `;
-  const command = [process.execPath, ...flags, '-e', program];
-  if (unprivileged && process.getuid?.() === 0) command.unshift('setpriv', ...DROP);
+  let command = [process.execPath, ...flags, '-e', program];
+  if (unprivileged) command = unprivilegedCommand(command);
   const result = spawnSync(command[0], command.slice(1), {
     cwd,
+    env: unprivileged ? unprivilegedEnv() : process.env,
     encoding: 'utf8',
     timeout: guardMs,
     killSignal: 'SIGKILL',

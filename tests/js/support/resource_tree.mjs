@@ -9,6 +9,7 @@ import path from 'node:path';
 import { spawnSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import tessaly from './load.mjs';
+import { unprivilegedCommand, unprivilegedEntry, unprivilegedEnv, unprivilegedUnavailable } from './unprivileged.mjs';
 
 const { ProjectDetector, Project, Module, Product, Resource, ResourceDirectory, ElementDirectory } = tessaly;
 
@@ -136,19 +137,14 @@ export function elementWorkspace(t) {
  * parsed JSON output, or { skip } with the reason when such a child cannot be started here.
  */
 export function runUnprivileged(tree, source) {
-  if (typeof process.getuid !== 'function') return { skip: 'no user ids on this platform' };
-  const command = [process.execPath, '--input-type=module', '-e', source];
-  if (process.getuid() === 0) {
-    const drop = ['--reuid=65534', '--regid=65534', '--clear-groups'];
-    const probe = spawnSync('setpriv', [...drop, process.execPath, '-e', '0']);
-    if (probe.error || probe.status !== 0) return { skip: 'setpriv cannot start a child as user 65534 here' };
-    command.unshift('setpriv', ...drop);
-    // Every folder from / down to the tree root must be searchable by that user.
-    fs.chmodSync(tree.root, 0o755);
-  }
+  const unavailable = unprivilegedUnavailable();
+  if (unavailable) return { skip: unavailable };
+  // Every folder from / down to the tree root must be searchable by that user.
+  if (process.getuid() === 0) fs.chmodSync(tree.root, 0o755);
+  const command = unprivilegedCommand([process.execPath, '--input-type=module', '-e', source]);
   const child = spawnSync(command[0], command.slice(1), {
     encoding: 'utf8',
-    env: { ...process.env, TESSALY_ENTRY: entryPath, TESSALY_ROOT: tree.root },
+    env: unprivilegedEnv({ TESSALY_ENTRY: unprivilegedEntry(), TESSALY_ROOT: tree.root }),
   });
   if (child.status !== 0) throw new Error(`unprivileged child failed (${child.status}): ${child.stderr}`);
   return { result: JSON.parse(child.stdout) };

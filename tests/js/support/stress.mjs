@@ -10,6 +10,7 @@ import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
+import { unprivilegedCommand, unprivilegedEntry, unprivilegedEnv, unprivilegedUnavailable } from './unprivileged.mjs';
 
 const require = createRequire(import.meta.url);
 export const entry = require.resolve('../../../lib/index.cjs');
@@ -115,13 +116,7 @@ export const chainSource = `
 const MARK = '\u0000tessaly-result\u0000';
 
 /// Whether a child can be started as the unprivileged user 65534 here; a reason when it cannot.
-export function unprivilegedUnavailable() {
-  if (typeof process.getuid !== 'function') return 'no user ids on this platform';
-  if (process.getuid() !== 0) return null;  // already unprivileged: children run as this user
-  const probe = spawnSync('setpriv', ['--reuid=65534', '--regid=65534', '--clear-groups', process.execPath, '-e', '0']);
-  if (probe.error || probe.status !== 0) return 'setpriv cannot start a child as user 65534 here';
-  return null;
-}
+export { unprivilegedUnavailable };
 
 /// Runs `source` as the body of an async function in a child Node.js process, with `tessaly` (the module)
 /// and `result(value)` in scope; returns the value passed to result(), read back as JSON.
@@ -130,22 +125,18 @@ export function unprivilegedUnavailable() {
 /// a stuck run, not a measurement: the test fails with the child's output).
 export function runNode(source, { flags = [], env = {}, unprivileged = false, guardMs = 120_000 } = {}) {
   const program = `
-    const tessaly = require(${JSON.stringify(entry)});
+    const tessaly = require(${JSON.stringify(unprivileged ? unprivilegedEntry() : entry)});
     const result = (value) => process.stdout.write(${JSON.stringify(MARK)} + JSON.stringify(value) + '\\n');
     (async () => { ${source}\n })().catch((error) => {
       console.error(error && error.stack ? error.stack : String(error));
       process.exitCode = 1;
     });
   `;
-  let command = process.execPath;
-  let args = [...flags, '-e', program];
-  if (unprivileged && process.getuid() === 0) {
-    args = ['--reuid=65534', '--regid=65534', '--clear-groups', command, ...args];
-    command = 'setpriv';
-  }
+  let [command, ...args] = [process.execPath, ...flags, '-e', program];
+  if (unprivileged) [command, ...args] = unprivilegedCommand([command, ...args]);
   const child = spawnSync(command, args, {
     encoding: 'utf8',
-    env: { ...process.env, ...env },
+    env: unprivileged ? unprivilegedEnv(env) : { ...process.env, ...env },
     timeout: guardMs,
     killSignal: 'SIGKILL',
     maxBuffer: 64 << 20,

@@ -1,0 +1,62 @@
+// Children that run as the unprivileged user 65534, for tests of what a user may not read. When the
+// tests run as root (as in CI) permission bits mean nothing to this process, so such a child is started
+// through setpriv. The checkout itself may lie below a folder that user cannot search, so the child loads
+// a copy of the loader and of the native module made in a folder everyone can read.
+import { spawnSync } from 'node:child_process';
+import { createRequire } from 'node:module';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+
+const require = createRequire(import.meta.url);
+const loader = require.resolve('../../../lib/index.cjs');
+const DROP = ['--reuid=65534', '--regid=65534', '--clear-groups'];
+
+const asRoot = () => typeof process.getuid === 'function' && process.getuid() === 0;
+
+let copy;
+/** The loader and native module copied where user 65534 can read them; made once per process. */
+function readableCopy() {
+  if (copy) return copy;
+  const native = process.env.TESSALY_NATIVE_PATH ?? path.join(path.dirname(loader), '..', 'build', 'Release', 'tessaly.node');
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tessaly-module-'));
+  fs.mkdirSync(path.join(folder, 'lib'));
+  fs.mkdirSync(path.join(folder, 'build', 'Release'), { recursive: true });
+  fs.copyFileSync(loader, path.join(folder, 'lib', 'index.cjs'));
+  fs.copyFileSync(native, path.join(folder, 'build', 'Release', 'tessaly.node'));
+  for (const dir of [folder, path.join(folder, 'lib'), path.join(folder, 'build'), path.join(folder, 'build', 'Release')]) {
+    fs.chmodSync(dir, 0o755);
+  }
+  fs.chmodSync(path.join(folder, 'lib', 'index.cjs'), 0o644);
+  fs.chmodSync(path.join(folder, 'build', 'Release', 'tessaly.node'), 0o755);
+  process.once('exit', () => fs.rmSync(folder, { recursive: true, force: true }));
+  copy = { entry: path.join(folder, 'lib', 'index.cjs'), native: path.join(folder, 'build', 'Release', 'tessaly.node') };
+  return copy;
+}
+
+/** Why no child can be started as user 65534 here, or null when it can (or when this process is no root). */
+export function unprivilegedUnavailable() {
+  if (typeof process.getuid !== 'function') return 'no user ids on this platform';
+  if (!asRoot()) return null;
+  const { entry } = readableCopy();
+  const probe = spawnSync('setpriv', [...DROP, process.execPath, '-e', 'require(process.argv[1])', entry], {
+    env: unprivilegedEnv(),
+  });
+  return probe.error || probe.status !== 0 ? 'setpriv cannot start a child as user 65534 that loads the module' : null;
+}
+
+/** The package entry such a child requires: the checkout's own when no user change is needed. */
+export function unprivilegedEntry() {
+  return asRoot() ? readableCopy().entry : loader;
+}
+
+/** The environment for such a child: the native module it loads is the readable copy. */
+export function unprivilegedEnv(extra = {}) {
+  if (!asRoot()) return { ...process.env, ...extra };
+  return { ...process.env, ...extra, TESSALY_NATIVE_PATH: readableCopy().native };
+}
+
+/** `command` prefixed so that it runs as user 65534 when this process is root. */
+export function unprivilegedCommand(command) {
+  return asRoot() ? ['setpriv', ...DROP, ...command] : command;
+}
