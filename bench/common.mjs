@@ -26,7 +26,11 @@ export function option(name, fallback) {
 }
 export const flag = (name) => process.argv.includes(`--${name}`);
 
-const generator = process.env.TESSALY_WORKSPACE_GENERATOR ?? '/work/shared/bench/make-workspace.mjs';
+// The generator lies in ../shared beside the checkout. It is started by its real path: it runs only when
+// argv[1] names the file itself, not a link to it.
+const generatorPath =
+  process.env.TESSALY_WORKSPACE_GENERATOR ?? path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../shared/bench/make-workspace.mjs');
+const generator = fs.existsSync(generatorPath) ? fs.realpathSync(generatorPath) : generatorPath;
 
 /**
  * The generated workspace of `preset`, written into bench/.cache/<preset> on first use and reused.
@@ -42,7 +46,9 @@ export function workspace(preset) {
     const made = spawnSync(process.execPath, [generator, real, '--preset', preset, '--quiet', '--force'], {
       stdio: ['ignore', 'ignore', 'inherit'],
     });
-    if (made.status !== 0) throw new Error(`make-workspace failed for ${preset}`);
+    if (made.status !== 0 || !fs.existsSync(path.join(real, '.workspace.json'))) {
+      throw new Error(`make-workspace (${generator}) made no ${preset} workspace`);
+    }
   }
   const linkDir = path.join(os.tmpdir(), 'tessaly-bench');
   fs.mkdirSync(linkDir, { recursive: true });
