@@ -318,13 +318,70 @@ bool is_ascii(std::string_view text) noexcept {
 }
 
 /// The JsonValue rule, with the status of every Node-API call checked at once and an Error made only
-/// for the call that failed. Depth is bounded by the readers that make the values.
+/// for the call that failed. The tree is walked with an explicit stack, so the depth of a value never
+/// decides how much of the C stack the conversion takes.
 class JsonConverter {
  public:
   explicit JsonConverter(napi_env env) : env_(env) {}
 
-  bool convert(const utils::json::JsonValue& value, napi_value* out) {
+  bool convert(const utils::json::JsonValue& root, napi_value* result) {
     using namespace utils::json;
+    struct Frame {
+      const JsonValue* container;
+      napi_value object;
+      std::size_t index;                  // next element of an array
+      JsonObject::const_iterator member;  // current member of an object
+    };
+    std::vector<Frame> stack;
+    const JsonValue* next = &root;
+    napi_value value = nullptr;
+    for (;;) {
+      if (next != nullptr) {
+        // A member's value is converted before its key is made and set, containers before their parent.
+        if (!make(*next, &value)) return false;
+        if (next->is_array() && !next->as_array().empty()) {
+          stack.push_back({next, value, 0, {}});
+          next = &next->as_array().front();
+          continue;
+        }
+        if (next->is_object() && !next->as_object().empty()) {
+          const auto first = next->as_object().begin();
+          stack.push_back({next, value, 0, first});
+          next = &first->second;
+          continue;
+        }
+        next = nullptr;
+      }
+      if (stack.empty()) {
+        *result = value;
+        return true;
+      }
+      Frame& parent = stack.back();
+      if (parent.container->is_array()) {
+        const JsonArray& elements = parent.container->as_array();
+        const napi_status s = napi_set_element(env_, parent.object, static_cast<std::uint32_t>(parent.index), value);
+        if (s != napi_ok) return fail(s, "Failed to set element with index `" + std::to_string(parent.index) + "`");
+        if (++parent.index < elements.size()) {
+          next = &elements[parent.index];
+          continue;
+        }
+      } else {
+        if (!set_member(parent.object, parent.member->first, value)) return false;
+        if (++parent.member != parent.container->as_object().end()) {
+          next = &parent.member->second;
+          continue;
+        }
+      }
+      value = parent.object;
+      stack.pop_back();
+    }
+  }
+
+  Error&& error() && { return std::move(error_); }
+
+ private:
+  /// A scalar converted, or an empty array or object made for a container.
+  bool make(const utils::json::JsonValue& value, napi_value* out) {
     napi_status s = napi_ok;
     switch (value.storage().index()) {
       case 0:
@@ -346,34 +403,15 @@ class JsonConverter {
                            : napi_create_string_utf8(env_, text.data(), text.size(), out);
         return s == napi_ok || fail(s, "Failed to convert native text into a JavaScript string");
       }
-      case 5: {
-        const JsonArray& elements = value.as_array();
-        s = napi_create_array_with_length(env_, elements.size(), out);
-        if (s != napi_ok) return fail(s, "Failed to create napi Array");
-        for (std::size_t i = 0; i < elements.size(); ++i) {
-          napi_value element = nullptr;
-          if (!convert(elements[i], &element)) return false;
-          s = napi_set_element(env_, *out, static_cast<std::uint32_t>(i), element);
-          if (s != napi_ok) return fail(s, "Failed to set element with index `" + std::to_string(i) + "`");
-        }
-        return true;
-      }
-      default: {
+      case 5:
+        s = napi_create_array_with_length(env_, value.as_array().size(), out);
+        return s == napi_ok || fail(s, "Failed to create napi Array");
+      default:
         s = napi_create_object(env_, out);
-        if (s != napi_ok) return fail(s, "Failed to create napi Object");
-        for (const auto& [key, member] : value.as_object()) {
-          napi_value converted = nullptr;
-          if (!convert(member, &converted)) return false;
-          if (!set_member(*out, key, converted)) return false;
-        }
-        return true;
-      }
+        return s == napi_ok || fail(s, "Failed to create napi Object");
     }
   }
 
-  Error&& error() && { return std::move(error_); }
-
- private:
   using KeyMaker = napi_status (*)(napi_env, const char*, std::size_t, napi_value*);
 
   /// node_api_create_property_key_utf8 where the host has it (an internalised key string), else null.
