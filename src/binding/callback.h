@@ -124,7 +124,7 @@ template <class Params, std::size_t I = 0, class Stored>
 Result<void> convert_arguments(napi_env env, napi_value* argv, Stored& stored) {
   if constexpr (I < std::tuple_size_v<Params>) {
     using P = std::tuple_element_t<I, Params>;
-    if constexpr (requires(typename Arg<P>::Stored& slot) { Arg<P>::fill(env, argv[I], slot); }) {
+    if constexpr (requires(typename Arg<P>::Stored & slot) { Arg<P>::fill(env, argv[I], slot); }) {
       TRY_VOID(Arg<P>::fill(env, argv[I], std::get<I>(stored).emplace()));
     } else {
       auto converted = Arg<P>::from(env, argv[I]);

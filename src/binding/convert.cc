@@ -104,8 +104,7 @@ Result<std::string> describe_at(napi_env env, napi_value value, int depth) {
       TRY(std::string text, read_string(env, coerced));
       return std::string(type_name(type)) + " " + text + " ";
     }
-    case napi_object:
-      return describe_object(env, value, depth);
+    case napi_object: return describe_object(env, value, depth);
     case napi_function: {
       TRY(napi_value name, [&]() -> Result<napi_value> {
         napi_value result = nullptr;
@@ -117,8 +116,7 @@ Result<std::string> describe_at(napi_env env, napi_value value, int depth) {
       if (text.empty()) text = "anonymous";
       return "function " + text + "(..) ";
     }
-    default:
-      return std::string(type_name(type));
+    default: return std::string(type_name(type));
   }
 }
 
@@ -171,8 +169,8 @@ Result<std::uint32_t> uint32_argument(napi_value value, napi_env env) {
     napi_valuetype type = napi_undefined;
     const napi_status t = napi_typeof(env, value, &type);
     if (t != napi_ok) return Error::from(t, "");
-    return Error::from(s, "Failed to convert napi value " + std::string(type_name(type)) +
-                              " into a native unsigned 32-bit number");
+    return Error::from(
+        s, "Failed to convert napi value " + std::string(type_name(type)) + " into a native unsigned 32-bit number");
   }
   return result;
 }
@@ -384,9 +382,7 @@ class JsonConverter {
   bool make(const utils::json::JsonValue& value, napi_value* out) {
     napi_status s = napi_ok;
     switch (value.storage().index()) {
-      case 0:
-        s = napi_get_null(env_, out);
-        return s == napi_ok || fail(s, "Failed to create napi null value");
+      case 0: s = napi_get_null(env_, out); return s == napi_ok || fail(s, "Failed to create napi null value");
       case 1:
         s = napi_get_boolean(env_, value.as_bool(), out);
         return s == napi_ok || fail(s, "Failed to convert native boolean into a JavaScript value");
@@ -406,9 +402,7 @@ class JsonConverter {
       case 5:
         s = napi_create_array_with_length(env_, value.as_array().size(), out);
         return s == napi_ok || fail(s, "Failed to create napi Array");
-      default:
-        s = napi_create_object(env_, out);
-        return s == napi_ok || fail(s, "Failed to create napi Object");
+      default: s = napi_create_object(env_, out); return s == napi_ok || fail(s, "Failed to create napi Object");
     }
   }
 

@@ -72,15 +72,14 @@ struct is_result<Result<T>> : std::true_type {};
 #define TESSALY_CONCAT(a, b) TESSALY_CONCAT_INNER(a, b)
 
 /// TRY(auto x, expr): evaluates a Result; on failure returns its Error from the enclosing function.
-#define TRY(declaration, expression)                                              \
-  auto TESSALY_CONCAT(try_result_, __LINE__) = (expression);                      \
-  if (!TESSALY_CONCAT(try_result_, __LINE__))                                     \
-    return std::move(TESSALY_CONCAT(try_result_, __LINE__)).error();              \
+#define TRY(declaration, expression)                                                                           \
+  auto TESSALY_CONCAT(try_result_, __LINE__) = (expression);                                                   \
+  if (!TESSALY_CONCAT(try_result_, __LINE__)) return std::move(TESSALY_CONCAT(try_result_, __LINE__)).error(); \
   declaration = *std::move(TESSALY_CONCAT(try_result_, __LINE__))
 
 /// TRY_VOID(expr): evaluates a Result<void>; on failure returns its Error.
-#define TRY_VOID(expression)                                                      \
-  do {                                                                            \
-    auto try_void_result = (expression);                                          \
-    if (!try_void_result) return std::move(try_void_result).error();              \
+#define TRY_VOID(expression)                                         \
+  do {                                                               \
+    auto try_void_result = (expression);                             \
+    if (!try_void_result) return std::move(try_void_result).error(); \
   } while (false)

@@ -6,12 +6,30 @@ namespace tessaly::binding {
 
 namespace {
 constexpr std::array<std::string_view, 24> kStatusNames{
-    "Ok",          "InvalidArg",          "ObjectExpected",       "StringExpected",
-    "NameExpected", "FunctionExpected",   "NumberExpected",       "BooleanExpected",
-    "ArrayExpected", "GenericFailure",    "PendingException",     "Cancelled",
-    "EscapeCalledTwice", "HandleScopeMismatch", "CallbackScopeMismatch", "QueueFull",
-    "Closing",     "BigintExpected",      "DateExpected",         "ArrayBufferExpected",
-    "DetachableArraybufferExpected", "WouldDeadlock", "NoExternalBuffersAllowed", "Unknown",
+    "Ok",
+    "InvalidArg",
+    "ObjectExpected",
+    "StringExpected",
+    "NameExpected",
+    "FunctionExpected",
+    "NumberExpected",
+    "BooleanExpected",
+    "ArrayExpected",
+    "GenericFailure",
+    "PendingException",
+    "Cancelled",
+    "EscapeCalledTwice",
+    "HandleScopeMismatch",
+    "CallbackScopeMismatch",
+    "QueueFull",
+    "Closing",
+    "BigintExpected",
+    "DateExpected",
+    "ArrayBufferExpected",
+    "DetachableArraybufferExpected",
+    "WouldDeadlock",
+    "NoExternalBuffersAllowed",
+    "Unknown",
 };
 }  // namespace
 

@@ -44,9 +44,8 @@ std::string borrowed_message(const ClassId& id) {
 Result<napi_value> constructor_of(napi_env env, const ClassId& id) {
   const napi_ref registered = thread_state().constructor_of(id);
   if (registered == nullptr) {
-    return Error(Status::InvalidArg,
-                 backquoted("Failed to get constructor of class ", id.js_name,
-                            " while converting a native object into a JavaScript value"));
+    return Error(Status::InvalidArg, backquoted("Failed to get constructor of class ", id.js_name,
+                                                " while converting a native object into a JavaScript value"));
   }
   napi_value constructor = nullptr;
   const napi_status s = napi_get_reference_value(env, registered, &constructor);

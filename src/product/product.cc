@@ -81,8 +81,7 @@ std::vector<Uri> directories(const Product& product, std::string_view section, s
 
 std::vector<Uri> Product::get_source_directories() const {
   using utils::fs::join;
-  return directories(*this, "source", "sourceRoots",
-                     join(join(module->uri.fs_path(), "src"), target_directory_name()));
+  return directories(*this, "source", "sourceRoots", join(join(module->uri.fs_path(), "src"), target_directory_name()));
 }
 
 std::vector<Uri> Product::get_resource_directories() const {

@@ -39,7 +39,8 @@ std::string_view parent_folder(std::string_view path) {
 
 }  // namespace
 
-binding::Result<std::vector<Project>> Project::find_all(binding::ParentRef<project_detector::ProjectDetector> detector) {
+binding::Result<std::vector<Project>> Project::find_all(
+    binding::ParentRef<project_detector::ProjectDetector> detector) {
   const std::string root = detector->workspace_folder.fs_path();
   std::vector<Project> projects;
   if (root.empty()) return projects;

@@ -27,9 +27,7 @@ std::string_view last_name(std::string_view path) {
 
 }  // namespace
 
-bool qualifies(std::string_view name) {
-  return is_fixed_name(name) || !qualifier::analyze_qualifier(name).empty();
-}
+bool qualifies(std::string_view name) { return is_fixed_name(name) || !qualifier::analyze_qualifier(name).empty(); }
 
 binding::Result<std::optional<ResourceDirectory>> ResourceDirectory::create(
     binding::ParentRef<resource::Resource> resource, std::string_view location) {

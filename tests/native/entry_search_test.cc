@@ -97,12 +97,18 @@ std::string deep_arrays(std::size_t depth) { return std::string(depth, '[') + st
 
 const std::vector<Case>& cases() {
   static const std::vector<Case> table = {
-      {"the 33-character example", R"({"s":[{"name":"ab","value":"c"}]})",
-       {entry(R"("s")", R"("ab")", R"("c")", 14, 18, 27, 30)}, Fast::kAccepts},
-      {"two-byte key: same positions, later bytes", R"({"é":[{"name":"ab","value":"c"}]})",
-       {entry(R"("é")", R"("ab")", R"("c")", 14, 18, 27, 30)}, Fast::kAccepts},
-      {"key outside the BMP counts once", "{\"\xF0\x9F\x98\x80\":[{\"name\":\"ab\",\"value\":\"c\"}]}",
-       {entry("\"\xF0\x9F\x98\x80\"", R"("ab")", R"("c")", 14, 18, 27, 30)}, Fast::kAccepts},
+      {"the 33-character example",
+       R"({"s":[{"name":"ab","value":"c"}]})",
+       {entry(R"("s")", R"("ab")", R"("c")", 14, 18, 27, 30)},
+       Fast::kAccepts},
+      {"two-byte key: same positions, later bytes",
+       R"({"é":[{"name":"ab","value":"c"}]})",
+       {entry(R"("é")", R"("ab")", R"("c")", 14, 18, 27, 30)},
+       Fast::kAccepts},
+      {"key outside the BMP counts once",
+       "{\"\xF0\x9F\x98\x80\":[{\"name\":\"ab\",\"value\":\"c\"}]}",
+       {entry("\"\xF0\x9F\x98\x80\"", R"("ab")", R"("c")", 14, 18, 27, 30)},
+       Fast::kAccepts},
       {"non-ASCII inside name and value shifts later positions",
        "{\"s\":[{\"name\":\"\xE4\xB8\xAD\",\"value\":\"\xF0\x9F\x98\x80x\"},{\"name\":\"b\",\"value\":\"c\"}]}",
        {entry(R"("s")", "\"\xE4\xB8\xAD\"", "\"\xF0\x9F\x98\x80x\"", 14, 17, 26, 30),
@@ -111,28 +117,42 @@ const std::vector<Case>& cases() {
       {"value not a string: number, array, object, literals",
        R"({"s":[{"name":"a","value":1},{"name":"b","value":["x"]},{"name":"c","value":{"v":"x"}},)"
        R"({"name":"d","value":true},{"name":"e","value":null}]})",
-       {}, Fast::kAccepts},
+       {},
+       Fast::kAccepts},
       {"name not a string", R"({"s":[{"name":1,"value":"c"},{"name":["a"],"value":"c"}]})", {}, Fast::kAccepts},
       {"name without value, value without name", R"({"s":[{"name":"a"},{"value":"c"},{}]})", {}, Fast::kAccepts},
-      {"two name members: the second wins", R"({"s":[{"name":"a","name":"b","value":"c"}]})",
-       {entry(R"("s")", R"("b")", R"("c")", 25, 28, 37, 40)}, Fast::kAccepts},
-      {"a later non-string name does not remove the earlier one",
-       R"({"s":[{"name":"a","name":1,"value":"c"}]})", {entry(R"("s")", R"("a")", R"("c")", 14, 17, 35, 38)},
+      {"two name members: the second wins",
+       R"({"s":[{"name":"a","name":"b","value":"c"}]})",
+       {entry(R"("s")", R"("b")", R"("c")", 25, 28, 37, 40)},
        Fast::kAccepts},
-      {"value before name", R"({"s":[{"value":"c","name":"ab"}]})",
-       {entry(R"("s")", R"("ab")", R"("c")", 26, 30, 15, 18)}, Fast::kAccepts},
+      {"a later non-string name does not remove the earlier one",
+       R"({"s":[{"name":"a","name":1,"value":"c"}]})",
+       {entry(R"("s")", R"("a")", R"("c")", 14, 17, 35, 38)},
+       Fast::kAccepts},
+      {"value before name",
+       R"({"s":[{"value":"c","name":"ab"}]})",
+       {entry(R"("s")", R"("ab")", R"("c")", 26, 30, 15, 18)},
+       Fast::kAccepts},
       {"keys written with escapes are not recognised",
-       R"({"s":[{"n\u0061me":"a","value":"c"},{"name":"a","valu\u0065":"c"},{"nam\e":"a","value":"c"}]})", {},
+       R"({"s":[{"n\u0061me":"a","value":"c"},{"name":"a","valu\u0065":"c"},{"nam\e":"a","value":"c"}]})",
+       {},
        Fast::kRefuses},
       {"keys written with valid escapes are not recognised",
-       R"({"s":[{"n\u0061me":"a","value":"c"},{"name":"a","valu\u0065":"c"}]})", {}, Fast::kAccepts},
+       R"({"s":[{"n\u0061me":"a","value":"c"},{"name":"a","valu\u0065":"c"}]})",
+       {},
+       Fast::kAccepts},
       {"other members ignored, nested objects never searched",
        R"({"s":[{"attr":{"name":"x","value":"y"},"name":"a","x":[{"name":"q","value":"r"}],"value":"c"}]})",
-       {entry(R"("s")", R"("a")", R"("c")", 46, 49, 89, 92)}, Fast::kAccepts},
-      {"top-level array", R"([{"name":"a","value":"c"},{"s":[{"name":"a","value":"c"}]}])", {}, Fast::kAccepts},
-      {"groups that are objects", R"({"s":{"name":"a","value":"c"},"t":{"u":[{"name":"a","value":"c"}]}})", {},
+       {entry(R"("s")", R"("a")", R"("c")", 46, 49, 89, 92)},
        Fast::kAccepts},
-      {"arrays inside a group are not candidates", R"({"s":[[{"name":"a","value":"c"}],1,"x",null]})", {},
+      {"top-level array", R"([{"name":"a","value":"c"},{"s":[{"name":"a","value":"c"}]}])", {}, Fast::kAccepts},
+      {"groups that are objects",
+       R"({"s":{"name":"a","value":"c"},"t":{"u":[{"name":"a","value":"c"}]}})",
+       {},
+       Fast::kAccepts},
+      {"arrays inside a group are not candidates",
+       R"({"s":[[{"name":"a","value":"c"}],1,"x",null]})",
+       {},
        Fast::kAccepts},
       {"several groups and several top-level objects, scalars between",
        "1 \"x\" true {\"a\":[{\"name\":\"1\",\"value\":\"x\"}],\"b\":7,\"a\":[{\"name\":\"2\",\"value\":\"y\"}]}"
@@ -140,70 +160,113 @@ const std::vector<Case>& cases() {
        {entry(R"("a")", R"("1")", R"("x")", 25, 28, 37, 40), entry(R"("a")", R"("2")", R"("y")", 62, 65, 74, 77),
         entry(R"("c")", R"("3")", R"("z")", 97, 100, 109, 112)},
        Fast::kAccepts},
-      {"adjacent top-level values without white space", R"("a""b"{"s":[{"name":"a","value":"b"}]}"x"[]{})",
-       {entry(R"("s")", R"("a")", R"("b")", 20, 23, 32, 35)}, Fast::kAccepts},
+      {"adjacent top-level values without white space",
+       R"("a""b"{"s":[{"name":"a","value":"b"}]}"x"[]{})",
+       {entry(R"("s")", R"("a")", R"("b")", 20, 23, 32, 35)},
+       Fast::kAccepts},
       {"comments and every white-space character",
-       "// head \xC3\xA9\r\n{/* c */\"s\" /**/ :\t/* * / **/[ // c\n{\"name\" /*c*/ :\v\"a\",\f\"value\"\r:\"b\"}]}// end",
-       {entry(R"("s")", R"("a")", R"("b")", 63, 66, 77, 80)}, Fast::kAccepts},
+       "// head \xC3\xA9\r\n{/* c */\"s\" /**/ :\t/* * / **/[ // c\n{\"name\" /*c*/ :\v\"a\",\f\"value\"\r:\"b\"}]}// "
+       "end",
+       {entry(R"("s")", R"("a")", R"("b")", 63, 66, 77, 80)},
+       Fast::kAccepts},
       {"escapes in values kept as written",
        R"({"s":[{"name":"a\"b","value":"x\\n\/\b\f\n\r\t\u\u00e9"}]})",
-       {entry(R"("s")", R"("a\"b")", R"("x\\n\/\b\f\n\r\t\u\u00e9")", 14, 20, 29, 55)}, Fast::kAccepts},
+       {entry(R"("s")", R"("a\"b")", R"("x\\n\/\b\f\n\r\t\u\u00e9")", 14, 20, 29, 55)},
+       Fast::kAccepts},
       {"string content that looks like comments, raw tab and carriage return",
        "{\"s\":[{\"name\":\"//x\",\"value\":\" /* \t\r*/\"}]}",
-       {entry(R"("s")", R"("//x")", "\" /* \t\r*/\"", 14, 19, 28, 38)}, Fast::kAccepts},
-      {"empty key, name and value", R"({"":[{"name":"","value":""}]})",
-       {entry(R"("")", R"("")", R"("")", 13, 15, 24, 26)}, Fast::kAccepts},
-      {"element type with escapes kept as written", R"({"s\"\u00e9":[{"name":"a","value":"b"}]})",
-       {entry(R"("s\"\u00e9")", R"("a")", R"("b")", 22, 25, 34, 37)}, Fast::kAccepts},
+       {entry(R"("s")", R"("//x")", "\" /* \t\r*/\"", 14, 19, 28, 38)},
+       Fast::kAccepts},
+      {"empty key, name and value",
+       R"({"":[{"name":"","value":""}]})",
+       {entry(R"("")", R"("")", R"("")", 13, 15, 24, 26)},
+       Fast::kAccepts},
+      {"element type with escapes kept as written",
+       R"({"s\"\u00e9":[{"name":"a","value":"b"}]})",
+       {entry(R"("s\"\u00e9")", R"("a")", R"("b")", 22, 25, 34, 37)},
+       Fast::kAccepts},
       {"numbers of every form the grammar takes",
        R"({"n":[0,-0,1.,-1.5,2e3,2E-3,0.5e10,-0e-0],"s":[{"name":"a","value":"b","x":-12.75E+0}]})",
-       {entry(R"("s")", R"("a")", R"("b")", 55, 58, 67, 70)}, Fast::kRefuses},
+       {entry(R"("s")", R"("a")", R"("b")", 55, 58, 67, 70)},
+       Fast::kRefuses},
       {"numbers of every form the grammar takes, no plus sign",
        R"({"n":[0,-0,1.,-1.5,2e3,2E-3,0.5e10,-0e-0],"s":[{"name":"a","value":"b","x":-12.75E0}]})",
-       {entry(R"("s")", R"("a")", R"("b")", 55, 58, 67, 70)}, Fast::kAccepts},
+       {entry(R"("s")", R"("a")", R"("b")", 55, 58, 67, 70)},
+       Fast::kAccepts},
       {"empty document", "", {}, Fast::kAccepts},
       {"only white space and comments", " \n/* a */ // b", {}, Fast::kAccepts},
       // Text tree-sitter parses with ERROR or MISSING nodes: the fast path refuses; the walk finds what
       // the recovered tree holds.
-      {"trailing comma in a group", R"({"s":[{"name":"a","value":"b"},]})",
-       {entry(R"("s")", R"("a")", R"("b")", 14, 17, 26, 29)}, Fast::kRefuses},
+      {"trailing comma in a group",
+       R"({"s":[{"name":"a","value":"b"},]})",
+       {entry(R"("s")", R"("a")", R"("b")", 14, 17, 26, 29)},
+       Fast::kRefuses},
       {"missing comma between members", R"({"s":[{"name":"a" "value":"b"}]})", {}, Fast::kRefuses},
-      {"name without closing quote at a line end", "{\"s\":[{\"value\":\"c\",\"name\":\"ab\n}]}",
-       {entry(R"("s")", R"("ab)", R"("c")", 26, 29, 15, 18)}, Fast::kRefuses},
+      {"name without closing quote at a line end",
+       "{\"s\":[{\"value\":\"c\",\"name\":\"ab\n}]}",
+       {entry(R"("s")", R"("ab)", R"("c")", 26, 29, 15, 18)},
+       Fast::kRefuses},
       {"unclosed string at the end of the text", R"({"s":[{"value":"c","name":"ab)", {}, Fast::kRefuses},
       {"unclosed string swallowing the next member", R"({"s":[{"name":"ab,"value":"c"}]})", {}, Fast::kRefuses},
-      {"raw line feed inside a string is skipped between its tokens", "{\"s\":[{\"name\":\"a\n\",\"value\":\"b\"}]}",
-       {entry(R"("s")", "\"a\n\"", R"("b")", 14, 18, 27, 30)}, Fast::kRefuses},
-      {"raw line feed as the whole string", "{\"s\":[{\"name\":\"\n\",\"value\":\"b\"}]}",
-       {entry(R"("s")", "\"\n\"", R"("b")", 14, 17, 26, 29)}, Fast::kRefuses},
-      {"unknown escape", R"({"s":[{"name":"a","value":"b\x"}]})",
-       {entry(R"("s")", R"("a")", R"("b\x")", 14, 17, 26, 31)}, Fast::kRefuses},
-      {"plus sign in an exponent", R"({"s":[{"name":"a","value":"b","n":1e+5}]})",
-       {entry(R"("s")", R"("a")", R"("b")", 14, 17, 26, 29)}, Fast::kRefuses},
+      {"raw line feed inside a string is skipped between its tokens",
+       "{\"s\":[{\"name\":\"a\n\",\"value\":\"b\"}]}",
+       {entry(R"("s")", "\"a\n\"", R"("b")", 14, 18, 27, 30)},
+       Fast::kRefuses},
+      {"raw line feed as the whole string",
+       "{\"s\":[{\"name\":\"\n\",\"value\":\"b\"}]}",
+       {entry(R"("s")", "\"\n\"", R"("b")", 14, 17, 26, 29)},
+       Fast::kRefuses},
+      {"unknown escape",
+       R"({"s":[{"name":"a","value":"b\x"}]})",
+       {entry(R"("s")", R"("a")", R"("b\x")", 14, 17, 26, 31)},
+       Fast::kRefuses},
+      {"plus sign in an exponent",
+       R"({"s":[{"name":"a","value":"b","n":1e+5}]})",
+       {entry(R"("s")", R"("a")", R"("b")", 14, 17, 26, 29)},
+       Fast::kRefuses},
       {"leading zero", R"({"s":[{"name":"a","value":01}]})", {}, Fast::kRefuses},
-      {"leading zero at the top level (two numbers for the grammar)", R"(01 {"s":[{"name":"a","value":"b"}]})",
-       {entry(R"("s")", R"("a")", R"("b")", 17, 20, 29, 32)}, Fast::kRefuses},
-      {"literal run into a letter", R"({"s":[{"name":"a","value":"b"}]} truex)",
-       {entry(R"("s")", R"("a")", R"("b")", 14, 17, 26, 29)}, Fast::kRefuses},
-      {"unclosed block comment", R"({"s":[{"name":"a","value":"b"}]} /* x)",
-       {entry(R"("s")", R"("a")", R"("b")", 14, 17, 26, 29)}, Fast::kRefuses},
-      {"lone slash", R"({"s":[{"name":"a","value":"b"}]}/)", {entry(R"("s")", R"("a")", R"("b")", 14, 17, 26, 29)},
+      {"leading zero at the top level (two numbers for the grammar)",
+       R"(01 {"s":[{"name":"a","value":"b"}]})",
+       {entry(R"("s")", R"("a")", R"("b")", 17, 20, 29, 32)},
+       Fast::kRefuses},
+      {"literal run into a letter",
+       R"({"s":[{"name":"a","value":"b"}]} truex)",
+       {entry(R"("s")", R"("a")", R"("b")", 14, 17, 26, 29)},
+       Fast::kRefuses},
+      {"unclosed block comment",
+       R"({"s":[{"name":"a","value":"b"}]} /* x)",
+       {entry(R"("s")", R"("a")", R"("b")", 14, 17, 26, 29)},
+       Fast::kRefuses},
+      {"lone slash",
+       R"({"s":[{"name":"a","value":"b"}]}/)",
+       {entry(R"("s")", R"("a")", R"("b")", 14, 17, 26, 29)},
        Fast::kRefuses},
       {"missing colon after the group key", R"({"s" [{"name":"a","value":"b"}]})", {}, Fast::kRefuses},
       {"unclosed top-level object", R"({"s":[{"name":"a","value":"b"})", {}, Fast::kRefuses},
-      {"NUL inside a string", std::string("{\"s\":[{\"name\":\"a\0b\",\"value\":\"c\"}]}", 33),
-       {entry(R"("s")", std::string("\"a\0b\"", 5), R"("c")", 14, 19, 28, 31)}, Fast::kRefuses},
-      {"invalid UTF-8 inside a string", "{\"s\":[{\"name\":\"a\xFF\",\"value\":\"c\"}]}",
-       {entry(R"("s")", "\"a\xFF\"", R"("c")", 14, 18, 27, 30)}, Fast::kRefuses},
-      {"no-break space between tokens", "{\"s\":\xC2\xA0[{\"name\":\"a\",\"value\":\"b\"}]}",
-       {entry(R"("s")", R"("a")", R"("b")", 15, 18, 27, 30)}, Fast::kRefuses},
-      {"byte order mark", "\xEF\xBB\xBF{\"s\":[{\"name\":\"a\",\"value\":\"b\"}]}",
-       {entry(R"("s")", R"("a")", R"("b")", 15, 18, 27, 30)}, Fast::kRefuses},
-      {"deep nesting inside an entry", "{\"s\":[{\"name\":\"a\",\"value\":\"b\",\"x\":" + deep_arrays(20000) + "}]}",
-       {entry(R"("s")", R"("a")", R"("b")", 14, 17, 26, 29)}, Fast::kRefuses},
+      {"NUL inside a string",
+       std::string("{\"s\":[{\"name\":\"a\0b\",\"value\":\"c\"}]}", 33),
+       {entry(R"("s")", std::string("\"a\0b\"", 5), R"("c")", 14, 19, 28, 31)},
+       Fast::kRefuses},
+      {"invalid UTF-8 inside a string",
+       "{\"s\":[{\"name\":\"a\xFF\",\"value\":\"c\"}]}",
+       {entry(R"("s")", "\"a\xFF\"", R"("c")", 14, 18, 27, 30)},
+       Fast::kRefuses},
+      {"no-break space between tokens",
+       "{\"s\":\xC2\xA0[{\"name\":\"a\",\"value\":\"b\"}]}",
+       {entry(R"("s")", R"("a")", R"("b")", 15, 18, 27, 30)},
+       Fast::kRefuses},
+      {"byte order mark",
+       "\xEF\xBB\xBF{\"s\":[{\"name\":\"a\",\"value\":\"b\"}]}",
+       {entry(R"("s")", R"("a")", R"("b")", 15, 18, 27, 30)},
+       Fast::kRefuses},
+      {"deep nesting inside an entry",
+       "{\"s\":[{\"name\":\"a\",\"value\":\"b\",\"x\":" + deep_arrays(20000) + "}]}",
+       {entry(R"("s")", R"("a")", R"("b")", 14, 17, 26, 29)},
+       Fast::kRefuses},
       {"nesting just within the fast path's limit",
        "{\"s\":[{\"name\":\"a\",\"value\":\"b\",\"x\":" + deep_arrays(ejr::kMaxFastDepth - 3) + "}]}",
-       {entry(R"("s")", R"("a")", R"("b")", 14, 17, 26, 29)}, Fast::kAccepts},
+       {entry(R"("s")", R"("a")", R"("b")", 14, 17, 26, 29)},
+       Fast::kAccepts},
   };
   return table;
 }
@@ -235,8 +298,8 @@ TEST(EntrySearch, StripQuotes) {
   const struct {
     std::string_view token, stripped;
   } table[] = {
-      {R"("ab")", "ab"}, {R"("ab)", "ab"}, {R"(ab")", "ab"}, {"ab", "ab"}, {R"("")", ""}, {R"(")", ""},
-      {"", ""},          {R"(""")", R"(")"}, {R"("a\"")", R"(a\")"},
+      {R"("ab")", "ab"}, {R"("ab)", "ab"}, {R"(ab")", "ab"},   {"ab", "ab"},           {R"("")", ""},
+      {R"(")", ""},      {"", ""},         {R"(""")", R"(")"}, {R"("a\"")", R"(a\")"},
   };
   for (const auto& row : table) EXPECT_EQ(ejr::strip_quotes(row.token), row.stripped) << row.token;
 }
@@ -312,9 +375,10 @@ class TextGenerator {
   }
 
   std::string content() {
-    static const char* const kParts[] = {"a",  "name", "value", " ",    "%s",     "\xC3\xA9", "\xE4\xB8\xAD",
-                                         "\xF0\x9F\x98\x80", "\\\"", "\\\\", "\\/", "\\b", "\\f",     "\\n",
-                                         "\\r", "\\t", "\\u", "\\u00e9", "\t", "/*", "//", "*/", "\x7F", "\x01"};
+    static const char* const kParts[] = {
+        "a",    "name",    "value", " ",   "%s",  "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80",
+        "\\\"", "\\\\",    "\\/",   "\\b", "\\f", "\\n",      "\\r",          "\\t",
+        "\\u",  "\\u00e9", "\t",    "/*",  "//",  "*/",       "\x7F",         "\x01"};
     std::string text;
     const int parts = pick(0, 6);
     for (int p = 0; p < parts; ++p) text += one_of(kParts);
@@ -347,7 +411,8 @@ class TextGenerator {
 
   void scalar() {
     switch (pick(0, 3)) {
-      case 0: case 1: string_token(content()); break;
+      case 0:
+      case 1: string_token(content()); break;
       case 2: number(); break;
       default: out_ += chance(50) ? (chance(50) ? "true" : "false") : "null"; break;
     }
@@ -455,29 +520,54 @@ class TextGenerator {
 
 // Small edits of a valid text: deleted, inserted, flipped and repeated bytes.
 std::string mutate(std::string text, std::mt19937_64& rng) {
-  const auto pick = [&rng](std::size_t lo, std::size_t hi) { return std::uniform_int_distribution<std::size_t>(lo, hi)(rng); };
-  static const char* const kInserts[] = {"\"", "\\", "{", "}", "[", "]", ",", ":", "\n", "/*", "*/", "//", "/",
-                                         " ", "1", "-", "e", "+", ".", "0", "true", "nul", "\"name\"", "\"value\"",
-                                         "\xC3", "\xA9", "\xFF", "\xC3\xA9", "\xF0\x9F\x98\x80", "\t", "\r", "\\u"};
+  const auto pick = [&rng](std::size_t lo, std::size_t hi) {
+    return std::uniform_int_distribution<std::size_t>(lo, hi)(rng);
+  };
+  static const char* const kInserts[] = {"\"",
+                                         "\\",
+                                         "{",
+                                         "}",
+                                         "[",
+                                         "]",
+                                         ",",
+                                         ":",
+                                         "\n",
+                                         "/*",
+                                         "*/",
+                                         "//",
+                                         "/",
+                                         " ",
+                                         "1",
+                                         "-",
+                                         "e",
+                                         "+",
+                                         ".",
+                                         "0",
+                                         "true",
+                                         "nul",
+                                         "\"name\"",
+                                         "\"value\"",
+                                         "\xC3",
+                                         "\xA9",
+                                         "\xFF",
+                                         "\xC3\xA9",
+                                         "\xF0\x9F\x98\x80",
+                                         "\t",
+                                         "\r",
+                                         "\\u"};
   const std::size_t edits = pick(1, 3);
   for (std::size_t e = 0; e < edits; ++e) {
     const std::size_t at = pick(0, text.size());
     switch (pick(0, 4)) {
-      case 0:
-        text.erase(at, pick(1, 4));
-        break;
-      case 1:
-        text.insert(at, kInserts[pick(0, std::size(kInserts) - 1)]);
-        break;
+      case 0: text.erase(at, pick(1, 4)); break;
+      case 1: text.insert(at, kInserts[pick(0, std::size(kInserts) - 1)]); break;
       case 2:
         if (at < text.size()) text[at] = static_cast<char>(text[at] ^ (1 << pick(0, 7)));
         break;
       case 3:
         if (at < text.size()) text.insert(at, text.substr(at, pick(1, 12)));
         break;
-      default:
-        text.insert(at, 1, static_cast<char>(pick(0, 255)));
-        break;
+      default: text.insert(at, 1, static_cast<char>(pick(0, 255))); break;
     }
   }
   return text;

@@ -26,11 +26,11 @@ TEST(FsJoin, Table) {
   };
   const Case cases[] = {
       {"/ws", "app", "/ws/app"},
-      {"/ws/", "app", "/ws/app"},       // no second separator
-      {"", "app", "app"},               // nothing to separate
-      {"/ws", "/abs/x", "/abs/x"},      // an absolute name replaces the base
+      {"/ws/", "app", "/ws/app"},   // no second separator
+      {"", "app", "app"},           // nothing to separate
+      {"/ws", "/abs/x", "/abs/x"},  // an absolute name replaces the base
       {"", "/abs", "/abs"},
-      {"/ws", "", "/ws/"},              // an empty name leaves a trailing separator
+      {"/ws", "", "/ws/"},  // an empty name leaves a trailing separator
       {"/ws/", "", "/ws/"},
       {"", "", ""},
       {"/", "x", "/x"},
@@ -68,7 +68,7 @@ TEST(FsNormalize, Table) {
       {"a/../../b", "../b"},
       {"a/b/../c", "a/c"},
       {"a/./b/.", "a/b"},
-      {"...", "..."},        // only "." and ".." are special
+      {"...", "..."},  // only "." and ".." are special
       {"a/.../..", "a"},
       {".a/../b", "b"},
       {"a/b/c/../../d", "a/d"},
@@ -198,7 +198,8 @@ TEST(FsRead, ReadsToTheEndNotToTheReportedSize) {
 TEST(FsRead, LargeFileArrivesWhole) {
   TempTree tree;
   std::string content;
-  for (std::uint64_t i = 0; content.size() < 3 * 1024 * 1024; ++i) content += std::to_string(i * 7919) + (i % 13 == 0 ? "\n" : " ");
+  for (std::uint64_t i = 0; content.size() < 3 * 1024 * 1024; ++i)
+    content += std::to_string(i * 7919) + (i % 13 == 0 ? "\n" : " ");
   tree.write("big", content);
   const std::optional<std::string> read = read_regular_file(tree.path("big"));
   ASSERT_TRUE(read.has_value());
@@ -211,8 +212,8 @@ TEST(FsRead, UnreadableFileGivesNothing) {
   tree.write("secret", "x");
   tree.chmod("secret", 0000);
   const std::string path = tree.path("secret");
-  const std::optional<std::string> result =
-      test::run_unprivileged(tree.root(), [&] { return read_regular_file(path).has_value() ? std::string("read") : std::string("refused"); });
+  const std::optional<std::string> result = test::run_unprivileged(
+      tree.root(), [&] { return read_regular_file(path).has_value() ? std::string("read") : std::string("refused"); });
   if (!result) GTEST_SKIP() << "no unprivileged process that can reach the test tree";
   EXPECT_EQ(*result, "refused");
 }
@@ -235,11 +236,11 @@ TEST_F(FsFixture, ListDirectoryReportsOwnTypes) {
   const std::map<std::string, FileType> seen = listing(tree_.root(), &ok);
   EXPECT_TRUE(ok);
   const std::map<std::string, FileType> expected = {
-      {"dir", FileType::Directory},         {"file.txt", FileType::Regular},     {"empty", FileType::Regular},
-      {"latin1", FileType::Regular},        {"nul", FileType::Regular},          {"link-to-file", FileType::Symlink},
-      {"link-to-dir", FileType::Symlink},   {"dangling", FileType::Symlink},     {"fifo", FileType::Fifo},
-      {"sock", FileType::Socket},           {"line\nbreak", FileType::Regular}, {"bad\xff\xfe", FileType::Regular},
-      {long_name, FileType::Regular},       {".hidden", FileType::Regular},
+      {"dir", FileType::Directory},       {"file.txt", FileType::Regular},    {"empty", FileType::Regular},
+      {"latin1", FileType::Regular},      {"nul", FileType::Regular},         {"link-to-file", FileType::Symlink},
+      {"link-to-dir", FileType::Symlink}, {"dangling", FileType::Symlink},    {"fifo", FileType::Fifo},
+      {"sock", FileType::Socket},         {"line\nbreak", FileType::Regular}, {"bad\xff\xfe", FileType::Regular},
+      {long_name, FileType::Regular},     {".hidden", FileType::Regular},
   };
   EXPECT_EQ(seen, expected);
 }
@@ -265,8 +266,8 @@ TEST_F(FsFixture, ListDirectoryFollowsALinkedDirectory) {
 }
 
 TEST_F(FsFixture, ListDirectoryRefusesWhatItCannotList) {
-  for (const std::string& path : {tree_.path("nothing"), tree_.path("file.txt"), tree_.path("fifo"), tree_.path("dangling"),
-                                  tree_.path("link-to-file"), std::string("/dev/null")}) {
+  for (const std::string& path : {tree_.path("nothing"), tree_.path("file.txt"), tree_.path("fifo"),
+                                  tree_.path("dangling"), tree_.path("link-to-file"), std::string("/dev/null")}) {
     bool ok = true;
     EXPECT_TRUE(listing(path, &ok).empty()) << path;
     EXPECT_FALSE(ok) << path;
@@ -289,7 +290,8 @@ TEST_F(FsFixture, ListDirectoryWithoutPermission) {
 TEST_F(FsFixture, ListDirectoryHoldsNoHandleWhileVisiting) {
   const int before = test::open_descriptor_count();
   int during = -1;
-  ASSERT_TRUE(list_directory(tree_.root(), [&](std::string_view, FileType) { during = std::max(during, test::open_descriptor_count()); }));
+  ASSERT_TRUE(list_directory(
+      tree_.root(), [&](std::string_view, FileType) { during = std::max(during, test::open_descriptor_count()); }));
   EXPECT_EQ(during, before);
   EXPECT_EQ(test::open_descriptor_count(), before);
 }
@@ -305,9 +307,9 @@ TEST_F(FsFixture, UnknownRecordTypeIsAskedFor) {
     FileType type;
   };
   const Case cases[] = {
-      {"dir", true, FileType::Directory},     {"file.txt", true, FileType::Regular},
+      {"dir", true, FileType::Directory},       {"file.txt", true, FileType::Regular},
       {"link-to-dir", true, FileType::Symlink}, {"dangling", true, FileType::Symlink},
-      {"fifo", true, FileType::Fifo},          {"sock", true, FileType::Socket},
+      {"fifo", true, FileType::Fifo},           {"sock", true, FileType::Socket},
       {"vanished", false, FileType::Unknown},
   };
   for (const Case& c : cases) {

@@ -31,7 +31,8 @@ constexpr std::int64_t kInt64Min = std::numeric_limits<std::int64_t>::min();
 // Equal values with the same kinds, and doubles equal bit for bit in sign (so -0.0 differs from 0.0).
 bool identical(const JsonValue& a, const JsonValue& b) {
   if (a.storage().index() != b.storage().index()) return false;
-  if (a.is_double()) return a.as_double() == b.as_double() && std::signbit(a.as_double()) == std::signbit(b.as_double());
+  if (a.is_double())
+    return a.as_double() == b.as_double() && std::signbit(a.as_double()) == std::signbit(b.as_double());
   if (a.is_array()) {
     const auto &x = a.as_array(), &y = b.as_array();
     if (x.size() != y.size()) return false;
@@ -115,7 +116,8 @@ TEST(Json5Suite, EveryCaseParsesOrFailsAsItsExtensionSays) {
   std::map<std::string, int> seen;  // extension -> cases
   for (const auto& entry : fs::recursive_directory_iterator(kSuite)) {
     const std::string extension = entry.path().extension().string();
-    if (!entry.is_regular_file() || (extension != ".json" && extension != ".json5" && extension != ".js" && extension != ".txt")) {
+    if (!entry.is_regular_file() ||
+        (extension != ".json" && extension != ".json5" && extension != ".js" && extension != ".txt")) {
       continue;
     }
     const std::string name = fs::relative(entry.path(), kSuite).generic_string();
@@ -311,12 +313,12 @@ TEST(Json5Reader, ObjectsAndNames) {
       {"{\\u0061b: 1, a\\u0062c: 2}", JsonObject{{"ab", 1}, {"abc", 2}}},
       {"{\u00FCml\u00E5\u00FBt: 1}", JsonObject{{"\u00FCml\u00E5\u00FBt", 1}}},
       {"{\u03A3\u03C3: 1}", JsonObject{{"\u03A3\u03C3", 1}}},
-      {"{\u0905\u093F: 1}", JsonObject{{"\u0905\u093F", 1}}},    // Lo followed by a spacing mark (Mc)
-      {"{x\u0301\u0663: 1}", JsonObject{{"x\u0301\u0663", 1}}},  // Mn and an Arabic-Indic digit (Nd)
+      {"{\u0905\u093F: 1}", JsonObject{{"\u0905\u093F", 1}}},                  // Lo followed by a spacing mark (Mc)
+      {"{x\u0301\u0663: 1}", JsonObject{{"x\u0301\u0663", 1}}},                // Mn and an Arabic-Indic digit (Nd)
       {"{a\u203F\u200Cb\u200D: 1}", JsonObject{{"a\u203F\u200Cb\u200D", 1}}},  // Pc, ZWNJ, ZWJ
-      {"{\u2160: 1}", JsonObject{{"\u2160", 1}}},                // ROMAN NUMERAL ONE (Nl) may start a name
-      {"{\U0001D49C: 1}", JsonObject{{"\U0001D49C", 1}}},        // an astral letter (Lu)
-      {"{\\uD835\\uDC9C: 1}", JsonObject{{"\U0001D49C", 1}}},    // the same, as an escaped pair
+      {"{\u2160: 1}", JsonObject{{"\u2160", 1}}},              // ROMAN NUMERAL ONE (Nl) may start a name
+      {"{\U0001D49C: 1}", JsonObject{{"\U0001D49C", 1}}},      // an astral letter (Lu)
+      {"{\\uD835\\uDC9C: 1}", JsonObject{{"\U0001D49C", 1}}},  // the same, as an escaped pair
       // A later duplicate replaces the earlier member, whatever either holds.
       {"{a: 1, a: 2}", JsonObject{{"a", 2}}},
       {"{a: [1, {b: 2}], b: 0, a: {}}", JsonObject{{"a", JsonObject{}}, {"b", 0}}},
@@ -347,7 +349,9 @@ TEST(Json5Reader, MembersIterateInByteOrderOfTheirNames) {
 
 TEST(Json5Reader, WhiteSpaceAndComments) {
   const ValueCase cases[] = {
-      {"\xEF\xBB\xBF" "1", 1},                                      // byte order mark
+      {"\xEF\xBB\xBF"
+       "1",
+       1},  // byte order mark
       {"\t\v\f \r\n1\n", 1},
       {"\u00A0\u1680\u2000\u200A\u202F\u205F\u3000\u2028\u2029\uFEFF1", 1},  // NBSP, Zs, LS, PS, BOM
       {"/* a */ 1 /* b */", 1},
@@ -477,8 +481,8 @@ TEST(Json5Reader, InvalidTextsReportWhatAndWhere) {
       {"\xFF", "invalid UTF-8 byte 0xFF", 1, 1},
       {"\"\xC3\"", "invalid UTF-8 byte 0xC3", 1, 2},
       {"'ok \xE9'", "invalid UTF-8 byte 0xE9", 1, 5},
-      {"[\xED\xA0\x80]", "invalid UTF-8 byte 0xED", 1, 2},   // an encoded surrogate
-      {"[\xC0\xAF]", "invalid UTF-8 byte 0xC0", 1, 2},       // an overlong form
+      {"[\xED\xA0\x80]", "invalid UTF-8 byte 0xED", 1, 2},      // an encoded surrogate
+      {"[\xC0\xAF]", "invalid UTF-8 byte 0xC0", 1, 2},          // an overlong form
       {"[\xF4\x90\x80\x80]", "invalid UTF-8 byte 0xF4", 1, 2},  // above U+10FFFF
       {"// \xFF\n1", "invalid UTF-8 byte 0xFF", 1, 4},
       {"/* \x80 */ 1", "invalid UTF-8 byte 0x80", 1, 4},

@@ -47,7 +47,9 @@ TEST(JsonWriter, WritesCompactJson) {
       {"\b\f\n\r\t", R"("\b\f\n\r\t")"},
       {JsonValue(std::string("\x00\x01\x1f\x7f", 4)), "\"\\u0000\\u0001\\u001f\x7f\""},
       {"\u00E9\u2028\U0001F600", "\"\u00E9\u2028\U0001F600\""},
-      {"a\xFF" "b\xE2\x82", "\"a\uFFFDb\uFFFD\""},  // not UTF-8: each invalid part becomes U+FFFD
+      {"a\xFF"
+       "b\xE2\x82",
+       "\"a\uFFFDb\uFFFD\""},  // not UTF-8: each invalid part becomes U+FFFD
       // Containers: members in byte order of their names.
       {JsonArray{}, "[]"},
       {JsonObject{}, "{}"},
@@ -75,7 +77,8 @@ TEST(JsonWriter, WritesDeepValuesWithoutDeepRecursion) {
 // Whatever the reader yields, written as JSON and read again, is the same value (doubles to the bit).
 bool identical(const JsonValue& a, const JsonValue& b) {
   if (a.storage().index() != b.storage().index()) return false;
-  if (a.is_double()) return a.as_double() == b.as_double() && std::signbit(a.as_double()) == std::signbit(b.as_double());
+  if (a.is_double())
+    return a.as_double() == b.as_double() && std::signbit(a.as_double()) == std::signbit(b.as_double());
   if (a.is_array()) {
     if (a.as_array().size() != b.as_array().size()) return false;
     for (std::size_t i = 0; i < a.as_array().size(); ++i) {

@@ -105,19 +105,57 @@ TEST(LanguageCodeTables, NetworkRanges) {
   };
   const Case cases[] = {
       // 404: 750 to 756 and 799 to 812 are ranges; their neighbours are not codes.
-      {404, 749, false}, {404, 750, true}, {404, 753, true}, {404, 756, true}, {404, 757, false},
-      {404, 798, false}, {404, 799, true}, {404, 812, true}, {404, 813, false}, {404, 929, true},
-      {404, 930, false}, {406, 756, true}, {407, 750, false},
+      {404, 749, false},
+      {404, 750, true},
+      {404, 753, true},
+      {404, 756, true},
+      {404, 757, false},
+      {404, 798, false},
+      {404, 799, true},
+      {404, 812, true},
+      {404, 813, false},
+      {404, 929, true},
+      {404, 930, false},
+      {406, 756, true},
+      {407, 750, false},
       // 440 and 441: 0 to 99 with the gaps 5, 57, 59, 70, 78 and 91.
-      {440, 0, true}, {440, 4, true}, {440, 5, false}, {440, 6, true}, {440, 56, true}, {440, 57, false},
-      {440, 58, true}, {440, 59, false}, {440, 60, true}, {440, 70, false}, {440, 78, false},
-      {440, 91, false}, {440, 99, true}, {440, 100, false}, {441, 57, false}, {441, 58, true},
+      {440, 0, true},
+      {440, 4, true},
+      {440, 5, false},
+      {440, 6, true},
+      {440, 56, true},
+      {440, 57, false},
+      {440, 58, true},
+      {440, 59, false},
+      {440, 60, true},
+      {440, 70, false},
+      {440, 78, false},
+      {440, 91, false},
+      {440, 99, true},
+      {440, 100, false},
+      {441, 57, false},
+      {441, 58, true},
       // Single codes and the ends of the tables.
-      {202, 1, true}, {202, 2, false}, {257, 501, true}, {262, 901, true}, {342, 750, true},
-      {748, 10, true}, {748, 11, false}, {460, 0, true}, {460, 4, false}, {460, 11, true}, {460, 20, true},
-      {461, 20, true}, {213, 0, false}, {213, 1, false}, {0, 0, false}, {999, 1, false},
+      {202, 1, true},
+      {202, 2, false},
+      {257, 501, true},
+      {262, 901, true},
+      {342, 750, true},
+      {748, 10, true},
+      {748, 11, false},
+      {460, 0, true},
+      {460, 4, false},
+      {460, 11, true},
+      {460, 20, true},
+      {461, 20, true},
+      {213, 0, false},
+      {213, 1, false},
+      {0, 0, false},
+      {999, 1, false},
       // Numbers beyond 16 bits are not truncated into codes.
-      {310, 970 + 65536, false}, {460 + 65536, 0, false}, {460, 0xFFFFFFFF, false},
+      {310, 970 + 65536, false},
+      {460 + 65536, 0, false},
+      {460, 0xFFFFFFFF, false},
       {0xFFFFFFFF, 0, false},
   };
   for (const auto& c : cases) {
@@ -127,7 +165,11 @@ TEST(LanguageCodeTables, NetworkRanges) {
 
 TEST(LanguageCodeTables, GroupedCountriesShareOneSet) {
   const std::vector<std::vector<std::uint32_t>> groups{
-      {310, 311, 312, 313, 314, 315, 316}, {404, 405, 406}, {440, 441}, {234, 235}, {460, 461},
+      {310, 311, 312, 313, 314, 315, 316},
+      {404, 405, 406},
+      {440, 441},
+      {234, 235},
+      {460, 461},
       {212, 278, 292, 308, 368, 540, 541, 546, 555, 626, 636, 638, 651, 657}};
   for (const auto& group : groups) {
     std::size_t size = 0;
@@ -163,43 +205,86 @@ void check_all(bool (*validator)(std::string_view), std::initializer_list<TextCa
 
 TEST(QualifierValidators, WordLists) {
   SCOPED_TRACE("colour mode");
-  check_all(utils_impl::is_color_mode, {{"dark", true}, {"Dark", true}, {"LIGHT", true}, {"night", false},
-                                        {"dark ", false}, {" dark", false}, {"", false}, {"darkk", false},
+  check_all(utils_impl::is_color_mode, {{"dark", true},
+                                        {"Dark", true},
+                                        {"LIGHT", true},
+                                        {"night", false},
+                                        {"dark ", false},
+                                        {" dark", false},
+                                        {"", false},
+                                        {"darkk", false},
                                         {"dar", false},
                                         // U+212A KELVIN SIGN lowercases to k.
-                                        {"DAR\u212A", true}, {"dar\u212A", true},
+                                        {"DAR\u212A", true},
+                                        {"dar\u212A", true},
                                         // Fullwidth letters lowercase to fullwidth letters, not ASCII.
                                         {"\uFF24ARK", false}});
 }
 
 TEST(QualifierValidators, DeviceTypes) {
-  check_all(utils_impl::is_device_type,
-            {{"phone", true}, {"tablet", true}, {"car", true}, {"tv", true}, {"2in1", true}, {"wearable", true},
-             {"TV", true}, {"Wearable", true}, {"2IN1", true}, {"pc", false}, {"tablet ", false},
-             {"phones", false}, {"", false}, {"2in", false}, {"\u212Aar", false}, {"wearable\u0130", false}});
+  check_all(utils_impl::is_device_type, {{"phone", true},
+                                         {"tablet", true},
+                                         {"car", true},
+                                         {"tv", true},
+                                         {"2in1", true},
+                                         {"wearable", true},
+                                         {"TV", true},
+                                         {"Wearable", true},
+                                         {"2IN1", true},
+                                         {"pc", false},
+                                         {"tablet ", false},
+                                         {"phones", false},
+                                         {"", false},
+                                         {"2in", false},
+                                         {"\u212Aar", false},
+                                         {"wearable\u0130", false}});
 }
 
 TEST(QualifierValidators, Orientations) {
-  check_all(utils_impl::is_orientation,
-            {{"vertical", true}, {"horizontal", true}, {"Horizontal", true}, {"VERTICAL", true},
-             {"landscape", false}, {"", false},
-             // U+0130 lowercases to i followed by U+0307, so the word gains a character.
-             {"HOR\u0130ZONTAL", false}, {"VERT\u0130CAL", false},
-             // U+0131 DOTLESS I is already lowercase and is not i.
-             {"hor\u0131zontal", false}});
+  check_all(utils_impl::is_orientation, {{"vertical", true},
+                                         {"horizontal", true},
+                                         {"Horizontal", true},
+                                         {"VERTICAL", true},
+                                         {"landscape", false},
+                                         {"", false},
+                                         // U+0130 lowercases to i followed by U+0307, so the word gains a character.
+                                         {"HOR\u0130ZONTAL", false},
+                                         {"VERT\u0130CAL", false},
+                                         // U+0131 DOTLESS I is already lowercase and is not i.
+                                         {"hor\u0131zontal", false}});
 }
 
 TEST(QualifierValidators, ScreenDensities) {
-  check_all(utils_impl::is_screen_density,
-            {{"sdpi", true}, {"mdpi", true}, {"ldpi", true}, {"xldpi", true}, {"xxldpi", true},
-             {"xxxldpi", true}, {"XXXLDPI", true}, {"hdpi", false}, {"xhdpi", false}, {"xxxxldpi", false},
-             {"dpi", false}, {"", false}, {"xxld\u0131", false}});
+  check_all(utils_impl::is_screen_density, {{"sdpi", true},
+                                            {"mdpi", true},
+                                            {"ldpi", true},
+                                            {"xldpi", true},
+                                            {"xxldpi", true},
+                                            {"xxxldpi", true},
+                                            {"XXXLDPI", true},
+                                            {"hdpi", false},
+                                            {"xhdpi", false},
+                                            {"xxxxldpi", false},
+                                            {"dpi", false},
+                                            {"", false},
+                                            {"xxld\u0131", false}});
 }
 
 TEST(QualifierValidators, LanguageCodes) {
   check_all(utils_impl::is_language_code,
-            {{"zh", true}, {"ZH", true}, {"zH", true}, {"Zh", true}, {"EN", true}, {"tW", true}, {"bh", false},
-             {"zho", false}, {"z", false}, {"", false}, {"zh_CN", false}, {"zh-CN", false}, {"cn", false},
+            {{"zh", true},
+             {"ZH", true},
+             {"zH", true},
+             {"Zh", true},
+             {"EN", true},
+             {"tW", true},
+             {"bh", false},
+             {"zho", false},
+             {"z", false},
+             {"", false},
+             {"zh_CN", false},
+             {"zh-CN", false},
+             {"cn", false},
              {"zh ", false},
              // Non-ASCII letters go through the Unicode mappings, one character at a time for the first.
              {"\u0131d", true},        // dotless i uppercases to I: "Id"
@@ -211,7 +296,10 @@ TEST(QualifierValidators, LanguageCodes) {
              {"d\u0130", false},       // and lowercases to two characters
              {"\u00DF", false},        // sharp s uppercases to SS, not Ss
              {"\uFF3A\uFF48", false},  // fullwidth Zh
-             {"\xFF" "h", false}, {"z\xC3", false}});
+             {"\xFF"
+              "h",
+              false},
+             {"z\xC3", false}});
   for (std::string_view code : language_code::languages()) {
     const std::string lower = unicode::to_lower(code);
     const std::string upper = unicode::to_upper(code);
@@ -224,9 +312,18 @@ TEST(QualifierValidators, LanguageCodes) {
 }
 
 TEST(QualifierValidators, RegionCodes) {
-  check_all(utils_impl::is_region_code, {{"CN", true}, {"US", true}, {"GB", true}, {"TW", true}, {"cn", false},
-                                         {"Cn", false}, {"cN", false}, {"UK", false}, {"CHN", false}, {"", false},
-                                         {"C", false}, {"CN ", false}});
+  check_all(utils_impl::is_region_code, {{"CN", true},
+                                         {"US", true},
+                                         {"GB", true},
+                                         {"TW", true},
+                                         {"cn", false},
+                                         {"Cn", false},
+                                         {"cN", false},
+                                         {"UK", false},
+                                         {"CHN", false},
+                                         {"", false},
+                                         {"C", false},
+                                         {"CN ", false}});
   for (std::string_view code : language_code::regions()) {
     EXPECT_TRUE(utils_impl::is_region_code(code)) << code;
     EXPECT_FALSE(utils_impl::is_region_code(unicode::to_lower(code))) << code;
@@ -245,14 +342,34 @@ TEST(QualifierValidators, Mcc) {
 }
 
 TEST(QualifierValidators, MccCodes) {
-  check_all(utils_impl::is_mcc_code,
-            {{"mcc460", true}, {"mcc+460", true}, {"mcc0460", true}, {"mcc000000000460", true}, {"mcc213", true},
-             {"mcc4mcc60", true}, {"mccmcc460mcc", true}, {"mcc", false}, {"mcc-460", false},
-             {"mcc 460", false}, {"mcc460 ", false}, {"MCC460", false}, {"Mcc460", false},
-             {"mcc99999999999", false}, {"mcc4294967756", false},  // 460 modulo 2^32: overflow, not wrapped
-             {"mcc999", false}, {"mcc+", false}, {"mcc++460", false}, {"mcc+-460", false}, {"mc460", false},
-             {"460", false}, {"", false}, {"mcc46O", false}, {"mcc\u0664\u0666\u0660", false},
-             {"mmcc460", false}, {"mcc4\xFF" "60", false}});
+  check_all(utils_impl::is_mcc_code, {{"mcc460", true},
+                                      {"mcc+460", true},
+                                      {"mcc0460", true},
+                                      {"mcc000000000460", true},
+                                      {"mcc213", true},
+                                      {"mcc4mcc60", true},
+                                      {"mccmcc460mcc", true},
+                                      {"mcc", false},
+                                      {"mcc-460", false},
+                                      {"mcc 460", false},
+                                      {"mcc460 ", false},
+                                      {"MCC460", false},
+                                      {"Mcc460", false},
+                                      {"mcc99999999999", false},
+                                      {"mcc4294967756", false},  // 460 modulo 2^32: overflow, not wrapped
+                                      {"mcc999", false},
+                                      {"mcc+", false},
+                                      {"mcc++460", false},
+                                      {"mcc+-460", false},
+                                      {"mc460", false},
+                                      {"460", false},
+                                      {"", false},
+                                      {"mcc46O", false},
+                                      {"mcc\u0664\u0666\u0660", false},
+                                      {"mmcc460", false},
+                                      {"mcc4\xFF"
+                                       "60",
+                                       false}});
 }
 
 TEST(QualifierValidators, MncCodes) {
@@ -262,12 +379,11 @@ TEST(QualifierValidators, MncCodes) {
     bool valid;
   };
   const Case cases[] = {
-      {"mnc00", 460, true},      {"mnc000", 460, true},   {"mnc0", 460, true},        {"mnc+0", 460, true},
-      {"mnc11", 460, true},      {"mnc04", 460, false},   {"mnc00", 213, false},      {"mnc00", 0, false},
-      {"MNC00", 460, false},     {"mnc", 460, false},     {"mnc-0", 460, false},      {"mnc 0", 460, false},
-      {"mnc501", 257, true},     {"mnc0501", 257, true},  {"mnc970", 316, true},      {"mnc97mnc0", 310, true},
-      {"mnc00", 460 + 65536, false}, {"mnc65536", 460, false}, {"mcc00", 460, false},
-      {"mnc4294967296", 460, false},
+      {"mnc00", 460, true},          {"mnc000", 460, true},    {"mnc0", 460, true},   {"mnc+0", 460, true},
+      {"mnc11", 460, true},          {"mnc04", 460, false},    {"mnc00", 213, false}, {"mnc00", 0, false},
+      {"MNC00", 460, false},         {"mnc", 460, false},      {"mnc-0", 460, false}, {"mnc 0", 460, false},
+      {"mnc501", 257, true},         {"mnc0501", 257, true},   {"mnc970", 316, true}, {"mnc97mnc0", 310, true},
+      {"mnc00", 460 + 65536, false}, {"mnc65536", 460, false}, {"mcc00", 460, false}, {"mnc4294967296", 460, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(utils_impl::is_mnc_code(c.text, c.mcc), c.valid) << c.text << " in " << c.mcc;
@@ -319,7 +435,7 @@ TEST(QualifierValidators, ReadUnsignedDecimal) {
 // Qualifier types
 
 TEST(QualifierTypes, NamesInDeclarationOrder) {
-  const std::string_view names[] = {"MCC",       "MNC",          "RegionCode", "Orientation",
+  const std::string_view names[] = {"MCC",           "MNC",       "RegionCode",   "Orientation",
                                     "ScreenDensity", "ColorMode", "LanguageCode", "DeviceType"};
   ASSERT_EQ(utils_impl::kQualifierTypes.size(), std::size(names));
   for (std::size_t i = 0; i < std::size(names); ++i) {
@@ -390,7 +506,8 @@ TEST(QualifierAnalysis, LaterParts) {
 
 TEST(QualifierAnalysis, OrderedKinds) {
   check_analysis({
-      {"vertical-phone-dark-xxldpi", {{"vertical", Orientation}, {"phone", Device}, {"dark", Color}, {"xxldpi", Density}}},
+      {"vertical-phone-dark-xxldpi",
+       {{"vertical", Orientation}, {"phone", Device}, {"dark", Color}, {"xxldpi", Density}}},
       {"dark-phone", {}},
       {"phone-phone", {}},
       {"phone-vertical", {}},
@@ -424,8 +541,13 @@ TEST(QualifierAnalysis, MccMnc) {
       {"mcc460_mnc00__zh", {{"mcc460", MCC}, {"mnc00", MNC}, {"zh", Language}}},
       {"mcc460_mnc00-vertical", {{"mcc460", MCC}, {"mnc00", MNC}, {"vertical", Orientation}}},
       {"mcc460_mnc00_zh_Hans_CN-phone-dark",
-       {{"mcc460", MCC}, {"mnc00", MNC}, {"zh", Language}, {"Hans", Language}, {"CN", Region},
-        {"phone", Device}, {"dark", Color}}},
+       {{"mcc460", MCC},
+        {"mnc00", MNC},
+        {"zh", Language},
+        {"Hans", Language},
+        {"CN", Region},
+        {"phone", Device},
+        {"dark", Color}}},
       {"mcc0460_mnc000", {{"mcc0460", MCC}, {"mnc000", MNC}}},
       {"mcc4mcc60_mnc00", {{"mcc4mcc60", MCC}, {"mnc00", MNC}}},
       {"mcc310_mnc970", {{"mcc310", MCC}, {"mnc970", MNC}}},
@@ -455,7 +577,7 @@ TEST(QualifierAnalysis, UnicodeText) {
       {"\u0131d", {{"\u0131d", Language}}},
       {"\u0131d-dark", {{"\u0131d", Language}, {"dark", Color}}},
       {"zh_H\u00E4n", {{"zh", Language}, {"H\u00E4n", Language}}},  // four bytes, all letters
-      {"zh_H\u00E4nt", {}},                                          // five bytes
+      {"zh_H\u00E4nt", {}},                                         // five bytes
       {"zh_\u00E4\u00E4", {{"zh", Language}, {"\u00E4\u00E4", Language}}},
       {"zh_\u00E4", {}},
       {"zh_\u4E2D", {{"zh", Language}, {"\u4E2D", Language}}},  // one three-byte letter

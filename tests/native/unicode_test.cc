@@ -20,8 +20,8 @@ constexpr MappingCase kMappings[] = {
     {"", "", "", ""},
     {"zH", "zh", "ZH", "Zh"},
     {"Hans-2in1_X", "hans-2in1_x", "HANS-2IN1_X", "Hans-2in1_x"},
-    {"@[`{", "@[`{", "@[`{", "@[`{"},  // the neighbours of the ASCII letters stay
-    {"\u212A", "k", "\u212A", "\u212A"},                      // KELVIN SIGN lowercases to k, is its own uppercase
+    {"@[`{", "@[`{", "@[`{", "@[`{"},     // the neighbours of the ASCII letters stay
+    {"\u212A", "k", "\u212A", "\u212A"},  // KELVIN SIGN lowercases to k, is its own uppercase
     {"m\u212A", "mk", "M\u212A", "Mk"},
     {"\u0130", "i\u0307", "\u0130", "\u0130"},                // dotted capital I: two code points in lowercase
     {"\u0131d", "\u0131d", "ID", "Id"},                       // dotless i uppercases to I
@@ -51,9 +51,14 @@ TEST(Unicode, IllFormedInputBecomesReplacementCharacters) {
   };
   const Case cases[] = {
       {"DAR\xFF", "dar\uFFFD", "Dar\uFFFD"},
-      {"\xFF" "AB", "\uFFFD" "ab", "\uFFFD" "ab"},
-      {"\xE2\x84", "\uFFFD", "\uFFFD"},                  // a truncated KELVIN SIGN is one maximal subpart
-      {"\xC0\x80Q", "\uFFFD\uFFFDq", "\uFFFD\uFFFDq"},  // overlong NUL: two subparts
+      {"\xFF"
+       "AB",
+       "\uFFFD"
+       "ab",
+       "\uFFFD"
+       "ab"},
+      {"\xE2\x84", "\uFFFD", "\uFFFD"},                              // a truncated KELVIN SIGN is one maximal subpart
+      {"\xC0\x80Q", "\uFFFD\uFFFDq", "\uFFFD\uFFFDq"},               // overlong NUL: two subparts
       {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD", "\uFFFD\uFFFD\uFFFD"},  // encoded surrogate
       {"\xC3\xA4\xC3", "\u00E4\uFFFD", "\u00C4\uFFFD"},
   };
@@ -72,7 +77,9 @@ TEST(Unicode, DecodeUtf8) {
   const Case cases[] = {
       {"", U""},
       {"a\xC3\xA4\xE2\x84\xAA\xF0\x9F\x98\x80", U"a\u00E4\u212A\U0001F600"},
-      {"a\xFF" "b", U"a\uFFFDb"},
+      {"a\xFF"
+       "b",
+       U"a\uFFFDb"},
       {"\xF0\x9F\x98", U"\uFFFD"},
       {"\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
       {"\x80\x80", U"\uFFFD\uFFFD"},
@@ -89,12 +96,21 @@ TEST(Unicode, Alphabetic) {
     bool alphabetic;
   };
   const Case cases[] = {
-      {U'a', true},      {U'Z', true},      {U'0', false},     {U'_', false},     {U'-', false},
-      {U'\u00E4', true}, {U'\u212A', true}, {U'\u0345', true},  // combining ypogegrammeni is Other_Alphabetic
-      {U'\u0301', false},                                        // combining acute accent is not
-      {U'\u0661', false},                                        // ARABIC-INDIC DIGIT ONE
-      {U'\u2160', true},                                         // ROMAN NUMERAL ONE (letter number)
-      {U'\u4E2D', true}, {U'\uFFFD', false}, {char32_t{0x110000}, false}, {char32_t{0xFFFFFFFF}, false},
+      {U'a', true},
+      {U'Z', true},
+      {U'0', false},
+      {U'_', false},
+      {U'-', false},
+      {U'\u00E4', true},
+      {U'\u212A', true},
+      {U'\u0345', true},   // combining ypogegrammeni is Other_Alphabetic
+      {U'\u0301', false},  // combining acute accent is not
+      {U'\u0661', false},  // ARABIC-INDIC DIGIT ONE
+      {U'\u2160', true},   // ROMAN NUMERAL ONE (letter number)
+      {U'\u4E2D', true},
+      {U'\uFFFD', false},
+      {char32_t{0x110000}, false},
+      {char32_t{0xFFFFFFFF}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<std::uint32_t>(c.c));

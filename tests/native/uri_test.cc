@@ -129,8 +129,12 @@ TEST(Uri, Components) {
 
 TEST(Uri, LocalPathTextReplacesInvalidUtf8) {
   const Uri decoded = Uri::parse("file:///a%FFb%C3");
-  EXPECT_EQ(decoded.fs_path(), "/a\xff" "b\xc3");
-  EXPECT_EQ(decoded.fs_path_text(), "/a\xef\xbf\xbd" "b\xef\xbf\xbd");
+  EXPECT_EQ(decoded.fs_path(),
+            "/a\xff"
+            "b\xc3");
+  EXPECT_EQ(decoded.fs_path_text(),
+            "/a\xef\xbf\xbd"
+            "b\xef\xbf\xbd");
   const Uri raw = Uri::file("/x\xfe\xc3\xbc");
   EXPECT_EQ(raw.to_string(), "file:///x%FE%C3%BC");
   EXPECT_EQ(raw.fs_path(), "/x\xfe\xc3\xbc");
@@ -146,9 +150,9 @@ struct BasenameCase {
 
 TEST(Uri, Basename) {
   const BasenameCase cases[] = {
-      {Make::File, "/a/b c", "b%20c"}, {Make::Parse, "ftp://h/x/", ""}, {Make::Parse, "urn:a:b", ""},
-      {Make::File, "/", ""},            {Make::Parse, "foo://h", ""},    {Make::Parse, "http://h/a?q#f", "a"},
-      {Make::File, "/a/..", ".."},      {Make::Parse, "file:///a/%2F", "%2F"}, {Make::File, "/x/\xc3\xbc", "%C3%BC"},
+      {Make::File, "/a/b c", "b%20c"}, {Make::Parse, "ftp://h/x/", ""},       {Make::Parse, "urn:a:b", ""},
+      {Make::File, "/", ""},           {Make::Parse, "foo://h", ""},          {Make::Parse, "http://h/a?q#f", "a"},
+      {Make::File, "/a/..", ".."},     {Make::Parse, "file:///a/%2F", "%2F"}, {Make::File, "/x/\xc3\xbc", "%C3%BC"},
   };
   for (const auto& [how, input, basename] : cases) {
     EXPECT_EQ(Uri::basename(make(how, input)), basename) << name(how) << " " << input;

@@ -178,8 +178,9 @@ TEST(UrlParserData, IdnaHosts) {
       } else {
         const std::string& host = output.as_string();
         ok = parsed && parsed->host() == host && parsed->path() == "/x" && parsed->href() == "https://" + host + "/x";
-        if (!ok) leftovers.push_back(show(input) + " -> " + (parsed ? show(parsed->host()) : "failure") +
-                                     " (expected " + show(host) + ")");
+        if (!ok)
+          leftovers.push_back(show(input) + " -> " + (parsed ? show(parsed->host()) : "failure") + " (expected " +
+                              show(host) + ")");
       }
       passed += ok;
     }
@@ -261,10 +262,12 @@ TEST(UrlHost, Ipv4AndIpv6Forms) {
     std::optional<std::uint32_t> expected;
   };
   const Ipv4Case ipv4_cases[] = {
-      {"127.0.0.1", 0x7F000001}, {"0x7F.1", 0x7F000001},   {"0177.0.0.1", 0x7F000001},
-      {"1.2.65535", 0x0102FFFF}, {"1.2.65536", std::nullopt}, {"0xffffffff", 0xFFFFFFFF},
-      {"0x100000000", std::nullopt}, {"00000000000000000000000001", 1}, {"1..2", std::nullopt},
-      {"", std::nullopt},        {"08", std::nullopt},     {"0x", 0},
+      {"127.0.0.1", 0x7F000001},     {"0x7F.1", 0x7F000001},
+      {"0177.0.0.1", 0x7F000001},    {"1.2.65535", 0x0102FFFF},
+      {"1.2.65536", std::nullopt},   {"0xffffffff", 0xFFFFFFFF},
+      {"0x100000000", std::nullopt}, {"00000000000000000000000001", 1},
+      {"1..2", std::nullopt},        {"", std::nullopt},
+      {"08", std::nullopt},          {"0x", 0},
   };
   for (const auto& [input, expected] : ipv4_cases) {
     EXPECT_EQ(url::parse_ipv4(input), expected) << input;
@@ -311,9 +314,18 @@ TEST(UrlHost, Ipv4AndIpv6Forms) {
 // check across labels included.
 TEST(UrlHost, PiecewiseToAsciiMatchesSinglePass) {
   std::vector<std::string> domains = {
-      "1a.\xd7\x90",           "\xd7\x90.1a",           "a\xd7\x90.b",         "\xd8\xa7.\xd9\xa3",
-      "\xd7\x90.\xc3\xa9.x", "\xc3\xa9\xe3\x80\x82\xd7\x90\xef\xbc\x8e" "1a", "\xc3\xa9..x.",
-      "\xc2\xad",             "\xc3\xa9.xn--a",        "\xc3\xa9.a\xe2\x80\x8d", "0a.\xd7\x90",
+      "1a.\xd7\x90",
+      "\xd7\x90.1a",
+      "a\xd7\x90.b",
+      "\xd8\xa7.\xd9\xa3",
+      "\xd7\x90.\xc3\xa9.x",
+      "\xc3\xa9\xe3\x80\x82\xd7\x90\xef\xbc\x8e"
+      "1a",
+      "\xc3\xa9..x.",
+      "\xc2\xad",
+      "\xc3\xa9.xn--a",
+      "\xc3\xa9.a\xe2\x80\x8d",
+      "0a.\xd7\x90",
   };
   for (const char* name : {"IdnaTestV2.json", "toascii.json"}) {
     if (const auto cases = load_cases(shared_file(name))) {
@@ -330,7 +342,8 @@ TEST(UrlHost, PiecewiseToAsciiMatchesSinglePass) {
       auto pieces = url::uts46_to_ascii_in_pieces(domain, piece_bytes);
       // The checks domain_to_ascii applies after ToASCII: not empty, no forbidden domain code point.
       const auto forbidden = [](unsigned char c) {
-        return c < 0x20 || c == 0x7F || std::string_view(" #%/:<>?@[\\]^|").find(static_cast<char>(c)) != std::string_view::npos;
+        return c < 0x20 || c == 0x7F ||
+               std::string_view(" #%/:<>?@[\\]^|").find(static_cast<char>(c)) != std::string_view::npos;
       };
       if (pieces && (pieces->empty() || std::any_of(pieces->begin(), pieces->end(), forbidden))) pieces.reset();
       EXPECT_EQ(pieces, whole) << show(domain) << " in pieces of " << piece_bytes;
@@ -346,8 +359,15 @@ TEST(UrlPercentEncoding, DecodeAndEncode) {
     std::string_view decoded;
   };
   const Case cases[] = {
-      {"a%20b", "a b"}, {"%", "%"}, {"%2", "%2"}, {"%zz", "%zz"}, {"%41%4a%4A", "AJJ"},
-      {"%%41", "%A"},   {"%ff", "\xff"}, {"%00x", std::string_view("\0x", 2)}, {"", ""},
+      {"a%20b", "a b"},
+      {"%", "%"},
+      {"%2", "%2"},
+      {"%zz", "%zz"},
+      {"%41%4a%4A", "AJJ"},
+      {"%%41", "%A"},
+      {"%ff", "\xff"},
+      {"%00x", std::string_view("\0x", 2)},
+      {"", ""},
   };
   for (const auto& [input, decoded] : cases) EXPECT_EQ(url::percent_decode(input), decoded) << input;
 
@@ -375,9 +395,9 @@ TEST(UrlParserHostileInput, InvalidUtf8BecomesReplacementCharacter) {
       {"http://h/#\xed\xa0\x80", "http://h/#%EF%BF%BD%EF%BF%BD%EF%BF%BD"},
       {"foo:\xe2\x82", "foo:%EF%BF%BD"},
       {"foo://\xc0\xaf/", "foo://%EF%BF%BD%EF%BF%BD/"},
-      {"http://\xff/", std::nullopt},    // U+FFFD is not allowed in a domain
-      {"http://a%ff/", std::nullopt},    // nor when it comes from percent-decoding
-      {"\xffhttp://h/", std::nullopt},   // not a scheme
+      {"http://\xff/", std::nullopt},   // U+FFFD is not allowed in a domain
+      {"http://a%ff/", std::nullopt},   // nor when it comes from percent-decoding
+      {"\xffhttp://h/", std::nullopt},  // not a scheme
   };
   for (const auto& [input, href] : cases) {
     const auto u = url::parse(input);
@@ -387,8 +407,8 @@ TEST(UrlParserHostileInput, InvalidUtf8BecomesReplacementCharacter) {
 
 TEST(UrlParserHostileInput, EveryByteInEveryPosition) {
   constexpr std::string_view kTemplates[][2] = {
-      {"", "http://h/"},  {"http", "://h/"}, {"http://", "h/"}, {"http://h", "/"}, {"http://u", "@h/"},
-      {"http://h:", "/"}, {"http://h/", ""},  {"http://h/?", ""}, {"http://h/#", ""}, {"foo:", ""},
+      {"", "http://h/"},  {"http", "://h/"}, {"http://", "h/"},  {"http://h", "/"},    {"http://u", "@h/"},
+      {"http://h:", "/"}, {"http://h/", ""}, {"http://h/?", ""}, {"http://h/#", ""},   {"foo:", ""},
       {"foo://", "/"},    {"file://", "/"},  {"file:///", ""},   {"http://[", "::]/"},
   };
   std::size_t parsed = 0;
@@ -456,7 +476,8 @@ TEST(UrlParserHostileInput, MegabyteInputs) {
       {"http://1a." + repeat("\xc3\xa9.", kSize) + "\xd7\x90/", std::nullopt},
       {"http://\xd7\x90." + repeat("\xc3\xa9.", kSize) + "1a/", std::nullopt},
       {"http://h/?" + repeat("\xff", kSize), std::string_view("http://h/?").size() + 9 * kSize},
-      {"http://h/#" + repeat(std::string_view("\0", 1), kSize) + "x", std::string_view("http://h/#").size() + 3 * kSize + 1},
+      {"http://h/#" + repeat(std::string_view("\0", 1), kSize) + "x",
+       std::string_view("http://h/#").size() + 3 * kSize + 1},
       {repeat("\t", kSize) + "foo:" + repeat("\n", kSize) + "x", std::string_view("foo:x").size()},
   };
   for (const auto& [input, href_size] : cases) {

@@ -50,7 +50,8 @@ TEST(Utf8Validation, FourByteLeadsWithTheirEdgeValues) {
     for (int b : edges) {
       for (int c : edges) {
         for (int d : edges) {
-          const std::string text{static_cast<char>(a), static_cast<char>(b), static_cast<char>(c), static_cast<char>(d)};
+          const std::string text{static_cast<char>(a), static_cast<char>(b), static_cast<char>(c),
+                                 static_cast<char>(d)};
           ASSERT_EQ(is_valid_utf8(text), reference_valid(text)) << a << ' ' << b << ' ' << c << ' ' << d;
         }
       }
@@ -59,10 +60,18 @@ TEST(Utf8Validation, FourByteLeadsWithTheirEdgeValues) {
 }
 
 TEST(Utf8Validation, MixedTextsAtEveryOffsetAndCutAnywhere) {
-  const std::vector<std::string> pieces = {"a", "plain ascii text ", "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80",
-                                           "\xED\x9F\xBF", "\xE0\xA0\x80", "\xEF\xBF\xBD", "\x7F", "\n\"k\":"};
+  const std::vector<std::string> pieces = {"a",
+                                           "plain ascii text ",
+                                           "\xC3\xA9",
+                                           "\xE4\xB8\xAD",
+                                           "\xF0\x9F\x98\x80",
+                                           "\xED\x9F\xBF",
+                                           "\xE0\xA0\x80",
+                                           "\xEF\xBF\xBD",
+                                           "\x7F",
+                                           "\n\"k\":"};
   const std::vector<std::string> broken = {"\x80", "\xC0\xAF", "\xED\xA0\x80", "\xE0\x80\x80", "\xF4\x90\x80\x80",
-                                           "\xC3", "\xE4\xB8", "\xF0\x9F\x98", "\xFF", "\xC2\x41"};
+                                           "\xC3", "\xE4\xB8", "\xF0\x9F\x98", "\xFF",         "\xC2\x41"};
   std::mt19937 random(20261221);
   for (int round = 0; round < 4000; ++round) {
     std::string text(random() % 40, 'x');  // an offset before the interesting part

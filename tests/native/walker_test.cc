@@ -98,8 +98,9 @@ std::vector<std::string> listing_order(const TempTree& tree, const std::vector<s
 // longer than PATH_MAX. At every level k (0 = root) with k % side_every == 0 and k > 0, the
 // directories `sides` are made beside the chain, each holding a file "f". Names are created in the
 // order of `creation`, which lists the chain name and the side names.
-void make_chain(const std::string& root, std::size_t levels, const std::string& chain, const std::vector<std::string>& sides,
-                const std::vector<std::string>& creation, std::size_t side_every) {
+void make_chain(const std::string& root, std::size_t levels, const std::string& chain,
+                const std::vector<std::string>& sides, const std::vector<std::string>& creation,
+                std::size_t side_every) {
   int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   for (std::size_t level = 0; level < levels; ++level) {
@@ -146,14 +147,26 @@ TEST(WalkerFilter, WorkspaceComponents) {
     bool accepted;
   };
   const Case cases[] = {
-      {"node_modules", false}, {"oh_modules", false}, {".git", false},     {".", false},
-      {"..", false},           {"...", false},        {".\xc3\xa4", false},  // ".ä": valid text
-      {"", true},              {"/", true},           {"src", true},       {"a.b", true},
-      {"node_modules2", true}, {"xnode_modules", true}, {"Node_Modules", true}, {"oh_modules.bak", true},
-      {".\xff", true},         // not valid UTF-8: not tested
+      {"node_modules", false},
+      {"oh_modules", false},
+      {".git", false},
+      {".", false},
+      {"..", false},
+      {"...", false},
+      {".\xc3\xa4", false},  // ".ä": valid text
+      {"", true},
+      {"/", true},
+      {"src", true},
+      {"a.b", true},
+      {"node_modules2", true},
+      {"xnode_modules", true},
+      {"Node_Modules", true},
+      {"oh_modules.bak", true},
+      {".\xff", true},  // not valid UTF-8: not tested
       {"node_modules\xff", true},
   };
-  for (const Case& c : cases) EXPECT_EQ(workspace_component_filter(c.component), c.accepted) << ::testing::PrintToString(c.component);
+  for (const Case& c : cases)
+    EXPECT_EQ(workspace_component_filter(c.component), c.accepted) << ::testing::PrintToString(c.component);
 }
 
 class WalkerTree : public ::testing::Test {
@@ -229,7 +242,8 @@ TEST_F(WalkerTree, PreOrderWithOwnTypesAndPruning) {
     std::size_t j = i;
     while (j > 0 && seen[j - 1].path != parent) {
       --j;
-      EXPECT_EQ(seen[j].path.rfind(parent + "/", 0), 0u) << seen[i].path << " is separated from " << parent << " by " << seen[j].path;
+      EXPECT_EQ(seen[j].path.rfind(parent + "/", 0), 0u)
+          << seen[i].path << " is separated from " << parent << " by " << seen[j].path;
     }
     EXPECT_GT(j, 0u) << seen[i].path << " comes before its directory";
   }
@@ -250,8 +264,10 @@ TEST_F(WalkerTree, PrunedDirectoriesAreNeverListed) {
   names_tested().clear();
   walk_all(tree_.path("ws"), &recording_filter);
   const std::set<std::string> tested(names_tested().begin(), names_tested().end());
-  for (const char* inside_pruned : {"objects", "pkg", "lib", "deep", "z"}) EXPECT_EQ(tested.count(inside_pruned), 0u) << inside_pruned;
-  for (const char* listed : {".git", "node_modules", "oh_modules", ".cache", "a.json", "k"}) EXPECT_EQ(tested.count(listed), 1u) << listed;
+  for (const char* inside_pruned : {"objects", "pkg", "lib", "deep", "z"})
+    EXPECT_EQ(tested.count(inside_pruned), 0u) << inside_pruned;
+  for (const char* listed : {".git", "node_modules", "oh_modules", ".cache", "a.json", "k"})
+    EXPECT_EQ(tested.count(listed), 1u) << listed;
 }
 
 TEST_F(WalkerTree, RootVariants) {
@@ -276,10 +292,10 @@ TEST_F(WalkerTree, RootVariants) {
   };
   const Case cases[] = {
       {p("plain/ws"), plain},
-      {p(".cache/ws"), {}},            // inside a hidden folder: nothing at all
+      {p(".cache/ws"), {}},  // inside a hidden folder: nothing at all
       {p(".cache/ws/app"), {}},
       {p("node_modules/ws"), {}},
-      {p("plain/./ws"), {}},           // "." and ".." are names, and begin with "."
+      {p("plain/./ws"), {}},  // "." and ".." are names, and begin with "."
       {p("plain/ws/sub/.."), {}},
       {p(".\xff/ws"), {{p(".\xff/ws"), "ws", FileType::Directory, 0}, {p(".\xff/ws/x"), "x", FileType::Regular, 1}}},
       {p("plain//ws/"),
@@ -357,7 +373,8 @@ TEST_F(WalkerTree, UnreadableDirectoryKeepsItsSiblings) {
   });
   if (!out) GTEST_SKIP() << "no unprivileged process that can reach the test tree";
   std::set<std::string> paths;
-  for (std::size_t i = 0, end; (end = out->find('\n', i)) != std::string::npos; i = end + 1) paths.insert(out->substr(i, end - i));
+  for (std::size_t i = 0, end; (end = out->find('\n', i)) != std::string::npos; i = end + 1)
+    paths.insert(out->substr(i, end - i));
   EXPECT_EQ(paths.count(tree_.path("ws/app/locked")), 1u);
   EXPECT_EQ(paths.count(tree_.path("ws/app/sealed")), 1u);
   EXPECT_EQ(paths.count(tree_.path("ws/app/locked/secret")), 0u);
@@ -406,7 +423,8 @@ class WalkerChain : public ::testing::Test {
 TEST_F(WalkerChain, AtMostTenHandlesAndExactlyTheTree) {
   const std::string root = tree_.path("ws");
   make_chain(root, 40, chain_, sides_, creation_, 1);
-  if (!chain_listed_first(root + "/" + chain_, chain_)) GTEST_SKIP() << "this file system does not list the chain first";
+  if (!chain_listed_first(root + "/" + chain_, chain_))
+    GTEST_SKIP() << "this file system does not list the chain first";
   const int before = test::open_descriptor_count();
   int most = 0;
   std::vector<Seen> seen;
@@ -441,7 +459,8 @@ TEST_F(WalkerChain, ReopenedDirectoryIsCheckedToBeTheSame) {
   // a child that was moved to the top level meanwhile, they would show up deep down.
   const std::string root = tree_.path("ws");
   make_chain(root, 30, chain_, sides_, creation_, 1);
-  if (!chain_listed_first(root + "/" + chain_, chain_)) GTEST_SKIP() << "this file system does not list the chain first";
+  if (!chain_listed_first(root + "/" + chain_, chain_))
+    GTEST_SKIP() << "this file system does not list the chain first";
   for (const std::string& side : sides_) tree_.write("ws/" + side + "/top", "");
   std::string level16 = root;
   for (int i = 0; i < 16; ++i) level16 += "/" + chain_;

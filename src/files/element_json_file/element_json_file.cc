@@ -67,6 +67,10 @@ binding::Result<std::vector<ElementJsonFile>> ElementJsonFile::find_all(
 
 void ElementJsonFile::reload(ElementJsonFile& file) { file.content = read_content(file.uri.fs_path_text()); }
 
+// GCC 12 reports the JsonValue moved into the result's variant as maybe uninitialized (a known false
+// positive of its variant move at -O2); nothing is read before it is written.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 binding::Result<utils::json::JsonValue> ElementJsonFile::parse() const {
   utils::json::JsonValue value;
   utils::json5::ParseError error;
@@ -76,5 +80,6 @@ binding::Result<utils::json::JsonValue> ElementJsonFile::parse() const {
   }
   return value;
 }
+#pragma GCC diagnostic pop
 
 }  // namespace tessaly::files::element_json_file

@@ -32,8 +32,8 @@ struct Candidate {
 
   void add_to(std::vector<Entry>& out, std::string_view element_type) const {
     if (!name || !value) return;
-    out.push_back(Entry{std::string(element_type), std::string(name->text), std::string(value->text),
-                        name->start, name->end, value->start, value->end});
+    out.push_back(Entry{std::string(element_type), std::string(name->text), std::string(value->text), name->start,
+                        name->end, value->start, value->end});
   }
 };
 
@@ -98,7 +98,9 @@ struct TreeDeleter {
 class TreeWalk {
  public:
   TreeWalk(const TSTree* tree, std::string_view text)
-      : text_(text), kinds_(ts_tree_language(tree)), positions_(text),
+      : text_(text),
+        kinds_(ts_tree_language(tree)),
+        positions_(text),
         cursor_(ts_tree_cursor_new(ts_tree_root_node(tree))) {}
   ~TreeWalk() { ts_tree_cursor_delete(&cursor_); }
   TreeWalk(const TreeWalk&) = delete;
@@ -206,7 +208,15 @@ constexpr std::array<StringByte, 256> kStringBytes = make_string_bytes();
 // The letters the grammar accepts after a backslash; \u needs no hexadecimal digits after it.
 constexpr bool is_escape_letter(char c) noexcept {
   switch (c) {
-    case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': case 'u': return true;
+    case '"':
+    case '\\':
+    case '/':
+    case 'b':
+    case 'f':
+    case 'n':
+    case 'r':
+    case 't':
+    case 'u': return true;
     default: return false;
   }
 }
@@ -249,9 +259,7 @@ class FastScan {
 
   // The code-point position of byte offset `byte`; valid for offsets up to the scan position, since all
   // continuation bytes before it have been counted.
-  std::uint32_t position(std::size_t byte) const noexcept {
-    return static_cast<std::uint32_t>(byte - continuation_);
-  }
+  std::uint32_t position(std::size_t byte) const noexcept { return static_cast<std::uint32_t>(byte - continuation_); }
 
   // Skips one valid UTF-8 sequence at s_[i_] (a byte of 0x80 or above); false when it is not valid.
   bool skip_multi_byte() noexcept {
@@ -356,7 +364,8 @@ class FastScan {
   }
 
   bool scan_literal() noexcept {
-    for (const std::string_view word : {std::string_view("true"), std::string_view("false"), std::string_view("null")}) {
+    for (const std::string_view word :
+         {std::string_view("true"), std::string_view("false"), std::string_view("null")}) {
       if (s_.substr(i_, word.size()) == word) {
         i_ += word.size();
         return scalar_ended();
@@ -382,8 +391,8 @@ class FastScan {
       const std::string_view element_type = role == Role::kGroup ? parent->text : std::string_view();
       ++i_;
       stack_.push_back(Frame{c == '{' ? Type::kObject : Type::kArray, role,
-                             c == '{' ? Expect::kKeyOrClose : Expect::kValueOrClose, Member::kOther,
-                             element_type, Candidate{}});
+                             c == '{' ? Expect::kKeyOrClose : Expect::kValueOrClose, Member::kOther, element_type,
+                             Candidate{}});
       return true;
     }
     if (c == '"') {

@@ -93,11 +93,11 @@ class Walker {
   };
   /// A directory being listed: an entry of this directory is the current one.
   struct Frame {
-    int fd = -1;     // -1 once closed
-    int slot = -1;   // batch buffer while listing from the handle; -1 once spilled
+    int fd = -1;    // -1 once closed
+    int slot = -1;  // batch buffer while listing from the handle; -1 once spilled
     std::size_t pos = 0;
     std::size_t end = 0;
-    std::size_t prefix = 0;      // length of "<directory path>/" in path_
+    std::size_t prefix = 0;        // length of "<directory path>/" in path_
     std::unique_ptr<Spill> spill;  // set once the remaining entries are in memory
   };
 

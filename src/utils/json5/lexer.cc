@@ -374,7 +374,8 @@ bool Lexer::lex_escape(std::size_t string_start) {
     case 'x': {
       const int high = pos_ < size ? hex_value(byte_at(text_, pos_)) : -1;
       const int low = pos_ + 1 < size ? hex_value(byte_at(text_, pos_ + 1)) : -1;
-      if (high < 0 || low < 0) return set_error(at, "invalid escape sequence '\\x': two hexadecimal digits must follow");
+      if (high < 0 || low < 0)
+        return set_error(at, "invalid escape sequence '\\x': two hexadecimal digits must follow");
       append_utf8(scratch_, static_cast<char32_t>(high * 16 + low));
       pos_ += 2;
       return true;
@@ -397,7 +398,8 @@ bool Lexer::lex_escape(std::size_t string_start) {
       return true;
     default: break;
   }
-  if (c >= '1' && c <= '9') return set_error(at, "invalid escape sequence '\\" + std::string(1, static_cast<char>(c)) + "'");
+  if (c >= '1' && c <= '9')
+    return set_error(at, "invalid escape sequence '\\" + std::string(1, static_cast<char>(c)) + "'");
   if (c < 0x80) {
     scratch_.push_back(static_cast<char>(c));  // NonEscapeCharacter, and ' " \ themselves
     return true;
@@ -428,8 +430,8 @@ Token Lexer::lex_name(Token token) {
       if (unit < 0) return fail(pos_, "invalid escape sequence in name: '\\u' and four hexadecimal digits must follow");
       const auto cp = static_cast<char32_t>(unit);
       if (is_high_surrogate(cp) || is_low_surrogate(cp) || !(first ? is_name_start(cp) : is_name_part(cp))) {
-        return fail(pos_, "escape sequence in name stands for " + describe_code_point(cp) +
-                              ", which may not appear there");
+        return fail(pos_,
+                    "escape sequence in name stands for " + describe_code_point(cp) + ", which may not appear there");
       }
       if (!escaped) scratch_.clear();
       escaped = true;

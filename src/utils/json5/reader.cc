@@ -91,7 +91,8 @@ bool Parser::open_member(JsonObject& object, Token& token, JsonValue*& slot) {
   const std::string_view name = token.text;  // valid until the next token is read
   if (object.empty() || std::prev(object.end())->first < name) {
     // Names in ascending order (common in written files) are appended in constant time.
-    slot = &object.emplace_hint(object.end(), std::piecewise_construct, std::forward_as_tuple(name), std::tuple<>())->second;
+    slot = &object.emplace_hint(object.end(), std::piecewise_construct, std::forward_as_tuple(name), std::tuple<>())
+                ->second;
   } else {
     slot = &object.try_emplace(std::string(name)).first->second;
   }

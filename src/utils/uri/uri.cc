@@ -30,15 +30,13 @@ std::string local_path(const url::Url& url) {
   if (path.empty() || path.front() != '/') return {};
   switch (url.host_type()) {
     case url::HostType::None:
-    case url::HostType::Empty:
-      break;
+    case url::HostType::Empty: break;
     case url::HostType::Domain:
     case url::HostType::Opaque:
       if (url.host() != "localhost") return {};
       break;
     case url::HostType::IPv4:
-    case url::HostType::IPv6:
-      return {};
+    case url::HostType::IPv6: return {};
   }
   // Decoding the whole path equals decoding each "/"-separated piece: a decoded %2F only adds bytes.
   std::string out = url::percent_decode(path);

@@ -81,9 +81,9 @@ const UIDNA* uts46() {
   static const std::unique_ptr<UIDNA, IdnaCloser> converter = [] {
     UErrorCode status = U_ZERO_ERROR;
     // Nontransitional processing, CheckBidi and CheckJoiners on, UseSTD3ASCIIRules off.
-    UIDNA* idna = uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII |
-                                      UIDNA_NONTRANSITIONAL_TO_UNICODE,
-                                  &status);
+    UIDNA* idna = uidna_openUTS46(
+        UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE,
+        &status);
     if (U_FAILURE(status)) idna = nullptr;
     return std::unique_ptr<UIDNA, IdnaCloser>(idna);
   }();
@@ -110,9 +110,9 @@ std::optional<Uts46Result> uts46_call(std::string_view domain) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     UErrorCode status = U_ZERO_ERROR;
     UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-    const std::int32_t length = uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<std::int32_t>(domain.size()),
-                                                       result.ascii.data(),
-                                                       static_cast<std::int32_t>(result.ascii.size()), &info, &status);
+    const std::int32_t length =
+        uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<std::int32_t>(domain.size()), result.ascii.data(),
+                               static_cast<std::int32_t>(result.ascii.size()), &info, &status);
     if (status == U_BUFFER_OVERFLOW_ERROR && attempt == 0 && length > 0) {
       result.ascii.assign(static_cast<std::size_t>(length), '\0');
       continue;

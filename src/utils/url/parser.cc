@@ -59,8 +59,7 @@ bool is_single_dot(std::string_view s) { return s == "." || equals_ignore_case(s
 
 // https://url.spec.whatwg.org/#double-dot-path-segment
 bool is_double_dot(std::string_view s) {
-  return s == ".." || equals_ignore_case(s, ".%2e") || equals_ignore_case(s, "%2e.") ||
-         equals_ignore_case(s, "%2e%2e");
+  return s == ".." || equals_ignore_case(s, ".%2e") || equals_ignore_case(s, "%2e.") || equals_ignore_case(s, "%2e%2e");
 }
 
 // https://url.spec.whatwg.org/#windows-drive-letter
@@ -100,8 +99,9 @@ class Parser {
   };
 
   int at(std::ptrdiff_t i) const {
-    return i >= 0 && static_cast<std::size_t>(i) < in_.size() ? static_cast<unsigned char>(in_[static_cast<std::size_t>(i)])
-                                                              : kEof;
+    return i >= 0 && static_cast<std::size_t>(i) < in_.size()
+               ? static_cast<unsigned char>(in_[static_cast<std::size_t>(i)])
+               : kEof;
   }
   std::string_view slice(std::size_t begin, std::ptrdiff_t end) const {
     return in_.substr(begin, static_cast<std::size_t>(end) - begin);
@@ -239,8 +239,8 @@ std::optional<Url> Parser::run() {
           // Otherwise, if c is U+003A (:): set url's scheme to buffer.
           url_.scheme_end_ = href.size();
           href += ':';
-          url_.username_start_ = url_.username_end_ = url_.password_start_ = url_.password_end_ =
-              url_.host_start_ = url_.host_end_ = url_.path_start_ = href.size();
+          url_.username_start_ = url_.username_end_ = url_.password_start_ = url_.password_end_ = url_.host_start_ =
+              url_.host_end_ = url_.path_start_ = href.size();
           scheme_ = classify_scheme(url_.scheme());
           url_.special_ = special();
           if (scheme_ == Scheme::File) {

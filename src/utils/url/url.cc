@@ -12,8 +12,8 @@ std::optional<Url> Url::from_file_href(std::string href) {
   if (path.find('?') != std::string_view::npos || path.find('#') != std::string_view::npos) return std::nullopt;
   Url url;
   url.scheme_end_ = 4;
-  url.username_start_ = url.username_end_ = url.password_start_ = url.password_end_ = url.host_start_ =
-      url.host_end_ = url.path_start_ = kPrefix.size();
+  url.username_start_ = url.username_end_ = url.password_start_ = url.password_end_ = url.host_start_ = url.host_end_ =
+      url.path_start_ = kPrefix.size();
   url.path_end_ = href.size();
   url.special_ = true;
   url.host_type_ = HostType::Empty;

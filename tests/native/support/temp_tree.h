@@ -103,8 +103,8 @@ class TempTree {
   /// Makes a new directory, mode 0755 so that a process of another user can enter it.
   explicit TempTree(Storage storage = Storage::Default) {
     std::string base = "/tmp";
-    if (const char* env = std::getenv("TMPDIR"); env != nullptr && env[0] == '/' &&
-                                                 std::string_view(env).find("/.") == std::string_view::npos)
+    if (const char* env = std::getenv("TMPDIR");
+        env != nullptr && env[0] == '/' && std::string_view(env).find("/.") == std::string_view::npos)
       base = env;
     if (storage == Storage::Memory && ::access("/dev/shm", W_OK | X_OK) == 0) base = "/dev/shm";
     std::string templ = base + "/tessaly-test-XXXXXX";
@@ -124,9 +124,7 @@ class TempTree {
   const std::string& root() const { return root_; }
 
   /// root() joined with `rel` ("" gives root() itself).
-  std::string path(std::string_view rel) const {
-    return rel.empty() ? root_ : root_ + "/" + std::string(rel);
-  }
+  std::string path(std::string_view rel) const { return rel.empty() ? root_ : root_ + "/" + std::string(rel); }
 
   /// Makes `rel` and every missing folder above it (mode 0755).
   void mkdirs(std::string_view rel) const {
@@ -138,7 +136,8 @@ class TempTree {
       if (end > i) {
         p += "/";
         p.append(rel.substr(i, end - i));
-        if (::mkdir(p.c_str(), 0755) != 0 && errno != EEXIST) ADD_FAILURE() << "mkdir " << p << ": " << std::strerror(errno);
+        if (::mkdir(p.c_str(), 0755) != 0 && errno != EEXIST)
+          ADD_FAILURE() << "mkdir " << p << ": " << std::strerror(errno);
       }
       i = end + 1;
     }
@@ -170,7 +169,8 @@ class TempTree {
   void symlink(std::string_view target, std::string_view rel) const {
     make_parent(rel);
     const std::string p = path(rel);
-    if (::symlink(std::string(target).c_str(), p.c_str()) != 0) ADD_FAILURE() << "symlink " << p << ": " << std::strerror(errno);
+    if (::symlink(std::string(target).c_str(), p.c_str()) != 0)
+      ADD_FAILURE() << "symlink " << p << ": " << std::strerror(errno);
   }
 
   void mkfifo(std::string_view rel) const {

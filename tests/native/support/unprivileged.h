@@ -19,7 +19,8 @@ namespace tessaly::test {
 /// cannot search the directory `must_reach` (a test tree below a private folder): the caller should
 /// skip, since every access would fail for that reason alone. `body` must not use test assertions:
 /// it reports through its result.
-inline std::optional<std::string> run_unprivileged(const std::string& must_reach, const std::function<std::string()>& body) {
+inline std::optional<std::string> run_unprivileged(const std::string& must_reach,
+                                                   const std::function<std::string()>& body) {
   if (::geteuid() != 0) {
     if (::access(must_reach.c_str(), X_OK) != 0) return std::nullopt;
     return body();
@@ -57,8 +58,7 @@ inline std::optional<std::string> run_unprivileged(const std::string& must_reach
   }
   ::close(pipe_fds[0]);
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
   return out;
 }

@@ -10,6 +10,8 @@ namespace {
 // Language codes: the two-letter codes of ISO 639-1 except "bh" (a collective code for the Bihari
 // languages rather than the code of one language), written with the first letter uppercase and the
 // second lowercase. One row per first letter, ascending byte order.
+// The tables keep their hand-made rows (one per first letter, digit or group); the formatter leaves them.
+// clang-format off
 constexpr auto kLanguageCodes = std::to_array<std::string_view>({
     "Aa", "Ab", "Ae", "Af", "Ak", "Am", "An", "Ar", "As", "Av", "Ay", "Az",
     "Ba", "Be", "Bg", "Bi", "Bm", "Bn", "Bo", "Br", "Bs",
@@ -250,6 +252,7 @@ constexpr auto kNetworkGroups = std::to_array<std::uint16_t>({
     744, kMncs, 1, 2, 4, kTo, 6, kEnd,
     748, kMncs, 1, 7, 10, kEnd,
 });
+// clang-format on
 
 // The groups unpacked for lookup: every range of network codes once, and every country with the
 // slice of ranges that holds its set, sorted by country.
@@ -274,8 +277,7 @@ struct NetworkTable {
 // of its codes, `on_end` the end of the group. Returns false when the groups are not laid out as the
 // table comment says (an empty group, a misplaced marker, codes out of order, a missing end).
 template <class OnMcc, class OnRange, class OnEnd>
-constexpr bool read_groups(std::span<const std::uint16_t> data, OnMcc on_mcc, OnRange on_range,
-                           OnEnd on_end) {
+constexpr bool read_groups(std::span<const std::uint16_t> data, OnMcc on_mcc, OnRange on_range, OnEnd on_end) {
   std::size_t i = 0;
   while (i < data.size()) {
     std::size_t countries = 0;
@@ -348,9 +350,9 @@ static_assert(strictly_ascending(kLanguageCodes, std::identity{}));
 static_assert(strictly_ascending(kRegionCodes, std::identity{}));
 static_assert(strictly_ascending(kMccs, std::identity{}));
 static_assert(strictly_ascending(kNetworkTable.countries, &CountryNetworks::mcc), "a country is in two groups");
-static_assert(std::ranges::all_of(kNetworkTable.countries, [](const CountryNetworks& c) {
-                return std::ranges::binary_search(kMccs, c.mcc);
-              }), "a country with network codes is missing from kMccs");
+static_assert(std::ranges::all_of(kNetworkTable.countries,
+                                  [](const CountryNetworks& c) { return std::ranges::binary_search(kMccs, c.mcc); }),
+              "a country with network codes is missing from kMccs");
 
 std::span<const MncRange> networks_of(const CountryNetworks& country) noexcept {
   return std::span(kNetworkTable.ranges).subspan(country.begin, country.end - country.begin);
@@ -368,15 +370,12 @@ bool is_mcc(std::uint32_t mcc) noexcept {
 
 bool is_mnc(std::uint32_t mnc, std::uint32_t mcc) noexcept {
   const auto& countries = kNetworkTable.countries;
-  const auto country = std::ranges::lower_bound(countries, mcc, {}, [](const CountryNetworks& c) {
-    return std::uint32_t{c.mcc};
-  });
+  const auto country =
+      std::ranges::lower_bound(countries, mcc, {}, [](const CountryNetworks& c) { return std::uint32_t{c.mcc}; });
   if (country == countries.end() || country->mcc != mcc) return false;
   // The first range that does not end below `mnc` is the only one that can hold it.
   const auto ranges = networks_of(*country);
-  const auto range = std::ranges::lower_bound(ranges, mnc, {}, [](const MncRange& r) {
-    return std::uint32_t{r.last};
-  });
+  const auto range = std::ranges::lower_bound(ranges, mnc, {}, [](const MncRange& r) { return std::uint32_t{r.last}; });
   return range != ranges.end() && range->first <= mnc;
 }
 

@@ -11,8 +11,7 @@ namespace {
 
 // Word lists of the kinds compared after lowercasing, each sorted in byte order.
 constexpr auto kColorModes = std::to_array<std::string_view>({"dark", "light"});
-constexpr auto kDeviceTypes =
-    std::to_array<std::string_view>({"2in1", "car", "phone", "tablet", "tv", "wearable"});
+constexpr auto kDeviceTypes = std::to_array<std::string_view>({"2in1", "car", "phone", "tablet", "tv", "wearable"});
 constexpr auto kOrientations = std::to_array<std::string_view>({"horizontal", "vertical"});
 constexpr auto kScreenDensities =
     std::to_array<std::string_view>({"ldpi", "mdpi", "sdpi", "xldpi", "xxldpi", "xxxldpi"});
@@ -89,8 +88,7 @@ class Analysis {
 
   bool first_part(std::string_view part) {
     if (part.find('_') != std::string_view::npos) {
-      const bool mcc_mnc =
-          part.size() >= 3 && part.starts_with("mcc") && part.find("_mnc") != std::string_view::npos;
+      const bool mcc_mnc = part.size() >= 3 && part.starts_with("mcc") && part.find("_mnc") != std::string_view::npos;
       if (!(mcc_mnc ? mcc_mnc_part(part) : underscore_part(part))) return false;
       position_ = Position::Locale;
       return true;

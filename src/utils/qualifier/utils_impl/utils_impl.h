@@ -27,9 +27,8 @@ enum class QualifierType : std::uint8_t {
 };
 
 inline constexpr std::array<QualifierType, 8> kQualifierTypes{
-    QualifierType::MCC,          QualifierType::MNC,          QualifierType::RegionCode,
-    QualifierType::Orientation,  QualifierType::ScreenDensity, QualifierType::ColorMode,
-    QualifierType::LanguageCode, QualifierType::DeviceType,
+    QualifierType::MCC,           QualifierType::MNC,       QualifierType::RegionCode,   QualifierType::Orientation,
+    QualifierType::ScreenDensity, QualifierType::ColorMode, QualifierType::LanguageCode, QualifierType::DeviceType,
 };
 
 /// The member name of `type` ("MCC", "MNC", "RegionCode", ...); empty for a value outside the enum.
