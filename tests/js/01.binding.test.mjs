@@ -4,6 +4,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import tessaly from './support/load.mjs';
+import { expectThrows } from './support/errors.mjs';
 
 const { Project, Module, Uri, QualifierUtils, QualifierType, ProjectDetector } = tessaly;
 
@@ -133,14 +134,7 @@ test('held and borrowed arguments: messages and statuses', () => {
     [() => Uri.dirname('file:///a'), 'Failed to recover `Uri` type from napi value'],
     [() => Uri.basename({}), 'Failed to recover `Uri` type from napi value'],
   ];
-  for (const [call, message, code] of cases) {
-    assert.throws(call, (e) => {
-      assert.equal(e.message, message);
-      assert.equal(typeof e.code, 'string');
-      if (code) assert.equal(e.code, code);
-      return true;
-    });
-  }
+  expectThrows(cases);
 });
 
 test('text arguments: only strings, with a description of the offending value', () => {

@@ -6,6 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import tessaly from './support/load.mjs';
 import { workspace, runUnprivileged, childPrelude } from './support/resource_tree.mjs';
+import { expectThrows } from './support/errors.mjs';
 
 const { Resource, Product, Module, Uri } = tessaly;
 
@@ -147,15 +148,7 @@ test('bad arguments: held product and location text', (t) => {
     [() => Resource.create(ws.product, 5), /^Failed to convert JavaScript value `Number 5 `/, 'StringExpected'],
     [() => Resource.create(ws.product), /^Failed to convert JavaScript value `Undefined`/, 'StringExpected'],
   ];
-  for (const [call, message, code] of cases) {
-    assert.throws(call, (e) => {
-      if (typeof message === 'string') assert.equal(e.message, message);
-      else assert.match(e.message, message);
-      assert.equal(typeof e.code, 'string');
-      if (code) assert.equal(e.code, code);
-      return true;
-    });
-  }
+  expectThrows(cases);
 });
 
 test('folders the process may not search are left out, never an error', (t) => {

@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import tessaly from './support/load.mjs';
 import { workspace, runUnprivileged, childPrelude } from './support/resource_tree.mjs';
+import { expectThrows } from './support/errors.mjs';
 
 const { Resource, ResourceDirectory, QualifierUtils, Uri } = tessaly;
 
@@ -189,15 +190,7 @@ test('bad arguments: held resource and location text', (t) => {
     [() => ResourceDirectory.create(r.resource, 1), /^Failed to convert JavaScript value `Number 1 `/, 'StringExpected'],
     [() => ResourceDirectory.create(r.resource), /^Failed to convert JavaScript value `Undefined`/, 'StringExpected'],
   ];
-  for (const [call, message, code] of cases) {
-    assert.throws(call, (e) => {
-      if (typeof message === 'string') assert.equal(e.message, message);
-      else assert.match(e.message, message);
-      assert.equal(typeof e.code, 'string');
-      if (code) assert.equal(e.code, code);
-      return true;
-    });
-  }
+  expectThrows(cases);
 });
 
 test('as an unprivileged user: an unlistable root is empty, unreadable subfolders still count', (t) => {

@@ -6,6 +6,7 @@ import fs from 'node:fs';
 import { spawnSync } from 'node:child_process';
 import tessaly from './support/load.mjs';
 import { elementWorkspace, runUnprivileged, childPrelude, entryPath } from './support/resource_tree.mjs';
+import { expectThrows } from './support/errors.mjs';
 
 const { ElementJsonFile, ElementDirectory, Uri } = tessaly;
 
@@ -18,18 +19,6 @@ function systemOrder(dir) {
 }
 
 const baseName = (file) => file.getUri().fsPath.split('/').at(-1);
-
-function expectThrows(cases) {
-  for (const [call, message, code] of cases) {
-    assert.throws(call, (e) => {
-      if (typeof message === 'string') assert.equal(e.message, message);
-      else assert.match(e.message, message);
-      assert.equal(typeof e.code, 'string');
-      if (code) assert.equal(e.code, code);
-      return true;
-    });
-  }
-}
 
 test('findAll keeps regular files whose extension is exactly "json", in listing order', (t) => {
   const ws = elementWorkspace(t);
