@@ -200,53 +200,54 @@ Result<napi_value> joined_text_result(napi_env env, const JoinedText& text) {
   return text_result(env, std::string_view(buffer, size));
 }
 
-Result<napi_value> bool_result(napi_env env, bool value) {
-  napi_value result = nullptr;
-  const napi_status s = napi_get_boolean(env, value, &result);
-  if (s != napi_ok) return Error::from(s, "Failed to convert native boolean into a JavaScript value");
-  return result;
-}
+namespace {
 
-Result<napi_value> uint32_result(napi_env env, std::uint32_t value) {
+/// The value that a Node-API maker of one argument gives, or the Error carrying its status.
+template <class V>
+Result<napi_value> made(napi_status (*make)(napi_env, V, napi_value*), napi_env env, V value, const char* message) {
   napi_value result = nullptr;
-  const napi_status s = napi_create_uint32(env, value, &result);
-  if (s != napi_ok) return Error::from(s, "Failed to convert native unsigned 32-bit number into a JavaScript value");
-  return result;
-}
-
-Result<napi_value> uint16_result(napi_env env, std::uint16_t value) {
-  napi_value result = nullptr;
-  const napi_status s = napi_create_uint32(env, value, &result);
-  if (s != napi_ok) return Error::from(s, "Failed to convert native unsigned 16-bit number into a JavaScript value");
-  return result;
-}
-
-Result<napi_value> int64_result(napi_env env, std::int64_t value) {
-  napi_value result = nullptr;
-  const napi_status s = napi_create_int64(env, value, &result);
-  if (s != napi_ok) return Error::from(s, "Failed to convert native signed 64-bit integer into a JavaScript value");
-  return result;
-}
-
-Result<napi_value> double_result(napi_env env, double value) {
-  napi_value result = nullptr;
-  const napi_status s = napi_create_double(env, value, &result);
-  if (s != napi_ok) return Error::from(s, "Failed to convert native double into a JavaScript value");
-  return result;
-}
-
-Result<napi_value> null_result(napi_env env, const char* message) {
-  napi_value result = nullptr;
-  const napi_status s = napi_get_null(env, &result);
+  const napi_status s = make(env, value, &result);
   if (s != napi_ok) return Error::from(s, message);
   return result;
 }
 
-Result<napi_value> undefined_result(napi_env env) {
+/// The same for a maker without an argument (null, undefined).
+Result<napi_value> made(napi_status (*make)(napi_env, napi_value*), napi_env env, const char* message) {
   napi_value result = nullptr;
-  const napi_status s = napi_get_undefined(env, &result);
-  if (s != napi_ok) return Error::from(s, "Failed to create napi undefined value");
+  const napi_status s = make(env, &result);
+  if (s != napi_ok) return Error::from(s, message);
   return result;
+}
+
+}  // namespace
+
+Result<napi_value> bool_result(napi_env env, bool value) {
+  return made<bool>(&napi_get_boolean, env, value, "Failed to convert native boolean into a JavaScript value");
+}
+
+Result<napi_value> uint32_result(napi_env env, std::uint32_t value) {
+  return made<std::uint32_t>(&napi_create_uint32, env, value,
+                             "Failed to convert native unsigned 32-bit number into a JavaScript value");
+}
+
+Result<napi_value> uint16_result(napi_env env, std::uint16_t value) {
+  return made<std::uint32_t>(&napi_create_uint32, env, value,
+                             "Failed to convert native unsigned 16-bit number into a JavaScript value");
+}
+
+Result<napi_value> int64_result(napi_env env, std::int64_t value) {
+  return made<std::int64_t>(&napi_create_int64, env, value,
+                            "Failed to convert native signed 64-bit integer into a JavaScript value");
+}
+
+Result<napi_value> double_result(napi_env env, double value) {
+  return made<double>(&napi_create_double, env, value, "Failed to convert native double into a JavaScript value");
+}
+
+Result<napi_value> null_result(napi_env env, const char* message) { return made(&napi_get_null, env, message); }
+
+Result<napi_value> undefined_result(napi_env env) {
+  return made(&napi_get_undefined, env, "Failed to create napi undefined value");
 }
 
 Result<napi_value> new_array(napi_env env, std::size_t length) {
