@@ -26,13 +26,6 @@ namespace tessaly::binding {
 template <class P>
 struct Arg;
 
-/// text
-template <>
-struct Arg<std::string> {
-  using Stored = std::string;
-  static Result<Stored> from(napi_env env, napi_value v) { return text_argument(env, v); }
-  static std::string&& pass(Stored& s) { return std::move(s); }
-};
 /// text, for an operation that only reads it: converted in place into the call's own storage
 template <>
 struct Arg<std::string_view> {
@@ -40,11 +33,6 @@ struct Arg<std::string_view> {
   static Result<void> fill(napi_env env, napi_value v, Stored& s) { return s.read(env, v); }
   static std::string_view pass(const Stored& s) { return s.view(); }
 };
-template <>
-struct Arg<const std::string&> : Arg<std::string> {
-  static const std::string& pass(Stored& s) { return s; }
-};
-
 /// unsigned 32-bit number
 template <>
 struct Arg<std::uint32_t> {
@@ -61,16 +49,16 @@ struct Arg<ParentRef<C>> {
   static ParentRef<C>&& pass(Stored& s) { return std::move(s); }
 };
 
-/// borrowed instance: the native object in place, for the call only
+/// borrowed instance: the domain value in place, for the call only
 template <NativeClass C>
 struct Arg<C&> {
-  using Stored = C*;
+  using Stored = Node<C>*;
   static Result<Stored> from(napi_env env, napi_value v) { return unwrap_borrowed<C>(env, v); }
-  static C& pass(Stored s) { return *s; }
+  static C& pass(Stored s) { return s->value; }
 };
 template <NativeClass C>
 struct Arg<const C&> : Arg<C&> {
-  static const C& pass(C* s) { return *s; }
+  static const C& pass(Node<C>* s) { return s->value; }
 };
 
 // ---- Operation signatures ------------------------------------------------------------------------
@@ -137,16 +125,37 @@ Result<void> convert_arguments(napi_env env, napi_value* argv, Stored& stored) {
   }
 }
 
+/// The receiver kind: an operation of a domain class C gets the domain value of the instance; one
+/// written for the binding (its first parameter a Node) gets the Node itself, parent included.
+template <class Self>
+struct Receiver {
+  using Domain = Self;
+  using Held = Node<Self>;
+  static Self& pass(Held* node) { return node->value; }
+};
+template <class C, class P>
+struct Receiver<Node<C, P>> {
+  using Domain = C;
+  using Held = Node<C, P>;
+  static Held& pass(Held* node) { return *node; }
+};
+template <>
+struct Receiver<void> {
+  using Held = void;
+};
+
 template <auto Fn, bool Instance, class Self, class Stored, std::size_t... I>
 decltype(auto) call(Self* self, Stored& stored, std::index_sequence<I...>) {
   using Sig = Signature<decltype(Fn), Instance>;
   using Params = typename Sig::Params;
-  if constexpr (std::is_void_v<Self>) {
+  if constexpr (std::is_void_v<typename Sig::Receiver>) {
     return Fn(Arg<std::tuple_element_t<I, Params>>::pass(*std::get<I>(stored))...);
   } else if constexpr (Sig::member) {
-    return (self->*Fn)(Arg<std::tuple_element_t<I, Params>>::pass(*std::get<I>(stored))...);
+    return (Receiver<typename Sig::Receiver>::pass(self).*
+            Fn)(Arg<std::tuple_element_t<I, Params>>::pass(*std::get<I>(stored))...);
   } else {
-    return Fn(*self, Arg<std::tuple_element_t<I, Params>>::pass(*std::get<I>(stored))...);
+    return Fn(Receiver<typename Sig::Receiver>::pass(self),
+              Arg<std::tuple_element_t<I, Params>>::pass(*std::get<I>(stored))...);
   }
 }
 
@@ -163,9 +172,9 @@ Result<napi_value> run(napi_env env, napi_callback_info info) {
   const napi_status s = napi_get_cb_info(env, info, &argc, argv, &receiver, nullptr);
   if (s != napi_ok) return Error::from(s, "Failed to initialize napi function call.");
 
-  Self* self = nullptr;
+  typename Receiver<Self>::Held* self = nullptr;
   if constexpr (!std::is_void_v<Self>) {
-    TRY(self, unwrap_receiver<Self>(env, receiver));
+    TRY(self, unwrap_receiver<typename Receiver<Self>::Domain>(env, receiver));
   }
   typename StoredTuple<Params>::type stored;
   TRY_VOID(convert_arguments<Params>(env, argv, stored));

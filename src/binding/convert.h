@@ -182,11 +182,34 @@ struct ToJs<ParentRef<C>> {
   static Result<napi_value> convert(napi_env, const ParentRef<C>& ref) { return ref.raw().object(); }
 };
 
+/// How a native result becomes the Node of a new instance: a Node as it is; the value of a class made
+/// from plain values (a Uri, a detector) in a Node of its own. A value of a class that is made from a
+/// parent has to be given its ParentRef first (binding::attach).
+template <class T>
+struct Wrapping {
+  using Domain = T;
+  static_assert(std::is_void_v<typename ParentOf<T>::type>, "a value made from a parent is wrapped with it");
+  static Node<T> node(T&& value) { return Node<T>{std::move(value)}; }
+};
+template <class C, class P>
+struct Wrapping<Node<C, P>> {
+  using Domain = C;
+  static Node<C, P>&& node(Node<C, P>&& value) { return std::move(value); }
+};
+
+template <class T>
+concept Wrappable = NativeClass<T> || is_node<T>;
+
 /// A native object by value: a new JavaScript instance wrapping it.
-template <NativeClass C>
-struct ToJs<C> {
-  static Result<napi_value> convert(napi_env env, C&& native) { return wrap<C>(env, std::move(native)); }
-  static Result<napi_value> convert(napi_env env, const C& native) { return wrap<C>(env, C(native)); }
+template <Wrappable T>
+struct ToJs<T> {
+  using W = Wrapping<T>;
+  static Result<napi_value> convert(napi_env env, T&& native) {
+    return wrap<typename W::Domain>(env, W::node(std::move(native)));
+  }
+  static Result<napi_value> convert(napi_env env, const T& native) {
+    return wrap<typename W::Domain>(env, W::node(T(native)));
+  }
 };
 
 template <class T>
@@ -203,21 +226,23 @@ struct ToJs<std::vector<T>> {
   template <class V>
   static Result<napi_value> convert(napi_env env, V&& values) {
     TRY(napi_value array, new_array(env, values.size()));
-    if constexpr (NativeClass<T> && std::is_rvalue_reference_v<V&&>) {
+    if constexpr (Wrappable<T> && std::is_rvalue_reference_v<V&&>) {
+      using W = Wrapping<T>;
+      using C = typename W::Domain;
       // Every element is a new instance of the same class: its constructor is read once for the array,
       // and again only if JavaScript run while an element was set (an inherited index setter) has set
       // the module up anew in this environment.
       if (values.empty()) return array;
       auto& state = thread_state();
       std::uint64_t generation = state.registry_generation;
-      TRY(napi_value constructor, detail::constructor_of(env, class_id<T>));
+      TRY(napi_value constructor, detail::constructor_of(env, class_id<C>));
       for (std::size_t i = 0; i < values.size(); ++i) {
         if (state.registry_generation != generation) {
           generation = state.registry_generation;
-          TRY(napi_value renewed, detail::constructor_of(env, class_id<T>));
+          TRY(napi_value renewed, detail::constructor_of(env, class_id<C>));
           constructor = renewed;
         }
-        TRY(napi_value element, wrap_with<T>(env, constructor, std::move(values[i])));
+        TRY(napi_value element, wrap_with<C>(env, constructor, W::node(std::move(values[i]))));
         TRY_VOID(set_element(env, array, static_cast<std::uint32_t>(i), element));
       }
       return array;
@@ -232,6 +257,17 @@ struct ToJs<std::vector<T>> {
       }
       return array;
     }
+  }
+};
+
+/// The result of a domain operation that can fail: its value, or its failure as a GenericFailure error.
+template <class T>
+struct ToJs<utils::result::Result<T, utils::result::Failure>> {
+  template <class R>
+  static Result<napi_value> convert(napi_env env, R&& result) {
+    if (!result) return Error::from(std::move(result).error());
+    if constexpr (std::is_void_v<T>) return undefined_result(env);
+    else return to_js(env, *std::forward<R>(result));
   }
 };
 

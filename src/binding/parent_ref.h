@@ -10,6 +10,12 @@
 
 namespace tessaly::binding {
 
+template <class C>
+struct ParentOf;
+/// Defined in binding/node.h, with the class tree.
+template <class C, class P = typename ParentOf<C>::type>
+struct Node;
+
 /// Untyped ParentRef. Each live instance holds one count of the parent's wrap reference, so the parent's
 /// JavaScript object (and with it its native object) stays alive while any ParentRef to it exists.
 class RawParentRef {
@@ -35,7 +41,6 @@ class RawParentRef {
   [[nodiscard]] Result<napi_value> object() const;
   /// The parent's native object; valid while this reference lives.
   void* native() const noexcept { return native_; }
-  bool empty() const noexcept { return link_ == nullptr; }
 
  private:
   void release() noexcept;
@@ -50,7 +55,7 @@ class RawParentRef {
   napi_env env_ = nullptr;
 };
 
-/// A ParentRef to an instance of class C.
+/// A ParentRef to an instance of class C; reads the parent's Node in place.
 template <class C>
 class ParentRef {
  public:
@@ -62,8 +67,10 @@ class ParentRef {
     if (!copied) return std::move(copied).error();
     return ParentRef(*std::move(copied));
   }
-  C& get() const noexcept { return *static_cast<C*>(raw_.native()); }
-  C* operator->() const noexcept { return &get(); }
+  Node<C>& get() const noexcept { return *static_cast<Node<C>*>(raw_.native()); }
+  Node<C>* operator->() const noexcept { return &get(); }
+  /// The parent's domain value.
+  const C& value() const noexcept { return get().value; }
   const RawParentRef& raw() const noexcept { return raw_; }
 
  private:

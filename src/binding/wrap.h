@@ -5,12 +5,15 @@
 
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <node_api.h>
 
 #include "binding/class_registry.h"
 #include "binding/error.h"
+#include "binding/node.h"
 #include "binding/parent_ref.h"
 
 namespace tessaly::binding {
@@ -48,10 +51,11 @@ void finalize(napi_env env, void* data, void* /*hint*/) {
 /// Moves `native` into heap storage and attaches it to a new JavaScript instance of C, made with
 /// `constructor`, the value detail::constructor_of gave for C in this scope.
 template <class C>
-Result<napi_value> wrap_with(napi_env env, napi_value constructor, C&& native) {
+Result<napi_value> wrap_with(napi_env env, napi_value constructor, Node<C>&& native) {
+  using Stored = Node<C>;
   auto& pools = thread_state().pools;
-  auto* stored = ::new (pools.allocate(class_id<C>, sizeof(C))) C(std::move(native));
-  auto result = detail::wrap_raw(env, class_id<C>, constructor, stored, &detail::finalize<C>);
+  auto* stored = ::new (pools.allocate(class_id<C>, sizeof(Stored))) Stored(std::move(native));
+  auto result = detail::wrap_raw(env, class_id<C>, constructor, stored, &detail::finalize<Stored>);
   if (!result) {
     std::destroy_at(stored);
     pools.release(stored);
@@ -61,26 +65,26 @@ Result<napi_value> wrap_with(napi_env env, napi_value constructor, C&& native) {
 
 /// Moves `native` into heap storage and attaches it to a new JavaScript instance of C.
 template <class C>
-Result<napi_value> wrap(napi_env env, C&& native) {
+Result<napi_value> wrap(napi_env env, Node<C>&& native) {
   auto constructor = detail::constructor_of(env, class_id<C>);
   if (!constructor) return std::move(constructor).error();  // `native` is destroyed by its owner
   return wrap_with<C>(env, *constructor, std::move(native));
 }
 
-/// The native C behind the receiver of an instance method or getter.
+/// The Node of C behind the receiver of an instance method or getter.
 template <class C>
-Result<C*> unwrap_receiver(napi_env env, napi_value value) {
+Result<Node<C>*> unwrap_receiver(napi_env env, napi_value value) {
   auto address = detail::unwrap_checked(env, value, class_id<C>, &detail::receiver_message);
   if (!address) return std::move(address).error();
-  return static_cast<C*>(*address);
+  return static_cast<Node<C>*>(*address);
 }
 
-/// The native C behind an argument used only during the call.
+/// The Node of C behind an argument used only during the call.
 template <class C>
-Result<C*> unwrap_borrowed(napi_env env, napi_value value) {
+Result<Node<C>*> unwrap_borrowed(napi_env env, napi_value value) {
   auto address = detail::unwrap_checked(env, value, class_id<C>, &detail::borrowed_message);
   if (!address) return std::move(address).error();
-  return static_cast<C*>(*address);
+  return static_cast<Node<C>*>(*address);
 }
 
 /// A ParentRef to the instance of C passed as an argument that the results keep.
@@ -89,6 +93,26 @@ Result<ParentRef<C>> take_parent_ref(napi_env env, napi_value value) {
   auto raw = detail::take_parent_ref(env, value, class_id<C>);
   if (!raw) return std::move(raw).error();
   return ParentRef<C>(*std::move(raw));
+}
+
+/// Each of `values` as a Node of its own with a ParentRef to `parent`, the instance the values were
+/// made from. Every copy of the reference can fail, and the first failure is the result.
+template <class C>
+Result<std::vector<Node<C>>> attach(const ParentRef<typename ParentOf<C>::type>& parent, std::vector<C>&& values) {
+  std::vector<Node<C>> nodes;
+  nodes.reserve(values.size());
+  for (auto& value : values) {
+    TRY(auto reference, parent.copy());
+    nodes.push_back(Node<C>{std::move(value), std::move(reference)});
+  }
+  return nodes;
+}
+
+/// The value, if any, as a Node that takes over `parent`, the ParentRef taken for the call.
+template <class C>
+std::optional<Node<C>> attach(ParentRef<typename ParentOf<C>::type>&& parent, std::optional<C>&& value) {
+  if (!value) return std::nullopt;
+  return Node<C>{*std::move(value), std::move(parent)};
 }
 
 }  // namespace tessaly::binding

@@ -4,13 +4,12 @@
 
 namespace tessaly::element_directory {
 
-std::optional<ElementDirectory> ElementDirectory::from(
-    binding::ParentRef<resource_directory::ResourceDirectory> directory) {
-  const std::string& folder = directory->uri.fs_path();
+std::optional<ElementDirectory> ElementDirectory::from(const resource_directory::ResourceDirectory& directory) {
+  const std::string& folder = directory.uri.fs_path();
   if (folder.empty()) return std::nullopt;
   auto uri = utils::uri::Uri::file(utils::fs::join(folder, "element"));
   if (!utils::fs::is_directory(uri.fs_path())) return std::nullopt;
-  return ElementDirectory{std::move(uri), std::move(directory)};
+  return ElementDirectory{std::move(uri)};
 }
 
 }  // namespace tessaly::element_directory

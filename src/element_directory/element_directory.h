@@ -4,8 +4,6 @@
 #include <optional>
 #include <string_view>
 
-#include "binding/error.h"
-#include "binding/parent_ref.h"
 #include "resource_directory/resource_directory.h"
 #include "utils/uri/uri.h"
 
@@ -16,14 +14,10 @@ struct ElementDirectory {
   static constexpr std::string_view kTypeName = "tessaly::element_directory::ElementDirectory";
 
   utils::uri::Uri uri;
-  binding::ParentRef<resource_directory::ResourceDirectory> resource_directory;
 
   /// The "element" folder of the resource directory when it is a directory (links followed), or nothing.
-  static std::optional<ElementDirectory> from(binding::ParentRef<resource_directory::ResourceDirectory> directory);
+  static std::optional<ElementDirectory> from(const resource_directory::ResourceDirectory& directory);
 
-  const binding::ParentRef<resource_directory::ResourceDirectory>& get_resource_directory() const {
-    return resource_directory;
-  }
   utils::uri::Uri get_uri() const { return uri; }
 };
 

@@ -8,21 +8,19 @@ namespace tessaly::product {
 using utils::json::JsonValue;
 using utils::uri::Uri;
 
-binding::Result<std::vector<Product>> Product::find_all(binding::ParentRef<module::Module> module) {
+std::vector<Product> Product::find_all(const module::Module& module) {
   std::vector<Product> products;
-  const auto* targets = module->parsed_build_profile->find("targets");
+  const auto* targets = module.build_profile.value->find("targets");
   if (targets == nullptr || !targets->is_array()) return products;
   products.reserve(targets->as_array().size());
   for (const auto& target : targets->as_array()) {
-    TRY(auto reference, module.copy());
-    products.push_back(Product{std::string(project::string_member(target, "name")), std::move(reference)});
+    products.push_back(Product{std::string(project::string_member(target, "name"))});
   }
   return products;
 }
 
-const JsonValue* Product::current_target_config() const {
-  // The module's current value is read in place: no JavaScript runs while the lookup is in progress.
-  const auto* targets = module->parsed_build_profile->find("targets");
+const JsonValue* Product::current_target_config(const module::Module& module) const {
+  const auto* targets = module.build_profile.value->find("targets");
   if (targets == nullptr || !targets->is_array()) return nullptr;
   for (const auto& target : targets->as_array()) {
     if (project::string_member(target, "name") == name) return &target;
@@ -30,20 +28,20 @@ const JsonValue* Product::current_target_config() const {
   return nullptr;
 }
 
-std::shared_ptr<const JsonValue> Product::get_current_target_config() const {
-  const JsonValue* config = current_target_config();
+std::shared_ptr<const JsonValue> Product::get_current_target_config(const module::Module& module) const {
+  const JsonValue* config = current_target_config(module);
   if (config == nullptr) return nullptr;
   // Shares ownership of the module's whole value: a reload during the conversion leaves it alive.
-  return std::shared_ptr<const JsonValue>(module->parsed_build_profile, config);
+  return std::shared_ptr<const JsonValue>(module.build_profile.value, config);
 }
 
 std::string_view Product::target_directory_name() const {
   return name == "default" ? std::string_view("main") : std::string_view(name);
 }
 
-std::string Product::conventional_resource_root() const {
+std::string Product::conventional_resource_root(const module::Module& module) const {
   using utils::fs::join;
-  return join(join(join(module->uri.fs_path(), "src"), target_directory_name()), "resources");
+  return join(join(join(module.uri.fs_path(), "src"), target_directory_name()), "resources");
 }
 
 std::vector<std::string> Product::configured_folders(const JsonValue& config, std::string_view section,
@@ -62,12 +60,12 @@ std::vector<std::string> Product::configured_folders(const JsonValue& config, st
 
 namespace {
 
-std::vector<Uri> directories(const Product& product, std::string_view section, std::string_view list,
-                             const std::string& conventional) {
+std::vector<Uri> directories(const Product& product, const module::Module& module, std::string_view section,
+                             std::string_view list, const std::string& conventional) {
   std::vector<Uri> result;
-  const JsonValue* config = product.current_target_config();
+  const JsonValue* config = product.current_target_config(module);
   if (config == nullptr) return result;
-  auto folders = Product::configured_folders(*config, section, list, product.module->uri.fs_path());
+  auto folders = Product::configured_folders(*config, section, list, module.uri.fs_path());
   if (folders.empty()) {
     result.push_back(Uri::file(conventional));
     return result;
@@ -79,13 +77,14 @@ std::vector<Uri> directories(const Product& product, std::string_view section, s
 
 }  // namespace
 
-std::vector<Uri> Product::get_source_directories() const {
+std::vector<Uri> Product::get_source_directories(const module::Module& module) const {
   using utils::fs::join;
-  return directories(*this, "source", "sourceRoots", join(join(module->uri.fs_path(), "src"), target_directory_name()));
+  return directories(*this, module, "source", "sourceRoots",
+                     join(join(module.uri.fs_path(), "src"), target_directory_name()));
 }
 
-std::vector<Uri> Product::get_resource_directories() const {
-  return directories(*this, "resource", "directories", conventional_resource_root());
+std::vector<Uri> Product::get_resource_directories(const module::Module& module) const {
+  return directories(*this, module, "resource", "directories", conventional_resource_root(module));
 }
 
 }  // namespace tessaly::product

@@ -1,4 +1,4 @@
-// The JavaScript class `Product`.
+// The JavaScript class `Product`: every answer comes from the module instance the product was found in.
 #include "binding/callback.h"
 #include "product/product.h"
 
@@ -6,14 +6,29 @@ namespace tessaly::product {
 namespace {
 
 namespace b = tessaly::binding;
+using module::Module;
+using Held = b::Node<Product>;
+
+b::Result<std::vector<Held>> find_all(b::ParentRef<Module> module) {
+  return b::attach(module, Product::find_all(module.value()));
+}
+std::shared_ptr<const utils::json::JsonValue> current_target_config(const Held& p) {
+  return p.value.get_current_target_config(p.parent.value());
+}
+std::vector<utils::uri::Uri> source_directories(const Held& p) {
+  return p.value.get_source_directories(p.parent.value());
+}
+std::vector<utils::uri::Uri> resource_directories(const Held& p) {
+  return p.value.get_resource_directories(p.parent.value());
+}
 
 const b::ClassDefinition<Product> kDefinition{
-    b::static_method<&Product::find_all, 2>("findAll"),
-    b::method<&Product::get_current_target_config, 0>("getCurrentTargetConfig"),
-    b::method<&Product::get_module, 1>("getModule"),
+    b::static_method<&find_all, 2>("findAll"),
+    b::method<&current_target_config, 0>("getCurrentTargetConfig"),
+    b::method<&b::parent_of<Product>, 1>("getModule"),
     b::method<&Product::get_name, 0>("getName"),
-    b::method<&Product::get_resource_directories, 0>("getResourceDirectories"),
-    b::method<&Product::get_source_directories, 0>("getSourceDirectories"),
+    b::method<&resource_directories, 0>("getResourceDirectories"),
+    b::method<&source_directories, 0>("getSourceDirectories"),
 };
 
 }  // namespace

@@ -13,6 +13,22 @@ std::optional<BuildProfile> read_build_profile_file(const std::string& path) {
   return BuildProfile{std::move(*content), std::move(*value)};
 }
 
+std::optional<BuildProfileFile> BuildProfileFile::read(const std::string& folder, BuildProfileCheck check) {
+  std::string path = utils::fs::join(folder, kBuildProfileName);
+  auto profile = read_build_profile_file(path);
+  if (!profile || !check(profile->value)) return std::nullopt;
+  auto uri = utils::uri::Uri::file(path);
+  auto value = std::make_shared<const utils::json::JsonValue>(std::move(profile->value));
+  return BuildProfileFile{std::move(path), std::move(uri), std::move(profile->content), std::move(value)};
+}
+
+void BuildProfileFile::reload(BuildProfileCheck check) {
+  auto profile = read_build_profile_file(path);
+  if (!profile || !check(profile->value)) return;
+  value = std::make_shared<const utils::json::JsonValue>(std::move(profile->value));
+  content = std::move(profile->content);
+}
+
 bool passes_project_check(const utils::json::JsonValue& value) {
   if (!value.is_object()) return false;
   const auto* app = value.find("app");

@@ -1,11 +1,13 @@
 // Reading a build profile: "build-profile.json5" in a folder, read as UTF-8 text and parsed as JSON5.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "utils/json/json_value.h"
+#include "utils/uri/uri.h"
 
 namespace tessaly::project {
 
@@ -27,6 +29,24 @@ bool passes_project_check(const utils::json::JsonValue& value);
 
 /// Whether a parsed module build profile is an object with a "targets" array.
 bool passes_module_check(const utils::json::JsonValue& value);
+
+/// The check a parsed build profile must pass to be taken (passes_project_check or passes_module_check).
+using BuildProfileCheck = bool (*)(const utils::json::JsonValue& value);
+
+/// The build profile of a project or module folder as last read successfully.
+struct BuildProfileFile {
+  std::string path;  ///< <folder>/build-profile.json5, as read
+  utils::uri::Uri uri;
+  std::string content;
+  /// Always passes the check it was read with. Never null and never changed in place: reload() replaces
+  /// the pointer, so whoever holds the old value (a conversion in progress) keeps it whole.
+  std::shared_ptr<const utils::json::JsonValue> value;
+
+  /// The build profile in `folder` (a local path, not empty) when it reads, parses and passes `check`.
+  static std::optional<BuildProfileFile> read(const std::string& folder, BuildProfileCheck check);
+  /// Reads the same file again; keeps the old content and value unless the new ones pass `check`.
+  void reload(BuildProfileCheck check);
+};
 
 /// The member `key` of an object when it is a string; empty text otherwise.
 std::string_view string_member(const utils::json::JsonValue& value, std::string_view key);

@@ -1,6 +1,5 @@
 #include "project/project.h"
 
-#include "project/build_profile.h"
 #include "utils/fs/fs.h"
 #include "utils/fs/walker.h"
 #include "utils/text/utf8.h"
@@ -9,23 +8,13 @@ namespace tessaly::project {
 
 using utils::uri::Uri;
 
-binding::Result<std::optional<Project>> Project::construct(
-    const binding::ParentRef<project_detector::ProjectDetector>& detector, std::string_view location) {
+std::optional<Project> Project::create(std::string_view location) {
   Uri uri = Uri::file(location);
   const std::string& folder = uri.fs_path();
-  if (folder.empty() || !utils::fs::is_directory(folder)) return std::optional<Project>();
-  Uri build_profile_uri = Uri::file(utils::fs::join(folder, kBuildProfileName));
-  auto profile = read_build_profile_file(build_profile_uri.fs_path());
-  if (!profile || !passes_project_check(profile->value)) return std::optional<Project>();
-  TRY(auto reference, detector.copy());
-  auto value = std::make_shared<const utils::json::JsonValue>(std::move(profile->value));
-  return std::optional<Project>(Project{std::move(value), std::move(reference), std::move(uri),
-                                        std::move(build_profile_uri), std::move(profile->content)});
-}
-
-binding::Result<std::optional<Project>> Project::create(binding::ParentRef<project_detector::ProjectDetector> detector,
-                                                        std::string_view location) {
-  return construct(detector, location);
+  if (folder.empty() || !utils::fs::is_directory(folder)) return std::nullopt;
+  auto profile = BuildProfileFile::read(folder, &passes_project_check);
+  if (!profile) return std::nullopt;
+  return Project{std::move(uri), *std::move(profile)};
 }
 
 namespace {
@@ -39,9 +28,8 @@ std::string_view parent_folder(std::string_view path) {
 
 }  // namespace
 
-binding::Result<std::vector<Project>> Project::find_all(
-    binding::ParentRef<project_detector::ProjectDetector> detector) {
-  const std::string root = detector->workspace_folder.fs_path();
+std::vector<Project> Project::find_all(const project_detector::ProjectDetector& detector) {
+  const std::string root = detector.workspace_folder.fs_path();
   std::vector<Project> projects;
   if (root.empty()) return projects;
 
@@ -56,20 +44,12 @@ binding::Result<std::vector<Project>> Project::find_all(
 
   for (const auto& path : profile_paths) {
     // A folder path that is not valid UTF-8 is taken as text, with the invalid bytes replaced.
-    const std::string location = utils::text::to_valid_utf8(parent_folder(path));
-    TRY(auto project, construct(detector, location));
+    auto project = create(utils::text::to_valid_utf8(parent_folder(path)));
     if (project) projects.push_back(std::move(*project));
   }
   return projects;
 }
 
-void Project::reload(Project& project) {
-  const std::string& folder = project.uri.fs_path();
-  if (folder.empty()) return;
-  auto profile = read_build_profile_file(utils::fs::join(folder, kBuildProfileName));
-  if (!profile || !passes_project_check(profile->value)) return;
-  project.parsed_build_profile = std::make_shared<const utils::json::JsonValue>(std::move(profile->value));
-  project.build_profile_content = std::move(profile->content);
-}
+void Project::reload(Project& project) { project.build_profile.reload(&passes_project_check); }
 
 }  // namespace tessaly::project

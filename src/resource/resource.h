@@ -5,8 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "binding/error.h"
-#include "binding/parent_ref.h"
+#include "module/module.h"
 #include "product/product.h"
 #include "utils/uri/uri.h"
 
@@ -17,15 +16,13 @@ struct Resource {
   static constexpr std::string_view kTypeName = "tessaly::resource::Resource";
 
   utils::uri::Uri uri;
-  binding::ParentRef<product::Product> product;
 
   /// The resource root at `location` when it is an existing directory (links followed), or nothing.
-  static binding::Result<std::optional<Resource>> create(binding::ParentRef<product::Product> product,
-                                                         std::string_view location);
-  /// The configured roots that exist as directories, or else the conventional root, untested.
-  static binding::Result<std::vector<Resource>> find_all(binding::ParentRef<product::Product> product);
+  static std::optional<Resource> create(std::string_view location);
+  /// The roots of `product` as found in `module`, the module it belongs to: the configured roots that
+  /// exist as directories, or else the conventional root, untested; none when the module has no such target.
+  static std::vector<Resource> find_all(const product::Product& product, const module::Module& module);
 
-  const binding::ParentRef<product::Product>& get_product() const { return product; }
   utils::uri::Uri get_uri() const { return uri; }
 };
 

@@ -29,18 +29,16 @@ std::string_view last_name(std::string_view path) {
 
 bool qualifies(std::string_view name) { return is_fixed_name(name) || !qualifier::analyze_qualifier(name).empty(); }
 
-binding::Result<std::optional<ResourceDirectory>> ResourceDirectory::create(
-    binding::ParentRef<resource::Resource> resource, std::string_view location) {
+std::optional<ResourceDirectory> ResourceDirectory::create(std::string_view location) {
   Uri uri = Uri::file(location);
-  if (uri.fs_path().empty() || !utils::fs::is_directory(uri.fs_path())) return std::optional<ResourceDirectory>();
-  if (!qualifies(Uri::basename(uri))) return std::optional<ResourceDirectory>();
-  return std::optional<ResourceDirectory>(ResourceDirectory{std::move(uri), std::move(resource)});
+  if (uri.fs_path().empty() || !utils::fs::is_directory(uri.fs_path())) return std::nullopt;
+  if (!qualifies(Uri::basename(uri))) return std::nullopt;
+  return ResourceDirectory{std::move(uri)};
 }
 
-binding::Result<std::vector<ResourceDirectory>> ResourceDirectory::find_all(
-    binding::ParentRef<resource::Resource> resource) {
+std::vector<ResourceDirectory> ResourceDirectory::find_all(const resource::Resource& resource) {
   std::vector<ResourceDirectory> directories;
-  const std::string& root = resource->uri.fs_path();
+  const std::string& root = resource.uri.fs_path();
   if (root.empty()) return directories;
   std::vector<std::string> names;
   utils::fs::list_directory(root, [&](std::string_view name, utils::fs::FileType type) {
@@ -49,10 +47,7 @@ binding::Result<std::vector<ResourceDirectory>> ResourceDirectory::find_all(
     if (qualifies(text)) names.push_back(std::move(text));
   });
   directories.reserve(names.size());
-  for (const auto& name : names) {
-    TRY(auto reference, resource.copy());
-    directories.push_back(ResourceDirectory{Uri::file(utils::fs::join(root, name)), std::move(reference)});
-  }
+  for (const auto& name : names) directories.push_back(ResourceDirectory{Uri::file(utils::fs::join(root, name))});
   return directories;
 }
 

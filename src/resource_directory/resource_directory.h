@@ -6,8 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "binding/error.h"
-#include "binding/parent_ref.h"
 #include "resource/resource.h"
 #include "utils/json/json_value.h"
 #include "utils/uri/uri.h"
@@ -22,16 +20,14 @@ struct ResourceDirectory {
   static constexpr std::string_view kTypeName = "tessaly::resource_directory::ResourceDirectory";
 
   utils::uri::Uri uri;
-  binding::ParentRef<resource::Resource> resource;
 
-  static binding::Result<std::optional<ResourceDirectory>> create(binding::ParentRef<resource::Resource> resource,
-                                                                  std::string_view location);
+  /// The directory at `location` when it exists (links followed) and its name qualifies, or nothing.
+  static std::optional<ResourceDirectory> create(std::string_view location);
   /// The qualifying directories of the resource root in listing order; links are never taken.
-  static binding::Result<std::vector<ResourceDirectory>> find_all(binding::ParentRef<resource::Resource> resource);
+  static std::vector<ResourceDirectory> find_all(const resource::Resource& resource);
 
   /// The fixed name as a string, or an array of {"qualifier_type", "qualifier_value"} objects.
   utils::json::JsonValue get_qualifiers() const;
-  const binding::ParentRef<resource::Resource>& get_resource() const { return resource; }
   utils::uri::Uri get_uri() const { return uri; }
 };
 

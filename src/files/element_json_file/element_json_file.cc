@@ -31,24 +31,17 @@ std::string read_content(const std::string& path) { return utils::fs::read_regul
 
 }  // namespace
 
-std::optional<ElementJsonFile> ElementJsonFile::construct(
-    binding::ParentRef<element_directory::ElementDirectory> directory, std::string_view path) {
+std::optional<ElementJsonFile> ElementJsonFile::create(std::string_view path) {
   Uri uri = Uri::file(path);
   const std::string file_path = uri.fs_path_text();
   if (!ends_with_json(file_path) || !utils::fs::is_regular_file(file_path)) return std::nullopt;
   std::string content = read_content(file_path);
-  return ElementJsonFile{std::move(uri), std::move(content), std::make_unique<GuardedParser>(), std::move(directory)};
+  return ElementJsonFile{std::move(uri), std::move(content), std::make_unique<GuardedParser>()};
 }
 
-std::optional<ElementJsonFile> ElementJsonFile::create(
-    binding::ParentRef<element_directory::ElementDirectory> directory, std::string_view path) {
-  return construct(std::move(directory), path);
-}
-
-binding::Result<std::vector<ElementJsonFile>> ElementJsonFile::find_all(
-    binding::ParentRef<element_directory::ElementDirectory> directory) {
+std::vector<ElementJsonFile> ElementJsonFile::find_all(const element_directory::ElementDirectory& directory) {
   std::vector<ElementJsonFile> files;
-  const std::string folder = directory->uri.fs_path_text();
+  const std::string folder = directory.uri.fs_path_text();
   if (folder.empty()) return files;
   std::vector<std::string> paths;
   utils::fs::list_directory(folder, [&](std::string_view name, utils::fs::FileType type) {
@@ -58,8 +51,7 @@ binding::Result<std::vector<ElementJsonFile>> ElementJsonFile::find_all(
   });
   files.reserve(paths.size());
   for (const auto& path : paths) {
-    TRY(auto reference, directory.copy());
-    auto file = construct(std::move(reference), path);
+    auto file = create(path);
     if (file) files.push_back(std::move(*file));
   }
   return files;
@@ -71,12 +63,11 @@ void ElementJsonFile::reload(ElementJsonFile& file) { file.content = read_conten
 // positive of its variant move at -O2); nothing is read before it is written.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-binding::Result<utils::json::JsonValue> ElementJsonFile::parse() const {
+utils::result::Result<utils::json::JsonValue> ElementJsonFile::parse() const {
   utils::json::JsonValue value;
   utils::json5::ParseError error;
   if (!utils::json5::parse(content, value, &error)) {
-    return binding::Error(binding::Status::GenericFailure,
-                          "Invalid JSON5 in " + uri.fs_path_text() + ": " + utils::json5::describe(error));
+    return utils::result::Failure{"Invalid JSON5 in " + uri.fs_path_text() + ": " + utils::json5::describe(error)};
   }
   return value;
 }

@@ -10,10 +10,9 @@
 
 #include <tree_sitter/api.h>
 
-#include "binding/error.h"
-#include "binding/parent_ref.h"
 #include "element_directory/element_directory.h"
 #include "utils/json/json_value.h"
+#include "utils/result/result.h"
 #include "utils/uri/uri.h"
 
 namespace tessaly::files::element_json_file {
@@ -39,27 +38,19 @@ struct ElementJsonFile {
   /// The whole file as read at creation or at the last reload; empty when reading failed.
   std::string content;
   std::unique_ptr<GuardedParser> parser;
-  binding::ParentRef<element_directory::ElementDirectory> element_directory;
 
-  static std::optional<ElementJsonFile> create(binding::ParentRef<element_directory::ElementDirectory> directory,
-                                               std::string_view path);
+  /// The file at `path` (a path or URI text): nothing unless the path ends in ".json" and names a
+  /// regular file. A file that cannot be read gets empty content.
+  static std::optional<ElementJsonFile> create(std::string_view path);
   /// The regular files of the directory whose extension is exactly "json", in listing order.
-  static binding::Result<std::vector<ElementJsonFile>> find_all(
-      binding::ParentRef<element_directory::ElementDirectory> directory);
+  static std::vector<ElementJsonFile> find_all(const element_directory::ElementDirectory& directory);
   /// Reads the file again; the content becomes empty when it cannot be read as a regular UTF-8 file.
   static void reload(ElementJsonFile& file);
 
   const std::string& get_content() const { return content; }
-  const binding::ParentRef<element_directory::ElementDirectory>& get_element_directory() const {
-    return element_directory;
-  }
   utils::uri::Uri get_uri() const { return uri; }
-  /// The content read as JSON5; an Error saying what is wrong and where when it is not valid JSON5.
-  binding::Result<utils::json::JsonValue> parse() const;
-
-  /// The constructor rule: nothing unless the path ends in ".json" and names a regular file.
-  static std::optional<ElementJsonFile> construct(binding::ParentRef<element_directory::ElementDirectory> directory,
-                                                  std::string_view path);
+  /// The content read as JSON5; a failure saying what is wrong and where when it is not valid JSON5.
+  utils::result::Result<utils::json::JsonValue> parse() const;
 };
 
 }  // namespace tessaly::files::element_json_file

@@ -4,24 +4,23 @@
 
 namespace tessaly::references::element_json_file_reference {
 
-binding::Result<std::vector<ElementJsonFileReference>> ElementJsonFileReference::find_all(
-    binding::ParentRef<files::element_json_file::ElementJsonFile> file) {
-  auto& guarded = *file->parser;
+utils::result::Result<std::vector<ElementJsonFileReference>> ElementJsonFileReference::find_all(
+    const files::element_json_file::ElementJsonFile& file, std::unique_ptr<EntrySnapshot> owned) {
+  auto& guarded = *file.parser;
   TSParser* parser = nullptr;
   {
     std::lock_guard guard(guarded.lock);
     parser = guarded.get();
   }
-  if (parser == nullptr) return binding::Error(binding::Status::GenericFailure, "Out of memory");
-  // The search reads the content in place: no JavaScript runs until the references are made, so
-  // nothing can reload the file meanwhile. The parser lock is held only for a tree parse.
-  std::vector<Entry> entries = find_entries(parser, guarded.lock, file->content);
+  if (parser == nullptr) return utils::result::Failure{"Out of memory"};
+  // The search reads the content in place: the caller keeps the file unchanged for the call. The
+  // parser lock is held only for a tree parse.
+  std::vector<Entry> entries = find_entries(parser, guarded.lock, file.content);
   std::vector<ElementJsonFileReference> references;
   if (entries.empty()) return references;
 
-  // One snapshot for all the references of this call: it takes over the call's own ParentRef, which
-  // keeps the file alive as long as any of them lives, as a copy per reference would.
-  auto* snapshot = new EntrySnapshot{std::move(file), std::string(), 0};
+  // One snapshot for all the references of this call, freed with the last of them.
+  EntrySnapshot* snapshot = owned.release();
   const SnapshotHold hold(snapshot);
   std::size_t size = 0;
   for (const auto& entry : entries) {
@@ -53,17 +52,5 @@ binding::Result<std::vector<ElementJsonFileReference>> ElementJsonFileReference:
 std::string_view ElementJsonFileReference::get_element_type() const { return strip_quotes(text(full_element_type)); }
 std::string_view ElementJsonFileReference::get_name_text() const { return strip_quotes(text(name_full_text)); }
 std::string_view ElementJsonFileReference::get_value_text() const { return strip_quotes(text(value_full_text)); }
-
-std::string ElementJsonFileReference::to_ets_format() const {
-  std::string text = "app.";
-  text.append(get_element_type()).append(".").append(get_name_text());
-  return text;
-}
-
-std::string ElementJsonFileReference::to_json_format() const {
-  std::string text = "$";
-  text.append(get_element_type()).append(":").append(get_name_text());
-  return text;
-}
 
 }  // namespace tessaly::references::element_json_file_reference

@@ -1,24 +1,30 @@
 // ElementJsonFileReference: one named entry of an element JSON file, with positions and reference forms.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "binding/error.h"
-#include "binding/parent_ref.h"
 #include "files/element_json_file/element_json_file.h"
+#include "utils/result/result.h"
 
 namespace tessaly::references::element_json_file_reference {
 
-/// What one findAll call found, shared by every reference it made: the token texts of all its entries,
-/// copied out of the file's content back to back, and the one ParentRef to the file that they all keep.
-/// Never changed after findAll; freed with the last reference. Counted without atomics: references
-/// live and die on the thread of their environment.
+/// What one find_all call found, shared by every reference it made: the token texts of all its entries,
+/// copied out of the file's content back to back. A caller that must keep something alive for as long
+/// as any of the references lives (the file's JavaScript instance) gives find_all a derived snapshot
+/// holding it. Never changed after find_all; freed with the last reference. Counted without atomics:
+/// references live and die on one thread.
 struct EntrySnapshot {
-  binding::ParentRef<files::element_json_file::ElementJsonFile> element_json_file;
+  EntrySnapshot() = default;
+  EntrySnapshot(const EntrySnapshot&) = delete;
+  EntrySnapshot& operator=(const EntrySnapshot&) = delete;
+  virtual ~EntrySnapshot() = default;
+
   std::string texts;
   std::uint32_t holders = 0;
 };
@@ -57,7 +63,7 @@ struct ElementJsonFileReference {
     std::uint32_t size = 0;
   };
 
-  /// Holds the texts and, through them, the ParentRef to the file (elementJsonFile).
+  /// Holds the texts (and whatever the snapshot given to find_all keeps).
   SnapshotHold snapshot;
   Token full_element_type;  ///< the element group's key token as written, quotes included
   Token name_full_text;     ///< the name's string token as written
@@ -67,13 +73,14 @@ struct ElementJsonFileReference {
   std::uint32_t value_start = 0;
   std::uint32_t value_end = 0;
 
-  /// The named entries of the file's current content, in document order.
-  static binding::Result<std::vector<ElementJsonFileReference>> find_all(
-      binding::ParentRef<files::element_json_file::ElementJsonFile> file);
+  /// The named entries of the file's current content, in document order, all sharing `snapshot` (which
+  /// must be empty) for their texts; fails only when no parser can be made.
+  static utils::result::Result<std::vector<ElementJsonFileReference>> find_all(
+      const files::element_json_file::ElementJsonFile& file,
+      std::unique_ptr<EntrySnapshot> snapshot = std::make_unique<EntrySnapshot>());
 
-  const binding::ParentRef<files::element_json_file::ElementJsonFile>& get_element_json_file() const {
-    return snapshot->element_json_file;
-  }
+  /// The snapshot given to find_all.
+  const EntrySnapshot& get_snapshot() const { return *snapshot; }
   std::string_view get_element_type() const;
   std::string_view get_full_element_type() const { return text(full_element_type); }
   std::uint32_t get_name_end() const { return name_end; }
@@ -84,10 +91,12 @@ struct ElementJsonFileReference {
   std::string_view get_value_full_text() const { return text(value_full_text); }
   std::uint32_t get_value_start() const { return value_start; }
   std::string_view get_value_text() const;
+  /// A reference form in four pieces, views into the snapshot, joined by whoever shows it.
+  using Form = std::array<std::string_view, 4>;
   /// app.<element type>.<name>
-  std::string to_ets_format() const;
+  Form ets_format() const { return {"app.", get_element_type(), ".", get_name_text()}; }
   /// $<element type>:<name>
-  std::string to_json_format() const;
+  Form json_format() const { return {"$", get_element_type(), ":", get_name_text()}; }
 
  private:
   std::string_view text(Token token) const {
