@@ -23,7 +23,9 @@ class [[nodiscard]] Result {
   T& operator*() & { return std::get<0>(state_); }
   T&& operator*() && { return std::get<0>(std::move(state_)); }
   T* operator->() { return &std::get<0>(state_); }
+  const T& operator*() const& { return std::get<0>(state_); }
   E& error() & { return std::get<1>(state_); }
+  const E& error() const& { return std::get<1>(state_); }
   E&& error() && { return std::get<1>(std::move(state_)); }
 
  private:
