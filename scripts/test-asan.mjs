@@ -1,7 +1,7 @@
 // Builds the module with AddressSanitizer and UndefinedBehaviorSanitizer into build/asan and runs the
 // whole JavaScript suite against it, failing on any sanitizer report from any process of the run.
 //
-//   npm run test:asan [-- tests/js/60.lifetime.test.mjs ...]    (default: every tests/js/*.test.mjs)
+//   npm run test:asan [-- tests/js/70.lifetime.test.mjs ...]    (default: every tests/js/*.test.mjs)
 //
 // Node itself is not instrumented, so the sanitizer runtime is preloaded into it (LD_PRELOAD) and the
 // package loader is pointed at the instrumented module (TESSALY_NATIVE_PATH). Every process started

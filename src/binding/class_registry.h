@@ -1,5 +1,5 @@
 // Class and export records, the process-wide registration table, and the per-thread binding state
-// (ClassRegistry, WrapTable, construction flag).
+// (class registry, native pools with each object's wrap entry, construction flag).
 #pragma once
 
 #include <cstddef>
@@ -55,13 +55,13 @@ void register_export(ExportRecord record);
 void for_each_export(void (*visit)(const ExportRecord&, void*), void* context);
 void for_each_class(void (*visit)(const ClassRecord&, void*), void* context);
 
-/// What the ParentRefs to one JavaScript object share with its WrapTable entry: the reference that they
+/// What the ParentRefs to one JavaScript object share with its wrap entry: the reference that they
 /// count, and whether the object has been finalized, after which that reference no longer exists.
 /// Made when the object first becomes a parent (most objects never do); lives until the entry and every
 /// ParentRef have let go of it. Counted without atomics: a link never leaves the thread of its environment.
 struct ParentLink {
   napi_ref wrap_ref = nullptr;  // count = the number of live ParentRefs; weak at 0
-  std::uint32_t shares = 0;     // the WrapTable entry (while it exists) and every ParentRef
+  std::uint32_t shares = 0;     // the wrap entry (while it exists) and every ParentRef
   bool finalized = false;
 };
 
@@ -80,7 +80,7 @@ struct ThreadState {
   /// JavaScript class -> strong reference to its constructor; a handful of entries, searched by identity.
   std::vector<std::pair<const ClassId*, napi_ref>> class_registry;
   /// The storage of every native object wrapped on this thread, each with its wrap entry (class and
-  /// ParentLink) in front of it: the WrapTable, keyed by the object's address.
+  /// ParentLink) right in front of it.
   NativePools pools;
   std::uint64_t registry_generation = 0;  // raised whenever a constructor reference is replaced
   bool constructing = false;
@@ -100,9 +100,9 @@ ThreadState& thread_state() noexcept;
 
 /// Environment cleanup hook (`arg` is the napi_env). Runs while the environment is still whole, before
 /// Node-API finalizes the objects that are left: deletes the constructor references, which nothing else
-/// would free. The WrapTable is left alone: every wrapped object left alive still gets its finalizer
+/// would free. The pools are left alone: every wrapped object left alive still gets its finalizer
 /// during the teardown, which deletes its own wrap reference; a ParentRef whose parent went first sees
-/// the parent's release record marked finalized and makes no reference call.
+/// the parent's ParentLink marked finalized and makes no reference call.
 void on_environment_teardown(void* arg);
 
 }  // namespace tessaly::binding

@@ -140,8 +140,6 @@ Result<std::string> text_argument_at(napi_env env, napi_value value, int depth) 
 
 Result<std::string> describe_value(napi_env env, napi_value value) { return describe_at(env, value, 0); }
 
-Result<std::string> text_argument(napi_env env, napi_value value) { return text_argument_at(env, value, 0); }
-
 Result<void> TextArgument::read(napi_env env, napi_value value) {
   std::size_t length = 0;
   napi_status s = napi_get_value_string_utf8(env, value, nullptr, 0, &length);

@@ -23,9 +23,6 @@ namespace tessaly::binding {
 
 // ---- Arguments -------------------------------------------------------------------------------
 
-/// A JavaScript string as UTF-8 text; nothing else is coerced.
-Result<std::string> text_argument(napi_env env, napi_value value);
-
 /// A text argument read for one call: short texts (most paths and URIs) land in a buffer inside the
 /// object, so the call needs no heap storage for them. Not movable: `view` may point into `small`.
 class TextArgument {
