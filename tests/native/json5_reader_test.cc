@@ -283,6 +283,14 @@ TEST(Json5Reader, StringsAndEscapes) {
       {R"("\uD800\u0041")", "\uFFFDA"},
       {R"("\uDE00\uD83D")", "\uFFFD\uFFFD"},  // a pair in the wrong order is two lone surrogates
       {R"("\uD800\uD83D\uDE00")", "\uFFFD\U0001F600"},
+      // Line continuations stand for nothing, so they do not part the two halves of a pair.
+      {"\"\\ud83d\\\n\\ude00\"", "\U0001F600"},
+      {"'\\uD83D\\\r\n\\\u2028\\uDE00'", "\U0001F600"},
+      {"'\\uD83D\\\nx\\uDE00'", "\uFFFDx\uFFFD"},  // anything else does
+      {"'\\uD83D\\x41\\uDE00'", "\uFFFDA\uFFFD"},
+      {"'\\uD83D\\uD83D\\\n\\uDE00'", "\uFFFD\U0001F600"},
+      {"['\\uD83D', '\\uDE00']", JsonArray{"\uFFFD", "\uFFFD"}},  // nor does the end of a string
+      {"['\\uD83D', 'abc\\uDE00']", JsonArray{"\uFFFD", "abc\uFFFD"}},
       {R"("\0")", JsonValue(std::string(1, '\0'))},
       {R"("a\0b")", JsonValue(std::string("a\0b", 3))},
       {"'a\\\nb'", "ab"},  // line continuations
@@ -316,9 +324,9 @@ TEST(Json5Reader, ObjectsAndNames) {
       {"{\u0905\u093F: 1}", JsonObject{{"\u0905\u093F", 1}}},                  // Lo followed by a spacing mark (Mc)
       {"{x\u0301\u0663: 1}", JsonObject{{"x\u0301\u0663", 1}}},                // Mn and an Arabic-Indic digit (Nd)
       {"{a\u203F\u200Cb\u200D: 1}", JsonObject{{"a\u203F\u200Cb\u200D", 1}}},  // Pc, ZWNJ, ZWJ
-      {"{\u2160: 1}", JsonObject{{"\u2160", 1}}},              // ROMAN NUMERAL ONE (Nl) may start a name
-      {"{\U0001D49C: 1}", JsonObject{{"\U0001D49C", 1}}},      // an astral letter (Lu)
-      {"{\\uD835\\uDC9C: 1}", JsonObject{{"\U0001D49C", 1}}},  // the same, as an escaped pair
+      {"{\u2160: 1}", JsonObject{{"\u2160", 1}}},                // ROMAN NUMERAL ONE (Nl) may start a name
+      {"{\U0001D49C: 1}", JsonObject{{"\U0001D49C", 1}}},        // an astral letter (Lu)
+      {"{'\\uD835\\uDC9C': 1}", JsonObject{{"\U0001D49C", 1}}},  // the same, escaped in a quoted name
       // A later duplicate replaces the earlier member, whatever either holds.
       {"{a: 1, a: 2}", JsonObject{{"a", 2}}},
       {"{a: [1, {b: 2}], b: 0, a: {}}", JsonObject{{"a", JsonObject{}}, {"b", 0}}},
@@ -424,6 +432,9 @@ TEST(Json5Reader, InvalidTextsReportWhatAndWhere) {
       {"{\\u0031a: 1}", "escape sequence in name stands for '1', which may not appear there", 1, 2},
       {"{a\\u002D: 1}", "escape sequence in name stands for '-', which may not appear there", 1, 3},
       {"{a\\uD835: 1}", "escape sequence in name stands for U+D835, which may not appear there", 1, 3},
+      // Each escape in a name must be a name character by itself, so an escaped pair is rejected too.
+      {"{\\ud835\\udc65: 1}", "escape sequence in name stands for U+D835, which may not appear there", 1, 2},
+      {"{a\\uD835\\uDC9C: 1}", "escape sequence in name stands for U+D835, which may not appear there", 1, 3},
       {"{a\\x41: 1}", "invalid escape sequence in name: '\\u' and four hexadecimal digits must follow", 1, 3},
       {"{\\u12: 1}", "invalid escape sequence in name: '\\u' and four hexadecimal digits must follow", 1, 2},
       // Numbers.

@@ -43,6 +43,7 @@ constexpr std::array<bool, 256> kStringPlain = [] {
 }();
 
 constexpr char32_t kReplacement = 0xFFFD;
+constexpr std::size_t kReplacementLength = 3;  // bytes of U+FFFD in UTF-8
 
 std::uint8_t byte_at(std::string_view s, std::size_t i) noexcept { return static_cast<std::uint8_t>(s[i]); }
 
@@ -131,22 +132,11 @@ long hex4(std::string_view s, std::size_t i) noexcept {
   return value;
 }
 
-// A \u escape at s[i] (the backslash): its code point and length in *length, or -1. A high surrogate
-// directly followed by a \u escape of a low surrogate makes one code point of the pair; any other
-// surrogate is returned as it is and left to the caller.
-long unicode_escape(std::string_view s, std::size_t i, std::size_t* length) noexcept {
+// The code unit of a \u escape at s[i] (the backslash), or -1. Each escape stands for one UTF-16 code
+// unit: two escapes of a surrogate pair are joined by the caller, where that is allowed.
+long unicode_escape(std::string_view s, std::size_t i) noexcept {
   if (i + 1 >= s.size() || s[i + 1] != 'u') return -1;
-  const long unit = hex4(s, i + 2);
-  if (unit < 0) return -1;
-  *length = 6;
-  if (is_high_surrogate(static_cast<char32_t>(unit)) && i + 7 < s.size() && s[i + 6] == '\\' && s[i + 7] == 'u') {
-    const long low = hex4(s, i + 8);
-    if (low >= 0 && is_low_surrogate(static_cast<char32_t>(low))) {
-      *length = 12;
-      return 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-    }
-  }
-  return unit;
+  return hex4(s, i + 2);
 }
 
 std::string hex_byte(std::uint8_t b) {
@@ -328,7 +318,10 @@ Token Lexer::lex_string(Token token) {
       }
       pos_ += n;
     } else if (c == '\\') {
-      if (!escaped) scratch_.clear();
+      if (!escaped) {
+        scratch_.clear();
+        high_surrogate_end_ = kNoHighSurrogate;
+      }
       escaped = true;
       scratch_.append(text_.substr(run, pos_ - run));
       if (!lex_escape(start)) return fail(error_offset_, error_message_);
@@ -380,15 +373,26 @@ bool Lexer::lex_escape(std::size_t string_start) {
       pos_ += 2;
       return true;
     }
-    // UnicodeEscapeSequence: u HexDigit HexDigit HexDigit HexDigit. A surrogate that is not part of a
-    // pair has no UTF-8 form and becomes U+FFFD.
+    // UnicodeEscapeSequence: u HexDigit HexDigit HexDigit HexDigit. The string's value is a sequence of
+    // UTF-16 code units, so a high surrogate followed by a low one makes one code point even when line
+    // continuations (which stand for nothing) separate them. A surrogate that is not part of a pair has
+    // no UTF-8 form and becomes U+FFFD; a high one is written so and replaced if its low half follows.
     case 'u': {
-      std::size_t length = 0;
-      const long unit = unicode_escape(text_, at, &length);
+      const long unit = unicode_escape(text_, at);
       if (unit < 0) return set_error(at, "invalid escape sequence '\\u': four hexadecimal digits must follow");
+      pos_ = at + 6;
       const auto cp = static_cast<char32_t>(unit);
+      if (is_low_surrogate(cp) && high_surrogate_end_ == scratch_.size()) {
+        scratch_.resize(scratch_.size() - kReplacementLength);
+        append_utf8(scratch_, 0x10000 + ((high_surrogate_ - 0xD800) << 10) + (cp - 0xDC00));
+        high_surrogate_end_ = kNoHighSurrogate;
+        return true;
+      }
       append_utf8(scratch_, is_high_surrogate(cp) || is_low_surrogate(cp) ? kReplacement : cp);
-      pos_ = at + length;
+      if (is_high_surrogate(cp)) {
+        high_surrogate_ = cp;
+        high_surrogate_end_ = scratch_.size();
+      }
       return true;
     }
     // LineContinuation: \ LineTerminatorSequence (LF, CR, CR LF, LS, PS) stands for nothing.
@@ -425,8 +429,9 @@ Token Lexer::lex_name(Token token) {
       if ((kAsciiClass[c] & (first ? kNameStart : kNameStart | kDigit)) == 0) break;
       ++pos_;
     } else if (c == '\\') {
-      std::size_t length = 0;
-      const long unit = unicode_escape(text_, pos_, &length);
+      // Each escape must itself stand for a character allowed here, so no surrogate (not even half of
+      // a pair) may be escaped in a name.
+      const long unit = unicode_escape(text_, pos_);
       if (unit < 0) return fail(pos_, "invalid escape sequence in name: '\\u' and four hexadecimal digits must follow");
       const auto cp = static_cast<char32_t>(unit);
       if (is_high_surrogate(cp) || is_low_surrogate(cp) || !(first ? is_name_start(cp) : is_name_part(cp))) {
@@ -437,7 +442,7 @@ Token Lexer::lex_name(Token token) {
       escaped = true;
       scratch_.append(text_.substr(run, pos_ - run));
       append_utf8(scratch_, cp);
-      pos_ += length;
+      pos_ += 6;
       run = pos_;
     } else {
       char32_t cp = 0;

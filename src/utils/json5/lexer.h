@@ -71,6 +71,12 @@ class Lexer {
   std::string_view text_;
   std::size_t pos_ = 0;
   std::string scratch_;  // decoded text of strings and names that contain escapes
+  // A \u escape of a high surrogate in the current string: its unit, and the size of scratch_ just
+  // after the U+FFFD written for it (kNoHighSurrogate when there is none). Only while scratch_ has
+  // not grown since can a low surrogate escape join it.
+  static constexpr std::size_t kNoHighSurrogate = static_cast<std::size_t>(-1);
+  char32_t high_surrogate_ = 0;
+  std::size_t high_surrogate_end_ = kNoHighSurrogate;
   std::string error_message_;
   std::size_t error_offset_ = 0;
   bool failed_ = false;

@@ -30,7 +30,9 @@ inline constexpr std::size_t kMaxDepth = 2048;
 /// hexadecimal literal may not carry a sign nor exceed 0xFFFFFFFF; other numbers are doubles, and
 /// NaN, +-Infinity and literals too large for a double are null; "-0" is the integer 0 and "-0.0"
 /// the double negative zero. A later duplicate member replaces the earlier one. A \u escape of a
-/// surrogate that is not part of a pair becomes U+FFFD in strings (in member names it is invalid).
+/// surrogate that is not part of a pair becomes U+FFFD in strings; the two escapes of a pair may be
+/// separated by line continuations. In member names written without quotes every escape must itself
+/// be a character allowed there, so no surrogate may be escaped.
 [[nodiscard]] std::optional<json::JsonValue> parse(std::string_view text);
 
 /// As above. On success stores the value in `out` and returns true. On failure returns false, leaves
