@@ -23,7 +23,8 @@ const JsonValue* Product::current_target_config(const module::Module& module) co
   const auto* targets = module.build_profile.value->find("targets");
   if (targets == nullptr || !targets->is_array()) return nullptr;
   for (const auto& target : targets->as_array()) {
-    if (project::string_member(target, "name") == name) return &target;
+    // A null element matches the empty name; the lookup then yields null, as when nothing matches.
+    if (project::string_member(target, "name") == name) return target.is_null() ? nullptr : &target;
   }
   return nullptr;
 }

@@ -23,7 +23,8 @@ struct Product {
   /// One product per entry of the module's "targets" array, named by its "name" (empty when not a string).
   static std::vector<Product> find_all(const module::Module& module);
 
-  /// The first target of the module's current build profile whose name equals this product's, or null.
+  /// The first target of the module's current build profile whose name equals this product's, or null
+  /// when none does or that target is itself the JSON null.
   /// Points into the module's value: valid until the module is reloaded.
   const utils::json::JsonValue* current_target_config(const module::Module& module) const;
   /// That target, held together with the module's whole value, or null: a conversion of it can run

@@ -6,7 +6,7 @@ import tessaly from './support/load.mjs';
 import { withTree } from './support/workspace.mjs';
 import { runChild } from './support/child.mjs';
 
-const { ProjectDetector, Project, Module, Product, Uri } = tessaly;
+const { ProjectDetector, Project, Module, Product, Resource, Uri } = tessaly;
 
 /// A workspace with one project whose one module ("entry") has the given "targets" text.
 async function withModule(targets, body) {
@@ -125,6 +125,30 @@ test('targets without a string name: an empty name, and the first such target as
   });
 });
 
+test('a null target: its product has the empty name and no configuration, so no folders', async () => {
+  // The lookup of the empty name stops at the first element without a string name: the null one,
+  // also when an object without "name" comes after it.
+  const cases = [
+    ['[null, { name: "x" }]', ['', 'x']],
+    ['[{ name: "x" }, null, { source: { sourceRoots: ["s"] } }]', ['x', '', '']],
+  ];
+  for (const [targets, names] of cases) {
+    await withModule(targets, ({ module }) => {
+      const products = Product.findAll(module);
+      assert.deepEqual(products.map((p) => p.getName()), names);
+      for (const p of products.filter((p) => p.getName() === '')) {
+        assert.equal(p.getCurrentTargetConfig(), null, targets);
+        assert.deepEqual(p.getSourceDirectories(), [], targets);
+        assert.deepEqual(p.getResourceDirectories(), [], targets);
+        assert.deepEqual(Resource.findAll(p), [], targets);
+      }
+      const x = products.find((p) => p.getName() === 'x');
+      assert.deepEqual(x.getCurrentTargetConfig(), { name: 'x' });
+      assert.equal(Resource.findAll(x).length, 1);
+    });
+  }
+});
+
 test('two targets with one name: both products look up the first', async () => {
   const targets = [{ name: 'default', source: { sourceRoots: ['one'] } }, { name: 'default', source: { sourceRoots: ['two'] } }];
   await withModule(JSON.stringify(targets), ({ module, folder }) => {
@@ -187,7 +211,7 @@ test('argument errors: statuses and messages', async () => {
 test('lifetime: a product alone keeps its module, project and detector alive', async () => {
   await withModule('[{ name: "default" }]', ({ tree }) => {
     const { value } = runChild(`
-      const { ProjectDetector, Project, Module, Product, Uri } = tessaly;
+      const { ProjectDetector, Project, Module, Product, Resource, Uri } = tessaly;
       const collected = [];
       const registry = new FinalizationRegistry((label) => collected.push(label));
       let product = (() => {
