@@ -418,6 +418,7 @@ class JsonConverter {
   /// once per conversion and set with napi_set_property; otherwise napi_set_named_property, which
   /// internalises the key itself (keys holding NUL, which no C string carries, use the key string).
   bool set_member(napi_value object, const std::string& key, napi_value value) {
+    if (key == "__proto__") return define_proto_member(object, value);
     const KeyMaker maker = key_maker();
     if (maker == nullptr) {
       auto set = set_json_member(env_, object, key, value);
@@ -441,6 +442,17 @@ class JsonConverter {
     s = napi_set_property(env_, object, name, value);
     if (s != napi_ok) return fail(s, "Failed to set property with field `" + key + "`");
     return true;
+  }
+
+  /// A member named "__proto__" becomes an own data property, as JSON.parse makes it: [[Set]] of that
+  /// name would replace the object's prototype instead and lose the member.
+  bool define_proto_member(napi_value object, napi_value value) {
+    napi_property_descriptor descriptor{};
+    descriptor.utf8name = "__proto__";
+    descriptor.value = value;
+    descriptor.attributes = static_cast<napi_property_attributes>(napi_writable | napi_enumerable | napi_configurable);
+    const napi_status s = napi_define_properties(env_, object, 1, &descriptor);
+    return s == napi_ok || fail(s, "Failed to set property with field `__proto__`");
   }
 
   static constexpr std::size_t kCachedKeys = 32;

@@ -120,26 +120,37 @@ test('references of one findAll answer for their own entries, groups of another 
   ]);
 });
 
-test('JSON values are converted with [[Set]]: __proto__, a NUL inside a key, integer-like keys', (t) => {
-  const profile = '{ app: {}, modules: [{ srcPath: "./entry" }], "__proto__": { inherited: 1 }, "a\\u0000b": 2, ' +
+test('JSON values: __proto__ is an own data property, a NUL inside a key, integer-like keys', (t) => {
+  const profile = '{ app: {}, modules: [{ srcPath: "./entry" }], "__proto__": { isAdmin: true }, "a\\u0000b": 2, ' +
     '"10": 3, "9": 4, b: [5, { "__proto__": null, c: 6 }] }';
   const module = '{ targets: [{ name: "default", "__proto__": { t: 1 }, "x\\u0000": "y" }], "\\u0000": 0 }';
-  const root = workspace(t, { project: profile, module });
-  const { project, module: mod, product } = chain(root);
+  const root = workspace(t, { project: profile, module, files: { 'a.json': '{ "__proto__": [{ "name": "n", "value": "v" }] }' } });
+  const { project, module: mod, product, files: [file] } = chain(root);
   for (const value of [project.getParsedBuildProfile(), project.getParsedBuildProfile()]) {
-    assert.deepEqual(Object.keys(value), ['9', '10', 'a\u0000b', 'app', 'b', 'modules']);
-    assert.equal(Object.hasOwn(value, '__proto__'), false);
-    assert.equal(Object.getPrototypeOf(value).inherited, 1);
+    // As JSON.parse makes it: the member kept in its place, the prototype untouched.
+    assert.deepEqual(Object.keys(value), ['9', '10', '__proto__', 'a\u0000b', 'app', 'b', 'modules']);
+    assert.equal(Object.getPrototypeOf(value), Object.prototype);
+    assert.equal(value.isAdmin, undefined);
+    assert.deepEqual(Object.getOwnPropertyDescriptor(value, '__proto__'),
+      { value: { isAdmin: true }, writable: true, enumerable: true, configurable: true });
     assert.equal(value['a\u0000b'], 2);
-    assert.equal(Object.getPrototypeOf(value.b[1]), null);
+    assert.equal(Object.getPrototypeOf(value.b[1]), Object.prototype);
+    assert.ok(Object.hasOwn(value.b[1], '__proto__'));
+    assert.equal(value.b[1].__proto__, null);  // the own member shadows the inherited accessor
     assert.equal(value.b[1].c, 6);
   }
   const parsed = mod.getParsedBuildProfile();
   assert.deepEqual(Object.keys(parsed), ['\u0000', 'targets']);
   const config = product.getCurrentTargetConfig();
-  assert.deepEqual(Object.keys(config), ['name', 'x\u0000']);
-  assert.equal(Object.getPrototypeOf(config).t, 1);
+  assert.deepEqual(Object.keys(config), ['__proto__', 'name', 'x\u0000']);
+  assert.equal(Object.getPrototypeOf(config), Object.prototype);
+  assert.equal(config.t, undefined);
+  assert.deepEqual(Object.getOwnPropertyDescriptor(config, '__proto__').value, { t: 1 });
   assert.equal(config['x\u0000'], 'y');
+  const content = file.parse();
+  assert.deepEqual(Object.keys(content), ['__proto__']);
+  assert.equal(Object.getPrototypeOf(content), Object.prototype);
+  assert.deepEqual(content, JSON.parse('{ "__proto__": [{ "name": "n", "value": "v" }] }'));
 });
 
 test('texts longer than the buffers on the stack: arguments, joined reference forms, paths', (t) => {
