@@ -98,6 +98,68 @@ test('an element file of 100 MB gives all its entries, with code-point positions
   assert.equal(out.contentLength, text.length + 2);
 });
 
+test('files longer than a JavaScript string can hold are treated as unreadable and never read', (t) => {
+  // Sparse files report these sizes while occupying no disk.
+  const { ws, element } = elementWorkspace(t, 'sparse', 16 << 20);
+  const GB = 2 ** 30;
+  const sparse = (file, size) => {
+    fs.closeSync(fs.openSync(file, 'a'));
+    fs.truncateSync(file, size);
+  };
+  sparse(path.join(element, 'string.json'), 3 * GB);
+  fs.writeFileSync(path.join(element, 'kept.json'), '{"string":[{"name":"k","value":"v"}]}');
+  for (const folder of ['huge', 'app/huge']) {
+    fs.mkdirSync(path.join(ws, folder));
+    sparse(path.join(ws, folder, 'build-profile.json5'), GB);
+  }
+
+  const out = runNode(`
+    ${chainTo(ws)}
+    const fs = require('node:fs');
+    const ws = ${JSON.stringify(ws)};
+    const GB = ${GB};
+    const look = (file) => {
+      let parse = 'parsed';
+      try { file.parse(); } catch (error) { parse = error instanceof Error ? 'thrown' : 'other'; }
+      return { content: file.getContent(), refs: t.ElementJsonFileReference.findAll(file).map((r) => r.toJsonFormat()), parse };
+    };
+    const big = look(elementFile('string.json'));
+    const kept = elementFile('kept.json');
+    const keptBefore = look(kept);
+    // A file that grows beyond the limit reloads as one that cannot be read.
+    fs.truncateSync(kept.getUri().fsPath, 3 * GB);
+    t.ElementJsonFile.reload(kept);
+    const keptAfter = look(kept);
+    const projects = t.Project.findAll(detector).map((p) => p.getUri().fsPath);
+    const created = [t.Project.create(detector, ws + '/huge'), t.Module.create(project, ws + '/app/huge')];
+    // Build profiles that grow beyond the limit: the reloads keep what was read before.
+    const projectBefore = project.getBuildProfileContent();
+    const moduleBefore = module.getBuildProfileContent();
+    fs.truncateSync(ws + '/app/build-profile.json5', GB);
+    fs.truncateSync(ws + '/app/entry/build-profile.json5', 100 * GB);
+    t.Project.reload(project);
+    t.Module.reload(module);
+    result({
+      big, keptBefore, keptAfter, projects, created,
+      project: [projectBefore, project.getBuildProfileContent(), project.getParsedBuildProfile().modules.length],
+      module: [moduleBefore, module.getBuildProfileContent(), module.getParsedBuildProfile().targets.length],
+      modulesNow: t.Module.findAll(project).length,
+      maxRss: process.resourceUsage().maxRSS * 1024,
+    });
+  `);
+  assert.deepEqual(out.big, { content: '', refs: [], parse: 'thrown' });
+  assert.deepEqual(out.keptBefore, { content: '{"string":[{"name":"k","value":"v"}]}', refs: ['$string:k'], parse: 'parsed' });
+  assert.deepEqual(out.keptAfter, { content: '', refs: [], parse: 'thrown' });
+  assert.deepEqual(out.projects, [path.join(ws, 'app')]);
+  assert.deepEqual(out.created, [null, null]);
+  assert.deepEqual(out.project, [PROJECT, PROJECT, 1]);
+  assert.deepEqual(out.module, [MODULE, MODULE, 1]);
+  assert.equal(out.modulesNow, 0);  // the module folder's own profile is now too long to read
+  // Nothing of the gigabytes was allocated: the child stays at the size of a Node.js process.
+  t.diagnostic(`peak RSS of the child: ${(out.maxRss / 2 ** 20).toFixed(0)} MB`);
+  assert.ok(out.maxRss < 512 * 2 ** 20, `peak RSS ${out.maxRss}`);
+});
+
 test('JSON nested a million levels deep is refused by every reader without exhausting the stack', (t) => {
   const { ws, element } = elementWorkspace(t, 'nest', 64 << 20);
   const levels = 1_000_000;

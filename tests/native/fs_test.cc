@@ -195,6 +195,50 @@ TEST(FsRead, ReadsToTheEndNotToTheReportedSize) {
   EXPECT_NE(status->find("Pid:"), std::string::npos);
 }
 
+TEST(FsRead, FilesLongerThanTheLimitAreRefused) {
+  TempTree tree;
+  tree.write("six", "hello\n");
+  tree.write("empty", "");
+  struct Case {
+    std::string path;
+    std::size_t max_size;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {tree.path("six"), 6, "hello\n"},
+      {tree.path("six"), 5, std::nullopt},
+      {tree.path("six"), 0, std::nullopt},
+      {tree.path("empty"), 0, ""},
+      // Reports size 0, so the limit is met while reading rather than at fstat.
+      {"/proc/self/status", 16, std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(read_regular_file(c.path, true, c.max_size), c.expected) << c.path << " at most " << c.max_size;
+  // Within a limit below the first buffer size the buffer grows only up to the limit, and the content
+  // that fits is read whole.
+  const std::size_t status_size = read_regular_file("/proc/self/status")->size();
+  const std::optional<std::string> status = read_regular_file("/proc/self/status", true, status_size * 2);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_NE(status->find("Pid:"), std::string::npos);
+  // A file just under and just over the limit read in pieces of every size the buffer grows through.
+  std::string content(20000, 'x');
+  tree.write("grown", content);
+  EXPECT_EQ(read_regular_file(tree.path("grown"), true, 20000), content);
+  EXPECT_EQ(read_regular_file(tree.path("grown"), true, 19999), std::nullopt);
+}
+
+TEST(FsRead, SparseFilesBeyondTheLongestStringAreNotRead) {
+  // Sizes a sparse file reports without occupying disk: refused at once, nothing allocated for them.
+  TempTree tree;
+  tree.write("huge.json", "");
+  for (const std::uint64_t size : {std::uint64_t{kMaxFileSize} + 1, std::uint64_t{3} << 30, std::uint64_t{100} << 30}) {
+    ASSERT_EQ(::truncate(tree.path("huge.json").c_str(), static_cast<off_t>(size)), 0);
+    EXPECT_EQ(read_regular_file(tree.path("huge.json")), std::nullopt) << size;
+    EXPECT_EQ(read_regular_file(tree.path("huge.json"), false), std::nullopt) << size;
+  }
+  EXPECT_EQ(kMaxFileSize, 536'870'888U);  // Node's buffer.constants.MAX_STRING_LENGTH on 64-bit hosts
+}
+
 TEST(FsRead, LargeFileArrivesWhole) {
   TempTree tree;
   std::string content;

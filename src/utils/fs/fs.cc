@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <new>
@@ -49,17 +50,33 @@ bool stat_mode(const std::string& path, mode_t* mode) {
 }
 
 /// Reads `fd` to its end into `out`. The size known at open time is only a first guess for the buffer.
-bool read_to_end(int fd, std::size_t size_hint, std::string* out) {
-  std::size_t used = 0;
-  // One byte beyond the hint, so the read that reports the end does not force a reallocation.
-  out->resize(size_hint + 1);
-  for (;;) {
-    if (used == out->size()) out->resize(out->size() < 4096 ? 8192 : out->size() * 2);
-    const ssize_t n = ::read(fd, out->data() + used, out->size() - used);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
+/// Reads `fd` to its end into `out`, starting with room for `size_hint` bytes (at most `max_size`).
+/// False on a read error, and when the file holds more than `max_size` bytes: the buffer never grows
+/// beyond `max_size`, however much the file grows while it is read.
+bool read_to_end(int fd, std::size_t size_hint, std::size_t max_size, std::string* out) {
+  const auto read_some = [fd](char* into, std::size_t length) {
+    for (;;) {
+      const ssize_t n = ::read(fd, into, length);
+      if (n >= 0 || errno != EINTR) return n;
     }
+  };
+  std::size_t used = 0;
+  out->resize(size_hint);
+  for (;;) {
+    if (used == out->size()) {
+      // Full: one byte read onto the stack tells the end of the file from more content, so the
+      // buffer grows only for content that is there.
+      char probe = 0;
+      const ssize_t n = read_some(&probe, 1);
+      if (n < 0) return false;
+      if (n == 0) break;
+      if (used == max_size) return false;
+      out->resize(std::min(max_size, out->size() < 4096 ? std::size_t{8192} : out->size() * 2));
+      (*out)[used++] = probe;
+      continue;
+    }
+    const ssize_t n = read_some(out->data() + used, out->size() - used);
+    if (n < 0) return false;
     if (n == 0) break;
     used += static_cast<std::size_t>(n);
   }
@@ -125,7 +142,7 @@ bool is_regular_file(const std::string& path) {
   return stat_mode(path, &mode) && S_ISREG(mode);
 }
 
-std::optional<std::string> read_regular_file(const std::string& path, bool require_utf8) {
+std::optional<std::string> read_regular_file(const std::string& path, bool require_utf8, std::size_t max_size) {
   if (!usable(path)) return std::nullopt;
   // O_NONBLOCK: opening a FIFO without a writer returns at once instead of waiting for one.
   // O_NOCTTY: opening a terminal device never makes it the controlling terminal.
@@ -134,13 +151,16 @@ std::optional<std::string> read_regular_file(const std::string& path, bool requi
   // Decide on the descriptor, not the path, so a file swapped in after the check is never read.
   struct stat st;
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  // A file larger than the limit is refused before anything is allocated or read (a sparse file
+  // may report any size while occupying no disk).
+  if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > max_size) return std::nullopt;
   // Regular files only from here on: plain blocking reads, so EAGAIN from a lease or a network file
   // system is never mistaken for an error.
   const int flags = ::fcntl(fd.get(), F_GETFL);
   if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return std::nullopt;
   std::string content;
   try {
-    if (!read_to_end(fd.get(), static_cast<std::size_t>(st.st_size), &content)) return std::nullopt;
+    if (!read_to_end(fd.get(), static_cast<std::size_t>(st.st_size), max_size, &content)) return std::nullopt;
   } catch (const std::bad_alloc&) {
     return std::nullopt;  // larger than memory allows
   } catch (const std::length_error&) {

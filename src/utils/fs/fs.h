@@ -7,6 +7,7 @@
 // No function here throws.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -35,13 +36,22 @@ bool is_directory(const std::string& path);
 /// Whether `path` names a regular file, following symbolic links. False on any error.
 bool is_regular_file(const std::string& path);
 
+/// The longest file the module reads, in bytes: the longest string a JavaScript host can hold (V8 on
+/// 64-bit systems, and so Node.js 20 on x64, allows 2^29 - 24 code units: Node's
+/// buffer.constants.MAX_STRING_LENGTH). A longer file could never be handed to JavaScript as text, so
+/// it is treated as one that cannot be read instead of being loaded into memory.
+inline constexpr std::size_t kMaxFileSize = (std::size_t{1} << 29) - 24;
+
 /// The whole content of the regular file at `path` (symbolic links followed), or nullopt when it
 /// cannot be opened or read, when it is anything but a regular file (a FIFO, socket, device or
-/// directory is refused without blocking or reading from it), or when `require_utf8` is set and the
-/// bytes are not valid UTF-8. Reads to the end of the file, not to the size reported when opening,
-/// so files that report no size (such as those under /proc) and files that grow or shrink meanwhile
-/// are read as they are.
-std::optional<std::string> read_regular_file(const std::string& path, bool require_utf8 = true);
+/// directory is refused without blocking or reading from it), when it holds more than `max_size`
+/// bytes, or when `require_utf8` is set and the bytes are not valid UTF-8. Reads to the end of the
+/// file, not to the size reported when opening, so files that report no size (such as those under
+/// /proc) and files that grow or shrink meanwhile are read as they are. A file whose reported size
+/// exceeds `max_size` is refused before anything is read, and no buffer grows beyond `max_size`
+/// bytes while one is read.
+std::optional<std::string> read_regular_file(const std::string& path, bool require_utf8 = true,
+                                             std::size_t max_size = kMaxFileSize);
 
 /// Lists the directory at `path` (symbolic links followed for `path` itself), not recursively, in
 /// the order the system lists it; "." and ".." are never reported. `visit` gets each entry's name
