@@ -68,7 +68,8 @@ std::map<std::string, std::string> api_view(const url::Url& u) {
 /// Printable form of an input for failure lists (control and non-ASCII bytes as \xNN).
 std::string show(std::string_view s) {
   std::string out;
-  for (unsigned char c : s) {
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
     if (c < 0x20 || c >= 0x7F) {
       constexpr char kHex[] = "0123456789ABCDEF";
       out += "\\x";
@@ -195,7 +196,7 @@ TEST(UrlParserData, IdnaHosts) {
 // rebuild the href: checked over every URL the test data makes.
 void expect_round_trip(const url::Url& u) {
   SCOPED_TRACE(show(u.href()));
-  for (unsigned char c : u.href()) ASSERT_LT(c, 0x80);
+  for (const char c : u.href()) ASSERT_LT(static_cast<unsigned char>(c), 0x80);
   const auto again = url::parse(u.href());
   ASSERT_TRUE(again);
   EXPECT_EQ(again->href(), u.href());
@@ -335,10 +336,10 @@ TEST(UrlHost, PiecewiseToAsciiMatchesSinglePass) {
   std::size_t compared = 0;
   for (const std::string& domain : domains) {
     bool ascii = true;
-    for (unsigned char c : domain) ascii = ascii && c < 0x80;
+    for (const char c : domain) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     if (ascii) continue;
     const auto whole = url::domain_to_ascii(domain);
-    for (std::size_t piece_bytes : {1, 7}) {
+    for (const std::size_t piece_bytes : {std::size_t{1}, std::size_t{7}}) {
       auto pieces = url::uts46_to_ascii_in_pieces(domain, piece_bytes);
       // The checks domain_to_ascii applies after ToASCII: not empty, no forbidden domain code point.
       const auto forbidden = [](unsigned char c) {

@@ -22,14 +22,14 @@ enum : std::uint8_t {
 
 constexpr std::array<std::uint8_t, 256> kAsciiClass = [] {
   std::array<std::uint8_t, 256> table{};
-  for (unsigned char c : {'\t', '\n', '\v', '\f', '\r', ' '}) table[c] |= kSpace;
-  for (int c = 'A'; c <= 'Z'; ++c) table[c] |= kNameStart;
-  for (int c = 'a'; c <= 'z'; ++c) table[c] |= kNameStart;
+  for (const char c : {'\t', '\n', '\v', '\f', '\r', ' '}) table[static_cast<std::uint8_t>(c)] |= kSpace;
+  for (std::size_t c = 'A'; c <= 'Z'; ++c) table[c] |= kNameStart;
+  for (std::size_t c = 'a'; c <= 'z'; ++c) table[c] |= kNameStart;
   table['$'] |= kNameStart;
   table['_'] |= kNameStart;
-  for (int c = '0'; c <= '9'; ++c) table[c] |= kDigit | kHex;
-  for (int c = 'A'; c <= 'F'; ++c) table[c] |= kHex;
-  for (int c = 'a'; c <= 'f'; ++c) table[c] |= kHex;
+  for (std::size_t c = '0'; c <= '9'; ++c) table[c] |= kDigit | kHex;
+  for (std::size_t c = 'A'; c <= 'F'; ++c) table[c] |= kHex;
+  for (std::size_t c = 'a'; c <= 'f'; ++c) table[c] |= kHex;
   return table;
 }();
 
@@ -37,8 +37,8 @@ constexpr std::array<std::uint8_t, 256> kAsciiClass = [] {
 // line terminators LF and CR (which a JSON5 string may not hold unescaped).
 constexpr std::array<bool, 256> kStringPlain = [] {
   std::array<bool, 256> table{};
-  for (int c = 0; c < 0x80; ++c) table[c] = true;
-  for (unsigned char c : {'"', '\'', '\\', '\n', '\r'}) table[c] = false;
+  for (std::size_t c = 0; c < 0x80; ++c) table[c] = true;
+  for (const char c : {'"', '\'', '\\', '\n', '\r'}) table[static_cast<std::uint8_t>(c)] = false;
   return table;
 }();
 

@@ -101,7 +101,7 @@ std::string to_valid_utf8(std::string_view s) {
 
 std::size_t count_code_points(std::string_view s) noexcept {
   std::size_t n = 0;
-  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  for (const char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   return n;
 }
 

@@ -140,7 +140,7 @@ Uri Uri::from_absolute_path(std::string_view path) {
   std::size_t fs_size = 0;
   for_each_piece([&](std::string_view piece) {
     href_size += 1 + piece.size();
-    for (char c : piece) href_size += kFilePathSet.contains(static_cast<unsigned char>(c)) ? 2 : 0;
+    for (char c : piece) href_size += kFilePathSet.contains(static_cast<unsigned char>(c)) ? 2u : 0u;
     fs_size += 1 + piece.size();
   });
   if (fs_size == 0) {
