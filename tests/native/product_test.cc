@@ -35,7 +35,9 @@ TEST(ProductFindAll, OneProductPerTargetNamedByItsName) {
 
 TEST(ProductTargetLookup, FirstTargetOfTheCurrentProfileWithTheName) {
   TempTree tree;
-  auto module = module_with(tree, "{ targets: [{ name: 'a', n: 1 }, { name: 'b' }, { name: 'a', n: 2 }] }");
+  // A null target matches the empty name and still gives no configuration.
+  auto module =
+      module_with(tree, "{ targets: [null, { name: 'a', n: 1 }, { name: 'b' }, { name: 'a', n: 2 }, { n: 3 }] }");
   struct Case {
     std::string name;
     const char* config;  // null: no such target
