@@ -1,16 +1,34 @@
-// The `tessaly` command line: argument parsing, help texts, exit codes, and the two commands.
+// The `tessaly` command line: argument parsing, help texts, exit codes, and the commands.
 //
-// Exit codes: 0 success, 1 failure (a folder that cannot be scanned, a module that cannot be loaded),
-// 2 usage error (unknown command or option, a missing option value, too many folders).
+// Exit codes: 0 success, 1 failure (a folder that cannot be scanned; for check, errors found or too many
+// warnings), 2 usage error (unknown command or option, a missing or wrong option value, too many folders,
+// an empty folder argument, a URL that is not file:).
 import { createRequire } from 'node:module';
-import { statSync } from 'node:fs';
+import { readdirSync, statSync } from 'node:fs';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
+import { gatherWorkspace } from '../check/model.mjs';
+import { check, RULES, RULE_IDS, selectRules } from '../check/rules.mjs';
+import { counts, formatJson, formatSarif, formatText } from '../check/format.mjs';
 import { LineIndex } from './positions.mjs';
-import { renderTree } from './tree.mjs';
+import { palette, renderTree } from './tree.mjs';
 import { scanWorkspace } from './workspace.mjs';
 
 const require = createRequire(import.meta.url);
+
+// Version of the `refs --json` document and of each `refs --format ndjson` line.
+export const REFS_FORMAT_VERSION = 2;
+
+/** The options every command takes, with the descriptions starting at `column`. */
+function commonOptions(column) {
+  const pad = (name) => `  ${name}`.padEnd(column);
+  return [
+    `${pad('--color WHEN')}colours: always, never or auto (the default: on a terminal,`,
+    `${''.padEnd(column)}unless NO_COLOR is set; FORCE_COLOR=1 or 0 overrides auto)`,
+    `${pad('-h, --help')}show this help`,
+    `${pad('-v, --version')}print the version`,
+  ].join('\n');
+}
 
 const HELP = {
   main: `Usage: tessaly <command> [options]
@@ -21,6 +39,7 @@ resource directories with their qualifiers, and the entries of element files.
 Commands:
   scan [folder]   print the workspace as a tree (or as JSON with --json)
   refs [folder]   list element entries as file:line:column with their references
+  check [folder]  find mistakes in resources and in the references to them
 
 Options:
   -h, --help      show this help; \`tessaly <command> --help\` shows a command's help
@@ -28,20 +47,20 @@ Options:
 
 The folder is a path or a file: URI and defaults to the current directory.
 `,
-  scan: `Usage: tessaly scan [folder] [--json]
+  scan: `Usage: tessaly scan [folder] [--json] [--color WHEN]
 
 Prints the projects under the folder with their modules, each module's products
 with their source and resource folders, the resource directories with their
-qualifiers, and the element files with the number of entries in each.
+qualifiers, and the element files with the number of entries in each. Modules
+that the project names but that cannot be loaded are shown with the reason.
 
 Options:
   --json          print one JSON document instead of the tree
-  -h, --help      show this help
+${commonOptions(18)}
 
 The folder is a path or a file: URI and defaults to the current directory.
-Colours are used only when stdout is a terminal and NO_COLOR is not set.
 `,
-  refs: `Usage: tessaly refs [folder] [--name NAME]... [--type TYPE]... [--json]
+  refs: `Usage: tessaly refs [folder] [--name NAME]... [--type TYPE]... [--format FORMAT]
 
 Lists every named entry of the element files under the folder as
   file:line:column  app.<type>.<name>  $<type>:<name>
@@ -51,9 +70,30 @@ Options:
   --name NAME     only entries with this name (may be repeated)
   --type TYPE     only entries of this element type, such as string or color
                   (may be repeated)
-  --json          print one JSON array instead of lines
-  -h, --help      show this help
+  --format FORMAT text (the default), json (one document) or ndjson (one entry
+                  a line, for pipes)
+  --json          the same as --format json
+${commonOptions(18)}
 
+The folder is a path or a file: URI and defaults to the current directory.
+`,
+  check: `Usage: tessaly check [folder] [--rule ID]... [--disable ID]... [--max-warnings N] [--format FORMAT]
+
+Finds mistakes in the resources of the workspace and in the references to them,
+and prints each with file:line:column.
+
+Rules (severity; * = off unless asked for with --rule):
+${RULES.map((r) => `  ${r.id.padEnd(27)}${r.severity}${r.enabled === false ? ' *' : ''}`).join('\n')}
+
+Options:
+  --rule ID           also run this rule (may be repeated)
+  --disable ID        do not run this rule (may be repeated)
+  --max-warnings N    fail when there are more than N warnings
+  --format FORMAT     text (the default), json or sarif (SARIF 2.1.0)
+${commonOptions(22)}
+
+Exit code 0 when there is no error (and no more warnings than --max-warnings
+allows), 1 otherwise, 2 for a usage error.
 The folder is a path or a file: URI and defaults to the current directory.
 `,
 };
@@ -67,15 +107,59 @@ class UsageError extends Error {
 
 class Failure extends Error {}
 
-function parse(command, args, options) {
-  try {
-    return parseArgs({ args, options: { ...options, help: { type: 'boolean', short: 'h' } }, allowPositionals: true });
-  } catch (error) {
-    if (typeof error.code === 'string' && error.code.startsWith('ERR_PARSE_ARGS_')) {
-      throw new UsageError(error.message, command);
-    }
-    throw error;
+/** Not an error: an answer (help or version) that ends the command with exit 0. */
+class Answer {
+  constructor(text) {
+    this.text = text;
   }
+}
+
+const SHARED_OPTIONS = {
+  help: { type: 'boolean', short: 'h' },
+  version: { type: 'boolean', short: 'v' },
+  color: { type: 'string' },
+};
+
+/**
+ * Parses the arguments of a command against its options with messages of our own: an unknown option, an
+ * option that needs a value and has none, and a value given to an option that takes none.
+ */
+function parse(command, args, options) {
+  const all = { ...options, ...SHARED_OPTIONS };
+  const { tokens } = parseArgs({ args, options: all, strict: false, tokens: true, allowPositionals: true });
+  const values = {};
+  const positionals = [];
+  for (const token of tokens) {
+    if (token.kind === 'positional') {
+      positionals.push(token.value);
+      continue;
+    }
+    if (token.kind === 'option-terminator') continue;
+    const spec = all[token.name];
+    if (!spec || (token.rawName.length === 2 && spec.short !== token.rawName[1])) {
+      throw new UsageError(`unknown option '${token.rawName}'`, command);
+    }
+    if (spec.type === 'boolean') {
+      if (token.value !== undefined) throw new UsageError(`option '${token.rawName}' takes no value`, command);
+      values[token.name] = true;
+      continue;
+    }
+    if (token.value === undefined || (!token.inlineValue && token.value.startsWith('-'))) {
+      throw new UsageError(`option '${token.rawName}' needs a value`, command);
+    }
+    if (spec.multiple) (values[token.name] ??= []).push(token.value);
+    else values[token.name] = token.value;
+  }
+  if (values.help) throw new Answer(HELP[command ?? 'main']);
+  if (values.version) throw new Answer(`${version()}\n`);
+  return { values, positionals };
+}
+
+function oneOf(command, option, value, allowed) {
+  if (value !== undefined && !allowed.includes(value)) {
+    throw new UsageError(`option '--${option}' takes ${allowed.join(', ')}, not '${value}'`, command);
+  }
+  return value;
 }
 
 function loadModule() {
@@ -87,9 +171,14 @@ function loadModule() {
 }
 
 /** Makes the Uri of the folder argument: a file: URI as given, anything else a path from `cwd`. */
-function workspaceUri(tessaly, argument, cwd) {
+function workspaceUri(tessaly, command, argument, cwd) {
   const text = argument ?? '.';
-  const uri = /^file:/i.test(text) ? tessaly.Uri.file(text) : tessaly.Uri.file(path.resolve(cwd, text));
+  if (text === '') throw new UsageError('the folder argument is empty; give a folder path or a file: URI', command);
+  const scheme = /^([A-Za-z][A-Za-z0-9+.-]+):/.exec(text)?.[1];
+  if (scheme && scheme.toLowerCase() !== 'file') {
+    throw new UsageError(`${text} is a ${scheme}: URL; give a folder path or a file: URI`, command);
+  }
+  const uri = scheme ? tessaly.Uri.file(text) : tessaly.Uri.file(path.resolve(cwd, text));
   if (!uri.fsPath) throw new Failure(`${text} does not name a local folder`);
   let stats;
   try {
@@ -99,6 +188,12 @@ function workspaceUri(tessaly, argument, cwd) {
     throw new Failure(`cannot read ${uri.fsPath}: ${reason}`);
   }
   if (!stats.isDirectory()) throw new Failure(`${uri.fsPath} is not a folder`);
+  try {
+    readdirSync(uri.fsPath);
+  } catch (error) {
+    const reason = error.code === 'EACCES' ? 'permission denied' : error.message;
+    throw new Failure(`cannot read ${uri.fsPath}: ${reason}`);
+  }
   return uri;
 }
 
@@ -109,8 +204,8 @@ function onlyFolder(command, positionals) {
   return positionals[0];
 }
 
-/** A one-line progress report on a terminal, drawn only when a scan takes a while. */
-function progressLine(stream) {
+/** A one-line progress report on a terminal, drawn only when the work takes a while. */
+function progressLine(stream, describe) {
   if (!stream.isTTY) return { update() {}, done() {} };
   const started = Date.now();
   let drawnAt = 0;
@@ -119,10 +214,7 @@ function progressLine(stream) {
       const now = Date.now();
       if (now - started < 500 || now - drawnAt < 100) return;
       drawnAt = now;
-      stream.write(
-        `\r\u001b[2Kscanning: ${totals.projects} projects, ${totals.elementFiles} element files, ` +
-          `${totals.entries} entries`,
-      );
+      stream.write(`\r\u001b[2K${describe(totals)}`);
     },
     done() {
       if (drawnAt) stream.write('\r\u001b[2K');
@@ -135,9 +227,10 @@ function prunedComponent(fsPath) {
   return fsPath.split('/').find((c) => c === 'node_modules' || c === 'oh_modules' || c.startsWith('.'));
 }
 
-function scanFolder(io, command, folder) {
+/** Loads the module, checks the folder and warns when it lies where the project search never looks. */
+function openFolder(io, command, folder) {
   const tessaly = loadModule();
-  const uri = workspaceUri(tessaly, folder, io.cwd);
+  const uri = workspaceUri(tessaly, command, folder, io.cwd);
   const pruned = prunedComponent(uri.fsPath);
   if (pruned) {
     io.stderr.write(
@@ -145,7 +238,15 @@ function scanFolder(io, command, folder) {
         '(like node_modules, oh_modules and hidden folders): nothing below it is found\n',
     );
   }
-  const progress = progressLine(io.stderr);
+  return { tessaly, uri };
+}
+
+function scanFolder(io, command, folder) {
+  const { tessaly, uri } = openFolder(io, command, folder);
+  const progress = progressLine(
+    io.stderr,
+    (t) => `scanning: ${t.projects} projects, ${t.elementFiles} element files, ${t.entries} entries`,
+  );
   try {
     return scanWorkspace(tessaly, uri, { onProgress: (totals) => progress.update(totals) });
   } finally {
@@ -153,22 +254,44 @@ function scanFolder(io, command, folder) {
   }
 }
 
-function useColours(io) {
+/**
+ * Whether to write colours: --color always/never, else FORCE_COLOR (0 or false: no; anything else: yes),
+ * else a terminal on stdout without NO_COLOR.
+ */
+function useColours(io, command, values) {
+  const when = oneOf(command, 'color', values.color, ['always', 'never', 'auto']) ?? 'auto';
+  if (when !== 'auto') return when === 'always';
+  const force = io.env.FORCE_COLOR;
+  if (force !== undefined) return !['0', 'false'].includes(force.toLowerCase());
   return Boolean(io.stdout.isTTY) && !io.env.NO_COLOR;
+}
+
+/** Paths as a compiler prints them: relative to the current directory when below it, else absolute. */
+function displayPath(io) {
+  return (fsPath) => {
+    const relative = path.relative(io.cwd, fsPath);
+    return relative && !relative.startsWith('..') && !path.isAbsolute(relative) ? relative : fsPath;
+  };
 }
 
 function scan(io, args) {
   const { values, positionals } = parse('scan', args, { json: { type: 'boolean' } });
-  if (values.help) return io.stdout.write(HELP.scan);
+  const colours = useColours(io, 'scan', values);
   const { document } = scanFolder(io, 'scan', onlyFolder('scan', positionals));
   if (values.json) io.stdout.write(`${JSON.stringify(document, null, 2)}\n`);
-  else io.stdout.write(renderTree(document, { colours: useColours(io) }));
+  else io.stdout.write(renderTree(document, { colours }));
+  for (const project of document.projects) {
+    for (const ignored of project.ignoredModules) {
+      const name = ignored.name ? `module '${ignored.name}'` : 'a module';
+      io.stderr.write(`tessaly scan: warning: ${name} of ${project.path} is not loaded: ${ignored.reason}\n`);
+    }
+  }
 }
 
 /** The entries of the scanned element files, with line and column of each name and value. */
 export function entries(files, { names = [], types = [] } = {}) {
   const result = [];
-  for (const { path: filePath, uri, fsPath, file, references } of files) {
+  for (const { path: filePath, uri, fsPath, file, references, context } of files) {
     const lines = new LineIndex(file.getContent());
     for (const reference of references) {
       const type = reference.getElementType();
@@ -194,6 +317,12 @@ export function entries(files, { names = [], types = [] } = {}) {
         valueEnd: reference.getValueEnd(),
         valueLine: valueAt.line,
         valueColumn: valueAt.column,
+        project: context.project,
+        module: context.module,
+        modulePath: context.modulePath,
+        product: context.product,
+        products: context.products,
+        resourceDirectory: context.resourceDirectory,
       });
     }
   }
@@ -205,28 +334,89 @@ function refs(io, args) {
     name: { type: 'string', multiple: true },
     type: { type: 'string', multiple: true },
     json: { type: 'boolean' },
+    format: { type: 'string' },
   });
-  if (values.help) return io.stdout.write(HELP.refs);
+  let format = oneOf('refs', 'format', values.format, ['text', 'json', 'ndjson']);
+  if (values.json) {
+    if (format !== undefined && format !== 'json') {
+      throw new UsageError(`--json and --format ${format} contradict each other`, 'refs');
+    }
+    format = 'json';
+  }
+  const colours = useColours(io, 'refs', values);
   const { files } = scanFolder(io, 'refs', onlyFolder('refs', positionals));
   const found = entries(files, { names: values.name, types: values.type });
-  if (values.json) {
+  if (format === 'json') {
     const shown = found.map(({ fsPath, ...entry }) => entry);
-    return io.stdout.write(`${JSON.stringify(shown, null, 2)}\n`);
+    io.stdout.write(`${JSON.stringify({ version: REFS_FORMAT_VERSION, entries: shown }, null, 2)}\n`);
+    return;
   }
-  // Paths as a compiler prints them: relative to the current directory when below it, else absolute.
-  const display = (fsPath) => {
-    const relative = path.relative(io.cwd, fsPath);
-    return relative && !relative.startsWith('..') && !path.isAbsolute(relative) ? relative : fsPath;
-  };
-  const lines = found.map((e) => `${display(e.fsPath)}:${e.line}:${e.column}  ${e.ets}  ${e.json}\n`);
+  if (format === 'ndjson') {
+    io.stdout.write(found.map(({ fsPath, ...entry }) => `${JSON.stringify({ version: REFS_FORMAT_VERSION, ...entry })}\n`).join(''));
+    return;
+  }
+  // On a terminal the location is coloured as search tools colour theirs: the path magenta, the numbers green.
+  const c = palette(colours);
+  const display = displayPath(io);
+  const lines = found.map(
+    (e) => `${c.magenta(display(e.fsPath))}:${c.green(String(e.line))}:${c.green(String(e.column))}  ${e.ets}  ${e.json}\n`,
+  );
   io.stdout.write(lines.join(''));
+}
+
+function checkCommand(io, args) {
+  const { values, positionals } = parse('check', args, {
+    rule: { type: 'string', multiple: true },
+    disable: { type: 'string', multiple: true },
+    'max-warnings': { type: 'string' },
+    format: { type: 'string' },
+  });
+  const format = oneOf('check', 'format', values.format, ['text', 'json', 'sarif']) ?? 'text';
+  let maxWarnings = Infinity;
+  if (values['max-warnings'] !== undefined) {
+    if (!/^\d+$/.test(values['max-warnings'])) {
+      throw new UsageError(`option '--max-warnings' takes a whole number, not '${values['max-warnings']}'`, 'check');
+    }
+    maxWarnings = Number(values['max-warnings']);
+  }
+  let rules;
+  try {
+    rules = selectRules({ enable: values.rule, disable: values.disable });
+  } catch (error) {
+    if (error instanceof RangeError) throw new UsageError(error.message, 'check');
+    throw error;
+  }
+  const colours = useColours(io, 'check', values);
+  const { tessaly, uri } = openFolder(io, 'check', onlyFolder('check', positionals));
+  const progress = progressLine(
+    io.stderr,
+    (t) => `checking: ${t.projects} projects, ${t.elementFiles} element files, ${t.sourceFiles} source files`,
+  );
+  let model;
+  try {
+    model = gatherWorkspace(tessaly, uri, { onProgress: (totals) => progress.update(totals) });
+  } finally {
+    progress.done();
+  }
+  const findings = check(tessaly, model, { rules });
+  const checked = { elementFiles: model.elementFiles.size, sourceFiles: model.sourceFiles.size };
+  const tool = { name: 'tessaly', version: version() };
+  if (format === 'json') io.stdout.write(formatJson(findings, { model, rules, tool, checked }));
+  else if (format === 'sarif') io.stdout.write(formatSarif(findings, { model, rules, tool }));
+  else io.stdout.write(formatText(findings, { colours: palette(colours), display: displayPath(io), checked }));
+  const { errors, warnings } = counts(findings);
+  if (warnings > maxWarnings) {
+    io.stderr.write(`tessaly check: ${warnings} warnings, more than --max-warnings ${maxWarnings} allows\n`);
+  }
+  return errors > 0 || warnings > maxWarnings ? 1 : 0;
 }
 
 function version() {
   return require('../../package.json').version;
 }
 
-const COMMANDS = { scan, refs };
+const COMMANDS = { scan, refs, check: checkCommand };
+export { RULE_IDS };
 
 /**
  * Runs the command line with `argv` (without the node and script paths).
@@ -246,19 +436,21 @@ export function main(
       return 0;
     }
     if (first === undefined || first.startsWith('-')) {
-      const { values, positionals } = parse(undefined, argv, { version: { type: 'boolean', short: 'v' } });
-      if (values.version) return io.stdout.write(`${version()}\n`), 0;
-      if (values.help) return io.stdout.write(HELP.main), 0;
+      const { positionals } = parse(undefined, argv, {});
       throw new UsageError(positionals.length ? `unknown command '${positionals[0]}'` : 'no command given');
     }
     if (!COMMANDS[first]) throw new UsageError(`unknown command '${first}'`);
     command = first;
-    COMMANDS[first](io, rest);
-    return 0;
+    return COMMANDS[first](io, rest) ?? 0;
   } catch (error) {
+    if (error instanceof Answer) {
+      io.stdout.write(error.text);
+      return 0;
+    }
     if (error instanceof UsageError) {
       const name = error.command ? `tessaly ${error.command}` : 'tessaly';
-      io.stderr.write(`${name}: ${error.message}\nRun '${name} --help' for usage.\n`);
+      const usage = HELP[error.command ?? 'main'].split('\n')[0];
+      io.stderr.write(`${name}: ${error.message}\n${usage}\nRun '${name} --help' for more.\n`);
       return 2;
     }
     if (error instanceof Failure) {

@@ -1,6 +1,6 @@
 // Renders the scan document (workspace.mjs) as an indented tree for people.
 
-const CODES = { bold: 1, dim: 2, red: 31, green: 32, yellow: 33, cyan: 36 };
+const CODES = { bold: 1, dim: 2, underline: 4, red: 31, green: 32, yellow: 33, magenta: 35, cyan: 36 };
 
 /** @param {boolean} enabled whether ANSI colours may be written */
 export function palette(enabled) {
@@ -51,10 +51,18 @@ function nodes(document, c) {
 
   return document.projects.map((project) => ({
     label: `project ${c.bold(project.path)}`,
-    children: project.modules.map((m) => ({
-      label: `module ${c.cyan(named(m.name))}  ${c.dim(m.path)}`,
-      children: m.products.map(product),
-    })),
+    children: [
+      ...project.modules.map((m) => ({
+        label:
+          `module ${c.cyan(named(m.name))}  ${c.dim(m.path)}` +
+          (m.profileName && m.profileName !== m.name ? c.dim(`  (profile name ${m.profileName})`) : ''),
+        children: m.products.map(product),
+      })),
+      ...project.ignoredModules.map((m) => ({
+        label: `module ${c.cyan(named(m.name))}  ${c.dim(m.srcPath === null ? '(no srcPath)' : m.path)}  ${c.red(`(not loaded: ${m.reason})`)}`,
+        children: [],
+      })),
+    ],
   }));
 }
 

@@ -7,8 +7,12 @@
 // Modules, products, source and resource folders keep the order of the build profiles.
 import { statSync } from 'node:fs';
 import path from 'node:path';
+import { ignoredReason, moduleEntries } from '../check/model.mjs';
 
-export const DOCUMENT_VERSION = 1;
+// 2: modules carry the name the project's list gives them ("name") beside the profile's own
+// ("profileName"), projects list the modules that cannot be loaded ("ignoredModules"), and the totals
+// count each resource directory and element file once, however many products reach it.
+export const DOCUMENT_VERSION = 2;
 
 /** Compares texts by code point (the byte order of their UTF-8 forms), unlike `<` on UTF-16 units. */
 export function compareCodePoints(a, b) {
@@ -43,10 +47,13 @@ export function scanWorkspace(tessaly, workspace, { onProgress = () => {} } = {}
   const location = (uri) => ({ path: relative(uri.fsPath), uri: uri.toString() });
 
   const totals = { projects: 0, modules: 0, products: 0, resourceDirectories: 0, elementFiles: 0, entries: 0 };
-  const seenFiles = new Set();
+  const seenDirectories = new Set();
+  const seenFiles = new Map();
   const files = [];
+  // Where the walk is: what `refs` tells about each entry.
+  const at = { project: null, module: null, product: null };
 
-  function elementFiles(directory) {
+  function elementFiles(directory, context) {
     const elements = ElementDirectory.from(directory);
     if (!elements) return { elementDirectory: null, elementFiles: [] };
     const found = sortedBy(
@@ -55,16 +62,22 @@ export function scanWorkspace(tessaly, workspace, { onProgress = () => {} } = {}
     );
     const result = [];
     for (const { file, uri } of found) {
-      const references = ElementJsonFileReference.findAll(file);
-      totals.elementFiles += 1;
-      totals.entries += references.length;
-      onProgress(totals);
-      result.push({ name: path.basename(uri.fsPath), ...location(uri), entries: references.length });
       const key = uri.toString();
-      if (!seenFiles.has(key)) {
-        seenFiles.add(key);
-        files.push({ ...location(uri), fsPath: uri.fsPath, file, references });
+      let seen = seenFiles.get(key);
+      if (!seen) {
+        const references = ElementJsonFileReference.findAll(file);
+        totals.elementFiles += 1;
+        totals.entries += references.length;
+        onProgress(totals);
+        seen = { ...location(uri), fsPath: uri.fsPath, file, references, context: { ...context, products: [] } };
+        seenFiles.set(key, seen);
+        files.push(seen);
       }
+      const reachedBy = { module: at.module.name, modulePath: at.module.path, product: at.product };
+      if (!seen.context.products.some((p) => p.modulePath === reachedBy.modulePath && p.product === reachedBy.product)) {
+        seen.context.products.push(reachedBy);
+      }
+      result.push({ name: path.basename(uri.fsPath), ...location(uri), entries: seen.references.length });
     }
     return { elementDirectory: location(elements.getUri()), elementFiles: result };
   }
@@ -75,21 +88,32 @@ export function scanWorkspace(tessaly, workspace, { onProgress = () => {} } = {}
       ({ uri }) => path.basename(uri.fsPath),
     );
     return found.map(({ directory, uri }) => {
-      totals.resourceDirectories += 1;
+      if (!seenDirectories.has(uri.fsPath)) {
+        seenDirectories.add(uri.fsPath);
+        totals.resourceDirectories += 1;
+      }
       const qualifiers = directory.getQualifiers();
       const fixed = typeof qualifiers === 'string';
-      return {
+      const described = {
         name: path.basename(uri.fsPath),
         ...location(uri),
         kind: fixed ? qualifiers : 'qualifier',
         qualifiers: fixed ? [] : qualifiers.map((q) => ({ type: q.qualifier_type, value: q.qualifier_value })),
-        ...elementFiles(directory),
       };
+      const context = {
+        project: at.project,
+        module: at.module.name,
+        modulePath: at.module.path,
+        product: at.product,
+        resourceDirectory: described,
+      };
+      return { ...described, ...elementFiles(directory, context) };
     });
   }
 
   function product(target) {
     totals.products += 1;
+    at.product = target.getName();
     const folder = (uri) => ({ ...location(uri), exists: isDirectory(uri.fsPath) });
     const resourceFolders = target.getResourceDirectories().map(folder);
     const resources = [];
@@ -105,13 +129,12 @@ export function scanWorkspace(tessaly, workspace, { onProgress = () => {} } = {}
     };
   }
 
-  function module(found) {
+  function module(found, listName) {
     totals.modules += 1;
-    return {
-      name: found.getModuleName(),
-      ...location(found.getUri()),
-      products: Product.findAll(found).map(product),
-    };
+    const profileName = found.getModuleName();
+    const described = { name: listName || profileName, profileName, ...location(found.getUri()) };
+    at.module = described;
+    return { ...described, products: Product.findAll(found).map(product) };
   }
 
   const detector = ProjectDetector.create(workspace.toString());
@@ -121,7 +144,20 @@ export function scanWorkspace(tessaly, workspace, { onProgress = () => {} } = {}
   ).map(({ project, uri }) => {
     totals.projects += 1;
     onProgress(totals);
-    return { ...location(uri), modules: Module.findAll(project).map(module) };
+    at.project = relative(uri.fsPath);
+    const entries = moduleEntries(uri.fsPath, project.getParsedBuildProfile(), Module.findAll(project));
+    return {
+      ...location(uri),
+      modules: entries.filter((e) => e.module).map((e) => module(e.module, e.name)),
+      ignoredModules: entries
+        .filter((e) => !e.module)
+        .map((e) => ({
+          name: e.name,
+          srcPath: e.srcPath,
+          ...location(tessaly.Uri.file(e.fsPath)),
+          reason: ignoredReason(e),
+        })),
+    };
   });
 
   const document = {

@@ -1,0 +1,424 @@
+// The workspace model that the check rules read: projects with the modules their "modules" list names,
+// each product with its source folders and resource roots, the resource directories of every root (and
+// the folders of a root that are no resource directory), every element file once with its entries, and
+// every source file once with the references written in it.
+//
+// Everything is read through the module's own classes; nothing here parses a build profile or an element
+// file a second time. The pieces can be made again one at a time (`readElementFile`, `readSourceFile`,
+// `gatherResourceRoot`), so that a long-running host can refresh a file or a root and run the rules again.
+import { readdirSync, readFileSync, statSync } from 'node:fs';
+import path from 'node:path';
+import { LineIndex } from '../cli/positions.mjs';
+
+/** Folders that no walk of ours enters: dependencies and hidden folders. */
+export function isPrunedName(name) {
+  return name === 'node_modules' || name === 'oh_modules' || name.startsWith('.');
+}
+
+const FIXED_DIRECTORIES = new Set(['base', 'rawfile', 'resfile']);
+
+/** Lines and columns of "at line L, column C" at the end of a reader message. */
+const AT_POSITION = /^(.*?)(?: at line (\d+), column (\d+))?$/s;
+
+/**
+ * One element file, read through `ElementJsonFile` and `ElementJsonFileReference`.
+ * @param {object} file an ElementJsonFile instance
+ * @param {object} directory the resource directory model it belongs to (or null)
+ */
+export function readElementFile(tessaly, file, directory = null) {
+  const uri = file.getUri();
+  const content = file.getContent();
+  const entries = tessaly.ElementJsonFileReference.findAll(file).map((reference) => ({
+    type: reference.getElementType(),
+    name: reference.getNameText(),
+    value: reference.getValueText(),
+    nameStart: reference.getNameStart(),
+    nameEnd: reference.getNameEnd(),
+    valueStart: reference.getValueStart(),
+    valueEnd: reference.getValueEnd(),
+  }));
+  let error = null;
+  try {
+    file.parse();
+  } catch (thrown) {
+    error = describeParseFailure(String(thrown?.message ?? thrown), uri.fsPath, content);
+  }
+  let lines = null;
+  return {
+    fsPath: uri.fsPath,
+    uri: uri.toString(),
+    directory,
+    content,
+    entries,
+    error,
+    /** 1-based line and column of a code-point offset into the content. */
+    locate(offset) {
+      lines ??= new LineIndex(content);
+      return lines.locate(Math.min(offset, lines.length));
+    },
+  };
+}
+
+function describeParseFailure(message, fsPath, content) {
+  if (content === '') {
+    let size = 0;
+    try {
+      size = statSync(fsPath).size;
+    } catch {
+      // gone or unreadable: the size stays 0
+    }
+    return {
+      message: size > 0 ? 'cannot be read as UTF-8 text' : 'is empty; an element file holds one JSON object',
+      line: null,
+      column: null,
+    };
+  }
+  const prefix = `Invalid JSON5 in ${fsPath}: `;
+  const stripped = message.startsWith(prefix) ? message.slice(prefix.length) : message;
+  const [, text, line, column] = AT_POSITION.exec(stripped);
+  return { message: text, line: line ? Number(line) : null, column: column ? Number(column) : null };
+}
+
+// ---- source files --------------------------------------------------------------------------------------
+
+// `app.<type>.<name>` outside longer identifiers and member chains (`myapp.string.x`, `this.app.string.x`).
+const CODE_REFERENCE = /(?<![\w$.])app\.([A-Za-z_]\w*)\.(\w+)(?![\w$])/g;
+// `$<type>:<name>`; a third part (`$<namespace>:<type>:<name>`) belongs to another namespace.
+const JSON_REFERENCE = /(?<![\w$])\$([A-Za-z_]\w*):(\w+)(?![\w$:])/g;
+
+/** Source files larger than this are not read (generated bundles, logs). */
+export const SOURCE_SIZE_LIMIT = 8 * 1024 * 1024;
+
+const utf8 = new TextDecoder('utf-8', { fatal: true });
+
+export function isJsonSource(fsPath) {
+  return fsPath.endsWith('.json') || fsPath.endsWith('.json5');
+}
+
+/** The references written in one text. `index` is the UTF-16 index of the reference's first character. */
+export function findReferences(text, json) {
+  const pattern = json ? JSON_REFERENCE : CODE_REFERENCE;
+  const found = [];
+  pattern.lastIndex = 0;
+  for (let match = pattern.exec(text); match !== null; match = pattern.exec(text)) {
+    found.push({ type: match[1], name: match[2], index: match.index, length: match[0].length });
+  }
+  return found;
+}
+
+/**
+ * One source file: its text and the references in it, or null when it is not a regular text file
+ * (binary, not UTF-8, too large, unreadable).
+ */
+export function readSourceFile(fsPath) {
+  let bytes;
+  try {
+    const stats = statSync(fsPath);
+    if (!stats.isFile() || stats.size > SOURCE_SIZE_LIMIT) return null;
+    bytes = readFileSync(fsPath);
+  } catch {
+    return null;
+  }
+  if (bytes.subarray(0, 8192).includes(0)) return null;
+  let text;
+  try {
+    text = utf8.decode(bytes);
+  } catch {
+    return null;
+  }
+  const json = isJsonSource(fsPath);
+  return { fsPath, json, text, references: findReferences(text, json), products: [], locate: indexLocator(text) };
+}
+
+/** 1-based line and column (in code points) of UTF-16 indexes into one text. */
+export function indexLocator(text) {
+  let starts = null;
+  return (index) => {
+    if (starts === null) {
+      starts = [0];
+      for (let at = text.indexOf('\n'); at !== -1; at = text.indexOf('\n', at + 1)) starts.push(at + 1);
+    }
+    let low = 0;
+    let high = starts.length - 1;
+    while (low < high) {
+      const middle = (low + high + 1) >> 1;
+      if (starts[middle] <= index) low = middle;
+      else high = middle - 1;
+    }
+    return { line: low + 1, column: [...text.slice(starts[low], index)].length + 1 };
+  };
+}
+
+/**
+ * The files below `folder` that a reference scan reads: regular files, not below a pruned folder nor
+ * below one of the `excluded` folders. Calls `visit(fsPath)` for each.
+ */
+function walkSources(folder, excluded, visit) {
+  const pending = [folder];
+  while (pending.length > 0) {
+    const current = pending.pop();
+    if (excluded.has(current)) continue;
+    let entries;
+    try {
+      entries = readdirSync(current, { withFileTypes: true });
+    } catch {
+      continue;
+    }
+    for (const entry of entries) {
+      if (isPrunedName(entry.name)) continue;
+      const child = path.join(current, entry.name);
+      if (entry.isDirectory()) pending.push(child);
+      else if (entry.isFile()) visit(child);
+    }
+  }
+}
+
+// ---- resource roots ------------------------------------------------------------------------------------
+
+/**
+ * One resource root: its resource directories with their element files, and the folders in it that the
+ * lookup skips (no fixed name, no qualifier name). `elementFiles` is the workspace's map of element files
+ * by path, so that a file reached through several roots or products is read once.
+ */
+export function gatherResourceRoot(tessaly, resource, elementFiles = new Map()) {
+  const { ResourceDirectory, ElementDirectory, ElementJsonFile } = tessaly;
+  const fsPath = resource.getUri().fsPath;
+  const root = { fsPath, directories: [], skippedFolders: [], products: [] };
+  for (const found of ResourceDirectory.findAll(resource)) {
+    const dirPath = found.getUri().fsPath;
+    const qualifiers = found.getQualifiers();
+    const fixed = typeof qualifiers === 'string';
+    const directory = {
+      root,
+      name: path.basename(dirPath),
+      fsPath: dirPath,
+      kind: fixed ? qualifiers : 'qualifier',
+      qualifiers: fixed ? [] : qualifiers.map((q) => ({ type: q.qualifier_type, value: q.qualifier_value })),
+      elementFiles: [],
+    };
+    const elements = ElementDirectory.from(found);
+    if (elements) {
+      for (const file of ElementJsonFile.findAll(elements)) {
+        const key = file.getUri().fsPath;
+        let model = elementFiles.get(key);
+        if (!model) {
+          model = readElementFile(tessaly, file, directory);
+          elementFiles.set(key, model);
+        }
+        directory.elementFiles.push(model);
+      }
+    }
+    root.directories.push(directory);
+  }
+  const known = new Set(root.directories.map((d) => d.name));
+  let listing = [];
+  try {
+    listing = readdirSync(fsPath, { withFileTypes: true });
+  } catch {
+    // a root that cannot be listed has no folders to report
+  }
+  for (const entry of listing) {
+    if (!entry.isDirectory() || known.has(entry.name) || entry.name.startsWith('.')) continue;
+    if (FIXED_DIRECTORIES.has(entry.name) || tessaly.QualifierUtils.analyzeQualifier(entry.name).length > 0) continue;
+    root.skippedFolders.push({ name: entry.name, fsPath: path.join(fsPath, entry.name) });
+  }
+  return root;
+}
+
+// ---- projects and modules ------------------------------------------------------------------------------
+
+function isDirectory(fsPath) {
+  try {
+    return statSync(fsPath).isDirectory();
+  } catch {
+    return false;
+  }
+}
+
+/** Why `Module.create` gave nothing for a folder, as far as the file system tells. */
+export function moduleFailure(folder) {
+  if (!isDirectory(folder)) return 'its folder does not exist';
+  const profile = path.join(folder, 'build-profile.json5');
+  let stats;
+  try {
+    stats = statSync(profile);
+  } catch {
+    return 'it has no build-profile.json5';
+  }
+  if (!stats.isFile()) return 'its build-profile.json5 is not a file';
+  try {
+    readFileSync(profile);
+  } catch (error) {
+    return `its build-profile.json5 cannot be read (${error.code ?? error.message})`;
+  }
+  return 'its build-profile.json5 is not a JSON5 object with a "targets" array';
+}
+
+/** Why a "modules" entry gave no module. */
+export function ignoredReason(entry) {
+  return entry.srcPath === null ? 'the entry has no "srcPath"' : moduleFailure(entry.fsPath);
+}
+
+/**
+ * The entries of a project's "modules" list, each matched with the module `Module.findAll` made for it
+ * (or null when it made none). `Module.findAll` keeps the order of the list and leaves out the entries
+ * that give no module, so the two lists are matched in one pass.
+ */
+export function moduleEntries(projectPath, profile, modules) {
+  const list = Array.isArray(profile?.modules) ? profile.modules : [];
+  let next = 0;
+  return list.map((item, index) => {
+    const object = item !== null && typeof item === 'object' && !Array.isArray(item) ? item : {};
+    const srcPath = typeof object.srcPath === 'string' ? object.srcPath : null;
+    const name = typeof object.name === 'string' ? object.name : '';
+    const fsPath = path.resolve(projectPath, srcPath ?? '');
+    let module = null;
+    if (next < modules.length && modules[next].getUri().fsPath === fsPath) module = modules[next++];
+    return { index, name, srcPath, fsPath, module };
+  });
+}
+
+/** Line and column in a build profile's text of the `index`-th module entry's srcPath (or of "modules"). */
+function locateModuleEntry(content, entry, lines) {
+  const modulesAt = content.search(/\bmodules\b/);
+  if (modulesAt < 0) return null;
+  let at = -1;
+  if (entry.srcPath !== null) {
+    // The srcPath text in quotes; the n-th time it occurs among the entries with the same text.
+    const quoted = new RegExp(`srcPath['"]?\\s*:\\s*(['"])${entry.srcPath.replace(/[\\^$.*+?()[\]{}|]/g, '\\$&')}\\1`, 'g');
+    quoted.lastIndex = modulesAt;
+    for (let n = 0; n <= entry.sameBefore; n++) {
+      const match = quoted.exec(content);
+      if (!match) break;
+      at = match.index;
+    }
+  }
+  if (at < 0) at = modulesAt;
+  const offset = [...content.slice(0, at)].length;
+  return lines.locate(offset);
+}
+
+/**
+ * Reads the whole workspace below `workspace` (a Uri) into the model.
+ * @param {{ onProgress?: (counts: object) => void }} [options]
+ */
+export function gatherWorkspace(tessaly, workspace, { onProgress = () => {} } = {}) {
+  const { ProjectDetector, Project, Module, Product, Resource } = tessaly;
+  const counts = { projects: 0, modules: 0, elementFiles: 0, sourceFiles: 0 };
+  const elementFiles = new Map();
+  const resourceRoots = new Map();
+  const sourceFiles = new Map();
+  const projects = [];
+
+  const detector = ProjectDetector.create(workspace.toString());
+  for (const project of Project.findAll(detector)) {
+    const projectPath = project.getUri().fsPath;
+    const content = project.getBuildProfileContent();
+    const entries = moduleEntries(projectPath, project.getParsedBuildProfile(), Module.findAll(project));
+    const projectModel = {
+      fsPath: projectPath,
+      buildProfile: { fsPath: project.getBuildProfileUri().fsPath, content },
+      modules: [],
+      ignoredModules: [],
+    };
+    counts.projects += 1;
+    let lines = null;
+    const seen = new Map();
+    for (const entry of entries) {
+      entry.sameBefore = seen.get(entry.srcPath) ?? 0;
+      seen.set(entry.srcPath, entry.sameBefore + 1);
+      if (!entry.module) {
+        lines ??= new LineIndex(content);
+        projectModel.ignoredModules.push({
+          project: projectModel,
+          name: entry.name,
+          srcPath: entry.srcPath,
+          fsPath: entry.fsPath,
+          reason: ignoredReason(entry),
+          at: locateModuleEntry(content, entry, lines),
+        });
+        continue;
+      }
+      const module = entry.module;
+      const moduleModel = {
+        project: projectModel,
+        fsPath: module.getUri().fsPath,
+        listName: entry.name,
+        profileName: module.getModuleName(),
+        name: entry.name || module.getModuleName(),
+        products: [],
+      };
+      counts.modules += 1;
+      for (const target of Product.findAll(module)) {
+        const product = {
+          module: moduleModel,
+          name: target.getName(),
+          sourceDirectories: target.getSourceDirectories().map((uri) => uri.fsPath),
+          resourceRoots: [],
+        };
+        for (const resource of Resource.findAll(target)) {
+          const key = resource.getUri().fsPath;
+          let root = resourceRoots.get(key);
+          if (!root) {
+            root = gatherResourceRoot(tessaly, resource, elementFiles);
+            resourceRoots.set(key, root);
+            counts.elementFiles = elementFiles.size;
+            onProgress(counts);
+          }
+          root.products.push(product);
+          product.resourceRoots.push(root);
+        }
+        moduleModel.products.push(product);
+      }
+      projectModel.modules.push(moduleModel);
+    }
+    projects.push(projectModel);
+    onProgress(counts);
+  }
+
+  // The source files of every product: each file once, with the products that compile it.
+  for (const project of projects) {
+    for (const module of project.modules) {
+      const excluded = new Set(module.products.flatMap((p) => p.resourceRoots.map((r) => r.fsPath)));
+      for (const product of module.products) {
+        for (const folder of product.sourceDirectories) {
+          walkSources(folder, excluded, (fsPath) => {
+            let source = sourceFiles.get(fsPath);
+            if (source === undefined) {
+              source = readSourceFile(fsPath);
+              sourceFiles.set(fsPath, source);
+              counts.sourceFiles += 1;
+              if ((counts.sourceFiles & 255) === 0) onProgress(counts);
+            }
+            if (source && !source.products.includes(product)) source.products.push(product);
+          });
+        }
+      }
+    }
+  }
+  for (const [key, value] of sourceFiles) if (value === null) sourceFiles.delete(key);
+  counts.sourceFiles = sourceFiles.size;
+
+  // JSON files of the resource roots outside element folders (profiles and the like) refer to entries too.
+  const resourceJson = new Map();
+  for (const root of resourceRoots.values()) {
+    for (const directory of root.directories) {
+      if (directory.kind === 'rawfile' || directory.kind === 'resfile') continue;
+      walkSources(directory.fsPath, new Set([path.join(directory.fsPath, 'element')]), (fsPath) => {
+        if (!isJsonSource(fsPath) || resourceJson.has(fsPath)) return;
+        const source = readSourceFile(fsPath);
+        if (source) resourceJson.set(fsPath, { ...source, products: root.products });
+      });
+    }
+  }
+
+  return {
+    root: workspace.fsPath,
+    uri: workspace.toString(),
+    projects,
+    resourceRoots,
+    elementFiles,
+    sourceFiles,
+    resourceJson,
+  };
+}
