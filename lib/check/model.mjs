@@ -9,6 +9,7 @@
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
 import { LineIndex } from '../cli/positions.mjs';
+import { compareCodePoints } from '../cli/workspace.mjs';
 
 /** Folders that no walk of ours enters: dependencies and hidden folders. */
 export function isPrunedName(name) {
@@ -198,8 +199,10 @@ export function gatherResourceRoot(tessaly, resource, elementFiles = new Map()) 
     };
     const elements = ElementDirectory.from(found);
     if (elements) {
-      for (const file of ElementJsonFile.findAll(elements)) {
-        const key = file.getUri().fsPath;
+      // In name order, so that "first" and "twice" mean the same on every file system.
+      const found = ElementJsonFile.findAll(elements).map((file) => ({ file, key: file.getUri().fsPath }));
+      found.sort((a, b) => compareCodePoints(a.key, b.key));
+      for (const { file, key } of found) {
         let model = elementFiles.get(key);
         if (!model) {
           model = readElementFile(tessaly, file, directory);

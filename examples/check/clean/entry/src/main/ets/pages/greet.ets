@@ -1,0 +1,3 @@
+export function greet(format: Resource, name: string, count: number): string {
+  return `${name} ${count}`;
+}

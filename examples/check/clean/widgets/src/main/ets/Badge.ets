@@ -1,0 +1,1 @@
+export const badge = $r('app.string.badge_label');
