@@ -7,6 +7,8 @@ import { cpSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { makeTree } from './support/workspace.mjs';
+import { unprivilegedSkip } from './support/child.mjs';
+import { unprivilegedCommand, unprivilegedEnv } from './support/unprivileged.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 const bin = path.join(root, 'bin', 'tessaly.mjs');
@@ -92,11 +94,29 @@ describe('tessaly command line', () => {
       { args: ['frob'], code: 2, stderr: /unknown command 'frob'/ },
       { args: ['help', 'frob'], code: 2, stderr: /unknown command 'frob'/ },
       { args: ['--bogus'], code: 2, stderr: /--bogus/ },
-      { args: ['scan', '--bogus'], code: 2, stderr: /^tessaly scan: .*--bogus[^]*tessaly scan --help/ },
       { args: ['refs', '--json', '-x'], code: 2, stderr: /^tessaly refs: .*'-x'/ },
-      { args: ['refs', '--name'], code: 2, stderr: /--name/ },
-      { args: ['scan', '--json=yes'], code: 2, stderr: /--json/ },
       { args: ['scan', 'a', 'b'], code: 2, stderr: /at most one folder/ },
+      { args: ['scan', '--version'], code: 0, stdout: new RegExp(`^${version.replaceAll('.', '\\.')}\n$`) },
+      { args: ['check', '/does/not/matter', '-v'], code: 0, stdout: new RegExp(`^${version.replaceAll('.', '\\.')}\n$`) },
+      { args: ['check', '--help'], code: 0, stdout: /^Usage: tessaly check [^]*unused-entry +warning \*/ },
+      // Our own messages, with the command's usage line.
+      {
+        args: ['scan', '--bogus'],
+        code: 2,
+        stderr: /^tessaly scan: unknown option '--bogus'\nUsage: tessaly scan \[folder\][^\n]*\nRun 'tessaly scan --help' for more\.\n$/,
+      },
+      { args: ['refs', '--name'], code: 2, stderr: /^tessaly refs: option '--name' needs a value\nUsage: tessaly refs / },
+      { args: ['refs', '--name', '--json'], code: 2, stderr: /option '--name' needs a value/ },
+      { args: ['scan', '--json=yes'], code: 2, stderr: /^tessaly scan: option '--json' takes no value/ },
+      { args: ['check', '--max-warnings', 'many'], code: 2, stderr: /'--max-warnings' takes a whole number/ },
+      { args: ['check', '--rule', 'no-such-rule'], code: 2, stderr: /unknown rule 'no-such-rule'; the rules are duplicate-entry, / },
+      { args: ['check', '--disable', 'nope'], code: 2, stderr: /unknown rule 'nope'/ },
+      { args: ['check', '--format', 'xml'], code: 2, stderr: /'--format' takes text, json, sarif, not 'xml'/ },
+      { args: ['refs', '--format', 'ndjson', '--json'], code: 2, stderr: /contradict/ },
+      { args: ['scan', '--color', 'sometimes'], code: 2, stderr: /'--color' takes always, never, auto/ },
+      { args: ['scan', ''], code: 2, stderr: /^tessaly scan: the folder argument is empty/ },
+      { args: ['refs', 'https://example.test/ws'], code: 2, stderr: /^tessaly refs: https:\/\/example\.test\/ws is a https: URL/ },
+      { args: ['check', 'vscode-remote://box/ws'], code: 2, stderr: /is a vscode-remote: URL/ },
     ];
     for (const { args, code, stdout, stderr } of cases) {
       it(`tessaly ${args.join(' ')} → exit ${code}`, () => {
@@ -148,7 +168,7 @@ describe('tessaly command line', () => {
         { folder: () => tree.path('file.txt'), message: /is not a folder/ },
         { folder: () => 'file://some.host/share', message: /does not name a local folder/ },
       ];
-      for (const command of ['scan', 'refs']) {
+      for (const command of ['scan', 'refs', 'check']) {
         for (const { folder, message } of cases) {
           const result = cli([command, folder()]);
           assert.equal(result.code, 1, `${command} ${folder()}`);
@@ -156,6 +176,25 @@ describe('tessaly command line', () => {
           assert.match(result.stderr, new RegExp(`^tessaly ${command}: `));
           assert.match(result.stderr, message);
         }
+      }
+    });
+
+    it('exits 1 for a folder it may not read', { skip: unprivilegedSkip() }, async () => {
+      // The command line copied where user 65534 can read it, run as that user on a locked folder.
+      const copy = await makeTree({ 'locked/': { dir: true, mode: 0o000 } }, { prefix: 'tessaly-locked-' });
+      try {
+        for (const entry of ['bin', 'lib', 'package.json']) cpSync(path.join(root, entry), copy.path(`cli/${entry}`), { recursive: true });
+        spawnSync('chmod', ['-R', 'a+rX', copy.root]);
+        spawnSync('chmod', ['000', copy.path('locked')]);
+        for (const command of ['scan', 'refs', 'check']) {
+          const argv = unprivilegedCommand([process.execPath, copy.path('cli/bin/tessaly.mjs'), command, copy.path('locked')]);
+          const result = spawnSync(argv[0], argv.slice(1), { encoding: 'utf8', env: unprivilegedEnv() });
+          assert.equal(result.status, 1, result.stderr);
+          assert.equal(result.stdout, '');
+          assert.match(result.stderr, new RegExp(`^tessaly ${command}: cannot read .*locked: permission denied\n$`));
+        }
+      } finally {
+        await copy.cleanup();
       }
     });
 
@@ -182,7 +221,7 @@ describe('tessaly command line', () => {
       const none = '0 projects, 0 modules, 0 products, 0 resource directories, 0 element files, 0 entries';
       assert.equal(tree0.stdout, `${tree.path('empty')}\n${none}\n`);
       assert.equal(ok(['refs', tree.path('empty')]).stdout, '');
-      assert.deepEqual(JSON.parse(ok(['refs', tree.path('empty'), '--json']).stdout), []);
+      assert.deepEqual(JSON.parse(ok(['refs', tree.path('empty'), '--json']).stdout), { version: 2, entries: [] });
     });
   });
 
@@ -282,7 +321,7 @@ describe('tessaly command line', () => {
 
     it('prints the example workspace as one JSON document of the documented shape', () => {
       const document = JSON.parse(ok(['scan', example, '--json']).stdout);
-      assert.equal(document.version, 1);
+      assert.equal(document.version, 2);
       assert.deepEqual(document.workspace, { path: example, uri: pathToFileURL(example).href });
       assert.deepEqual(document.projects.map((p) => p.path), ['notes', 'shop']);
       const shop = document.projects[1];
@@ -340,7 +379,7 @@ describe('tessaly command line', () => {
       });
 
       // Each file's entry count is the number of entries refs lists for it.
-      const refs = JSON.parse(ok(['refs', example, '--json']).stdout);
+      const refs = JSON.parse(ok(['refs', example, '--json']).stdout).entries;
       for (const file of files) {
         assert.equal(refs.filter((r) => r.path === file.path).length, file.entries, file.path);
       }
@@ -421,7 +460,7 @@ describe('tessaly command line', () => {
     after(() => tree.cleanup());
 
     it('gives file:line:column of every entry, counted in characters', () => {
-      const found = JSON.parse(ok(['refs', tree.path('ws'), '--json']).stdout);
+      const found = JSON.parse(ok(['refs', tree.path('ws'), '--json']).stdout).entries;
       for (const [name, { text, expected }] of Object.entries(files)) {
         const entries = found.filter((e) => e.path === `app/lib/res/base/element/${name}`);
         assert.deepEqual(
@@ -461,7 +500,7 @@ describe('tessaly command line', () => {
 
     it('keeps only the entries that match --name and --type', () => {
       const names = (args) =>
-        JSON.parse(ok(['refs', tree.path('ws'), '--json', ...args]).stdout).map((e) => `${e.type}:${e.name}`);
+        JSON.parse(ok(['refs', tree.path('ws'), '--json', ...args]).stdout).entries.map((e) => `${e.type}:${e.name}`);
       const cases = [
         { args: ['--name', 'first'], expected: ['string:first', 'string:first'] },
         { args: ['--name', 'ab', '--name', 'two'], expected: ['🎉:ab', 's:ab', 'string:two'] },
@@ -491,6 +530,127 @@ describe('tessaly command line', () => {
       assert.equal(zh, `${zhFile}:${column(zhFile, '"cart_title"')}  app.string.cart_title  $string:cart_title`);
       assert.equal(en, `${enFile}:${column(enFile, '"cart_title"')}  app.string.cart_title  $string:cart_title`);
     });
+  });
+});
+
+describe('tessaly on workspaces as people write them', () => {
+  let tree;
+  before(async () => {
+    const strings = (names) =>
+      JSON.stringify({ string: names.map((name) => ({ name, value: name.toUpperCase() })) });
+    tree = await makeTree({
+      // Module profiles without a name of their own, as generated projects have them; one module listed
+      // by a folder without a profile, one entry without srcPath; a resource root shared by two targets
+      // and by a second module.
+      'ws/app/build-profile.json5':
+        "{ app: {}, modules: [{ name: 'entry', srcPath: './entry' }, { name: 'ghost', srcPath: './ghost' }," +
+        " { name: 'tools', srcPath: './tools' }, { name: 'nowhere' }] }",
+      'ws/app/entry/build-profile.json5': JSON.stringify({
+        targets: [
+          { name: 'default', resource: { directories: ['../shared'] } },
+          { name: 'lite', resource: { directories: ['../shared'] } },
+        ],
+      }),
+      'ws/app/tools/build-profile.json5': JSON.stringify({
+        name: 'toolbox',
+        targets: [{ name: 'default', resource: { directories: ['../shared'] } }],
+      }),
+      'ws/app/ghost/readme.txt': 'no profile here',
+      'ws/app/shared/base/element/string.json': strings(['a', 'b']),
+      'ws/app/shared/zh_CN/element/string.json': strings(['a']),
+    });
+  });
+  after(() => tree.cleanup());
+
+  it('names modules as the project lists them and says which ones cannot be loaded', () => {
+    const result = ok(['scan', tree.path('ws')]);
+    const { top, summary } = parseTree(result.stdout);
+    assert.deepEqual(labels(child(top, 'project app')), [
+      'module entry  app/entry',
+      'module tools  app/tools  (profile name toolbox)',
+      'module ghost  app/ghost  (not loaded: it has no build-profile.json5)',
+      'module nowhere  (no srcPath)  (not loaded: the entry has no "srcPath")',
+    ]);
+    // The shared root is reached by three products; its two directories and two files count once.
+    assert.equal(summary, '1 project, 2 modules, 3 products, 2 resource directories, 2 element files, 3 entries');
+    assert.match(result.stderr, /^tessaly scan: warning: module 'ghost' of app is not loaded: it has no build-profile\.json5\n/);
+    assert.match(result.stderr, /warning: module 'nowhere' of app is not loaded: the entry has no "srcPath"\n$/);
+
+    const document = JSON.parse(ok(['scan', tree.path('ws'), '--json']).stdout);
+    const [project] = document.projects;
+    assert.deepEqual(project.modules.map((m) => [m.name, m.profileName]), [['entry', ''], ['tools', 'toolbox']]);
+    assert.deepEqual(project.ignoredModules.map((m) => [m.name, m.srcPath, m.path]), [
+      ['ghost', './ghost', 'app/ghost'],
+      ['nowhere', null, 'app'],
+    ]);
+    assert.deepEqual(document.totals, {
+      projects: 1, modules: 2, products: 3, resourceDirectories: 2, elementFiles: 2, entries: 3,
+    });
+    const refs = JSON.parse(ok(['refs', tree.path('ws'), '--json']).stdout);
+    assert.equal(refs.entries.length, document.totals.entries);
+  });
+
+  it('refs: one entry a line with --format ndjson, each with its context', () => {
+    const json = JSON.parse(ok(['refs', tree.path('ws'), '--format', 'json']).stdout);
+    assert.equal(json.version, 2);
+    const lines = ok(['refs', tree.path('ws'), '--format', 'ndjson']).stdout.split('\n');
+    assert.equal(lines.pop(), '');
+    const entries = lines.map((line) => JSON.parse(line));
+    assert.deepEqual(entries.map(({ version: v, ...e }) => e), json.entries);
+    assert.ok(entries.every((e) => e.version === 2));
+    const zh = entries.find((e) => e.path === 'app/shared/zh_CN/element/string.json');
+    assert.deepEqual(
+      { project: zh.project, module: zh.module, modulePath: zh.modulePath, product: zh.product, products: zh.products },
+      {
+        project: 'app',
+        module: 'entry',
+        modulePath: 'app/entry',
+        product: 'default',
+        products: [
+          { module: 'entry', modulePath: 'app/entry', product: 'default' },
+          { module: 'entry', modulePath: 'app/entry', product: 'lite' },
+          { module: 'tools', modulePath: 'app/tools', product: 'default' },
+        ],
+      },
+    );
+    assert.deepEqual(zh.resourceDirectory, {
+      name: 'zh_CN',
+      path: 'app/shared/zh_CN',
+      uri: pathToFileURL(tree.path('ws/app/shared/zh_CN')).href,
+      kind: 'qualifier',
+      qualifiers: [
+        { type: 'LanguageCode', value: 'zh' },
+        { type: 'RegionCode', value: 'CN' },
+      ],
+    });
+  });
+
+  it('colours with --color and FORCE_COLOR; refs colours the location like a search tool', () => {
+    const ws = tree.path('ws');
+    const coloured = (args, env = {}) => /\u001b\[/.test(cli(args, { env: { NO_COLOR: '', FORCE_COLOR: undefined, ...env } }).stdout);
+    const cases = [
+      { args: ['scan', ws], env: {}, expected: false },
+      { args: ['scan', ws, '--color', 'always'], env: {}, expected: true },
+      { args: ['scan', ws, '--color=always'], env: { NO_COLOR: '1' }, expected: true },
+      { args: ['scan', ws, '--color', 'never'], env: { FORCE_COLOR: '1' }, expected: false },
+      { args: ['scan', ws, '--color', 'auto'], env: { FORCE_COLOR: '1' }, expected: true },
+      { args: ['scan', ws], env: { FORCE_COLOR: '' }, expected: true },
+      { args: ['scan', ws], env: { FORCE_COLOR: '0' }, expected: false },
+      { args: ['refs', ws], env: { FORCE_COLOR: 'true' }, expected: true },
+      { args: ['check', ws], env: { FORCE_COLOR: '1' }, expected: true },
+      { args: ['check', ws, '--color', 'never'], env: {}, expected: false },
+    ];
+    for (const { args, env, expected } of cases) {
+      const clean = { ...env };
+      for (const [key, value] of Object.entries(clean)) if (value === undefined) delete clean[key];
+      assert.equal(coloured(args, clean), expected, `${args.join(' ')} ${JSON.stringify(env)}`);
+    }
+    const line = ok(['refs', ws, '--name', 'b', '--color', 'always'], { cwd: ws }).stdout;
+    assert.equal(
+      line,
+      '\u001b[35mapp/shared/base/element/string.json\u001b[0m:\u001b[32m1\u001b[0m:\u001b[32m45\u001b[0m' +
+        '  app.string.b  $string:b\n',
+    );
   });
 });
 
