@@ -6,6 +6,8 @@ export {
   gatherResourceRoot,
   readElementFile,
   readSourceFile,
+  refreshElementFile,
+  refreshSourceFile,
   findReferences,
   moduleEntries,
 } from './model.mjs';

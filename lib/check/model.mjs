@@ -46,6 +46,7 @@ export function readElementFile(tessaly, file, directory = null) {
   }
   let lines = null;
   return {
+    handle: file,
     fsPath: uri.fsPath,
     uri: uri.toString(),
     directory,
@@ -58,6 +59,37 @@ export function readElementFile(tessaly, file, directory = null) {
       return lines.locate(Math.min(offset, lines.length));
     },
   };
+}
+
+/**
+ * Reads one element file of the model again from disk (after an edit) and puts the new reading in
+ * place of the old one. Returns the new file model, or null when the model has no such file.
+ */
+export function refreshElementFile(tessaly, model, fsPath) {
+  const old = model.elementFiles.get(fsPath);
+  if (!old) return null;
+  tessaly.ElementJsonFile.reload(old.handle);
+  const fresh = readElementFile(tessaly, old.handle, old.directory);
+  model.elementFiles.set(fsPath, fresh);
+  if (old.directory) {
+    const list = old.directory.elementFiles;
+    list.splice(list.indexOf(old), 1, fresh);
+  }
+  return fresh;
+}
+
+/** Reads one source file of the model again; a file that is no longer a text file leaves the model. */
+export function refreshSourceFile(model, fsPath) {
+  const map = model.sourceFiles.has(fsPath) ? model.sourceFiles : model.resourceJson.has(fsPath) ? model.resourceJson : null;
+  if (!map) return null;
+  const fresh = readSourceFile(fsPath);
+  if (!fresh) {
+    map.delete(fsPath);
+    return null;
+  }
+  fresh.products = map.get(fsPath).products;
+  map.set(fsPath, fresh);
+  return fresh;
 }
 
 function describeParseFailure(message, fsPath, content) {
