@@ -3,7 +3,7 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { cpSync, writeFileSync } from 'node:fs';
+import { cpSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { makeTree } from './support/workspace.mjs';
@@ -115,6 +115,7 @@ describe('tessaly check', () => {
     clean = copies.path('clean');
     cpSync(path.join(root, 'examples', 'check', 'planted'), planted, { recursive: true });
     cpSync(path.join(root, 'examples', 'check', 'clean'), clean, { recursive: true });
+    cpSync(path.join(root, 'examples', 'check', 'planted'), copies.path('readme/examples/check/planted'), { recursive: true });
   });
   after(() => copies.cleanup());
 
@@ -149,6 +150,16 @@ entry/src/main/resources/zh_CN/element/string.json
 ✖ 10 problems (4 errors, 6 warnings) in 7 files
 `;
     assert.equal(result.stdout, expected);
+  });
+
+  it('prints what the README shows for the planted workspace', () => {
+    const readme = readFileSync(path.join(root, 'README.md'), 'utf8');
+    const shown = /```console\n\$ tessaly check examples\/check\/planted\n([^]*?)\$ echo \$\?\n(\d+)\n```/.exec(readme);
+    assert.ok(shown, 'the README has the run');
+    // Run from a folder that holds the example at the same relative path.
+    const result = cli(['check', 'examples/check/planted'], { cwd: copies.path('readme') });
+    assert.equal(result.stdout, shown[1]);
+    assert.equal(String(result.code), shown[2]);
   });
 
   it('gives the same findings as one versioned JSON document, positions pointing at the text', () => {
