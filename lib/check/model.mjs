@@ -22,6 +22,38 @@ const FIXED_DIRECTORIES = new Set(['base', 'rawfile', 'resfile']);
 const AT_POSITION = /^(.*?)(?: at line (\d+), column (\d+))?$/s;
 
 /**
+ * One entry of an element file. Type, name and value are read at once (every rule needs them); the
+ * positions only when a finding needs them, from the reference the entry was read from.
+ */
+export class Entry {
+  constructor(reference, file) {
+    this.reference = reference;
+    this.file = file;
+    this.type = reference.getElementType();
+    this.name = reference.getNameText();
+    this.value = reference.getValueText();
+    /** `<type>:<name>`: what a lookup finds the entry by. */
+    this.key = `${this.type}:${this.name}`;
+  }
+
+  get nameStart() {
+    return this.reference.getNameStart();
+  }
+
+  get nameEnd() {
+    return this.reference.getNameEnd();
+  }
+
+  get valueStart() {
+    return this.reference.getValueStart();
+  }
+
+  get valueEnd() {
+    return this.reference.getValueEnd();
+  }
+}
+
+/**
  * One element file, read through `ElementJsonFile` and `ElementJsonFileReference`.
  * @param {object} file an ElementJsonFile instance
  * @param {object} directory the resource directory model it belongs to (or null)
@@ -29,29 +61,24 @@ const AT_POSITION = /^(.*?)(?: at line (\d+), column (\d+))?$/s;
 export function readElementFile(tessaly, file, directory = null) {
   const uri = file.getUri();
   const content = file.getContent();
-  const entries = tessaly.ElementJsonFileReference.findAll(file).map((reference) => ({
-    type: reference.getElementType(),
-    name: reference.getNameText(),
-    value: reference.getValueText(),
-    nameStart: reference.getNameStart(),
-    nameEnd: reference.getNameEnd(),
-    valueStart: reference.getValueStart(),
-    valueEnd: reference.getValueEnd(),
-  }));
   let error = null;
-  try {
-    file.parse();
-  } catch (thrown) {
-    error = describeParseFailure(String(thrown?.message ?? thrown), uri.fsPath, content);
+  if (!isPlainJson(content)) {
+    // Not plain JSON: the module's own reader says whether it is valid after all (comments, trailing
+    // commas), and where it is not.
+    try {
+      file.parse();
+    } catch (thrown) {
+      error = describeParseFailure(String(thrown?.message ?? thrown), uri.fsPath, content);
+    }
   }
   let lines = null;
-  return {
+  const model = {
     handle: file,
     fsPath: uri.fsPath,
     uri: uri.toString(),
     directory,
     content,
-    entries,
+    entries: [],
     error,
     /** 1-based line and column of a code-point offset into the content. */
     locate(offset) {
@@ -59,6 +86,8 @@ export function readElementFile(tessaly, file, directory = null) {
       return lines.locate(Math.min(offset, lines.length));
     },
   };
+  model.entries = tessaly.ElementJsonFileReference.findAll(file).map((reference) => new Entry(reference, model));
+  return model;
 }
 
 /**
@@ -90,6 +119,19 @@ export function refreshSourceFile(model, fsPath) {
   fresh.products = map.get(fsPath).products;
   map.set(fsPath, fresh);
   return fresh;
+}
+
+/**
+ * Whether a text is plain JSON, which the module's reader accepts as well: most element files are, and
+ * V8 tells that faster than a full read through the module, which would build every value again.
+ */
+function isPlainJson(text) {
+  try {
+    JSON.parse(text);
+    return true;
+  } catch {
+    return false;
+  }
 }
 
 function describeParseFailure(message, fsPath, content) {

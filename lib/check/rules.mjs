@@ -75,14 +75,15 @@ export function suggestDirectoryName(tessaly, name) {
 
 const keyOf = (type, name) => `${type}:${name}`;
 
-/** Everything the rules look up more than once, computed from the model once. */
+/** Everything the rules look up more than once, computed from the model once per run. */
 class Context {
-  constructor(tessaly, model, { cwd } = {}) {
+  constructor(tessaly, model) {
     this.tessaly = tessaly;
     this.model = model;
-    this.cwd = cwd ?? model.root;
-    this.productKeys = new Map();
-    this.productBaseKeys = new Map();
+    this.directoryEntries = new Map();
+    this.directoryKeys = new Map();
+    this.rootKeys = new Map();
+    this.rootBaseKeys = new Map();
   }
 
   /** Paths in messages: relative to the workspace folder. */
@@ -90,32 +91,60 @@ class Context {
     return path.relative(this.model.root, fsPath) || '.';
   }
 
-  entryLocation(file, entry, part = 'name') {
+  entryLocation(entry, part = 'name') {
+    const { file } = entry;
     const start = file.locate(part === 'name' ? entry.nameStart : entry.valueStart);
     const end = file.locate(part === 'name' ? entry.nameEnd : entry.valueEnd);
     return { fsPath: file.fsPath, line: start.line, column: start.column, endLine: end.line, endColumn: end.column };
   }
 
-  where(file, entry) {
-    const at = file.locate(entry.nameStart);
-    return `${this.relative(file.fsPath)}:${at.line}:${at.column}`;
+  where(entry) {
+    const at = entry.file.locate(entry.nameStart);
+    return `${this.relative(entry.file.fsPath)}:${at.line}:${at.column}`;
   }
 
-  /** Keys of every entry of every resource directory a product sees (or only of its base directories). */
-  keysOf(product, onlyBase = false) {
-    const cache = onlyBase ? this.productBaseKeys : this.productKeys;
-    let keys = cache.get(product);
+  /** The entries of every element file of a directory, in file order. */
+  entries(directory) {
+    let list = this.directoryEntries.get(directory);
+    if (!list) {
+      list = [];
+      for (const file of directory.elementFiles) for (const entry of file.entries) list.push(entry);
+      this.directoryEntries.set(directory, list);
+    }
+    return list;
+  }
+
+  keys(directory) {
+    let keys = this.directoryKeys.get(directory);
     if (!keys) {
       keys = new Set();
-      for (const root of product.resourceRoots) {
-        for (const directory of root.directories) {
-          if (onlyBase && directory.kind !== 'base') continue;
-          for (const file of directory.elementFiles) for (const e of file.entries) keys.add(keyOf(e.type, e.name));
-        }
-      }
-      cache.set(product, keys);
+      for (const entry of this.entries(directory)) keys.add(entry.key);
+      this.directoryKeys.set(directory, keys);
     }
     return keys;
+  }
+
+  /** Keys of every entry of a resource root (or only of its base directories). */
+  keysOfRoot(root, onlyBase) {
+    const cache = onlyBase ? this.rootBaseKeys : this.rootKeys;
+    let keys = cache.get(root);
+    if (!keys) {
+      keys = new Set();
+      for (const directory of root.directories) {
+        if (onlyBase && directory.kind !== 'base') continue;
+        for (const key of this.keys(directory)) keys.add(key);
+      }
+      cache.set(root, keys);
+    }
+    return keys;
+  }
+
+  /** Whether any of the products sees an entry with this key (in base only, when asked). */
+  seen(products, key, onlyBase = false) {
+    for (const product of products) {
+      for (const root of product.resourceRoots) if (this.keysOfRoot(root, onlyBase).has(key)) return true;
+    }
+    return false;
   }
 
   /** Every reference of the workspace, each with where it was written. */
@@ -131,10 +160,6 @@ class Context {
 
 /** An element value that is a reference in JSON form, as element files write them. */
 const VALUE_REFERENCE = /^\$([A-Za-z_]\w*):(\w+)$/;
-
-function* entriesOf(directory) {
-  for (const file of directory.elementFiles) for (const entry of file.entries) yield { file, entry };
-}
 
 function* allDirectories(model) {
   for (const root of model.resourceRoots.values()) yield* root.directories;
@@ -153,17 +178,16 @@ export const RULES = [
     run(ctx, report) {
       for (const directory of allDirectories(ctx.model)) {
         const first = new Map();
-        for (const { file, entry } of entriesOf(directory)) {
-          const key = keyOf(entry.type, entry.name);
-          const earlier = first.get(key);
+        for (const entry of ctx.entries(directory)) {
+          const earlier = first.get(entry.key);
           if (!earlier) {
-            first.set(key, { file, entry });
+            first.set(entry.key, entry);
             continue;
           }
           report({
-            message: `${entry.type} '${entry.name}' is defined twice in ${directory.name}: first at ${ctx.where(earlier.file, earlier.entry)}`,
-            location: ctx.entryLocation(file, entry),
-            related: [{ ...ctx.entryLocation(earlier.file, earlier.entry), message: 'first definition' }],
+            message: `${entry.type} '${entry.name}' is defined twice in ${directory.name}: first at ${ctx.where(earlier)}`,
+            location: ctx.entryLocation(entry),
+            related: [{ ...ctx.entryLocation(earlier), message: 'first definition' }],
           });
         }
       }
@@ -220,32 +244,25 @@ export const RULES = [
         const languages = root.directories
           .filter((d) => d.kind === 'qualifier' && hasLanguage(d))
           .map((directory) => {
-            const keys = new Set();
             const types = new Set();
-            for (const { entry } of entriesOf(directory)) {
-              keys.add(keyOf(entry.type, entry.name));
-              types.add(entry.type);
-            }
-            return { directory, keys, types };
+            for (const entry of ctx.entries(directory)) types.add(entry.type);
+            return { directory, keys: ctx.keys(directory), types };
           });
         if (languages.length === 0) continue;
         for (const base of root.directories.filter((d) => d.kind === 'base')) {
           const done = new Set();
-          for (const { file, entry } of entriesOf(base)) {
-            const key = keyOf(entry.type, entry.name);
+          for (const entry of ctx.entries(base)) {
+            const { key } = entry;
             if (!TEXT_TYPES.has(entry.type) || done.has(key)) continue;
             done.add(key);
-            const lacking = languages.filter((l) => l.types.has(entry.type) && !l.keys.has(key));
-            if (lacking.length === 0) continue;
+            let lacking = null;
+            for (const l of languages) {
+              if (l.types.has(entry.type) && !l.keys.has(key)) (lacking ??= []).push(l);
+            }
+            if (lacking === null) continue;
             report({
               message: `${entry.type} '${entry.name}' has no translation in ${lacking.map((l) => l.directory.name).join(', ')}`,
-              location: ctx.entryLocation(file, entry),
-              related: lacking.map((l) => ({
-                fsPath: l.directory.fsPath,
-                line: null,
-                column: null,
-                message: `no ${entry.type} '${entry.name}' here`,
-              })),
+              location: ctx.entryLocation(entry),
             });
           }
         }
@@ -260,16 +277,15 @@ export const RULES = [
       'Devices without that qualifier get nothing for it. Add the entry to base, or remove it if it is left over.',
     run(ctx, report) {
       for (const root of ctx.model.resourceRoots.values()) {
-        const seenByBase = (key) => root.products.some((product) => ctx.keysOf(product, true).has(key));
         for (const directory of root.directories) {
           if (directory.kind !== 'qualifier') continue;
-          for (const { file, entry } of entriesOf(directory)) {
-            if (seenByBase(keyOf(entry.type, entry.name))) continue;
+          for (const entry of ctx.entries(directory)) {
+            if (ctx.seen(root.products, entry.key, true)) continue;
             report({
               message:
                 `${entry.type} '${entry.name}' is defined in ${directory.name} but not in base, ` +
                 'so devices without that qualifier get nothing',
-              location: ctx.entryLocation(file, entry),
+              location: ctx.entryLocation(entry),
             });
           }
         }
@@ -310,9 +326,8 @@ export const RULES = [
       'The lookup fails at run time. Fix the name, or add the entry to base. References of the system ' +
       'namespace (sys.<type>.<name>, $<namespace>:<type>:<name>) are not checked.',
     run(ctx, report) {
-      const known = (products, key) => products.some((product) => ctx.keysOf(product).has(key));
       for (const { source, reference } of ctx.references()) {
-        if (known(source.products, keyOf(reference.type, reference.name))) continue;
+        if (ctx.seen(source.products, keyOf(reference.type, reference.name))) continue;
         const at = source.locate(reference.index);
         const text = source.text.slice(reference.index, reference.index + reference.length);
         report({
@@ -323,9 +338,9 @@ export const RULES = [
       for (const file of ctx.model.elementFiles.values()) {
         const products = file.directory?.root.products ?? [];
         for (const entry of file.entries) {
-          const match = VALUE_REFERENCE.exec(entry.value);
-          if (!match || known(products, keyOf(match[1], match[2]))) continue;
-          const location = ctx.entryLocation(file, entry, 'value');
+          const match = entry.value.startsWith('$') ? VALUE_REFERENCE.exec(entry.value) : null;
+          if (!match || ctx.seen(products, keyOf(match[1], match[2]))) continue;
+          const location = ctx.entryLocation(entry, 'value');
           report({
             message: `${entry.value} names no ${match[1]} entry of ${productNames(products)}`,
             location: { ...location, column: location.column + 1, endColumn: location.endColumn - 1 },
@@ -347,17 +362,17 @@ export const RULES = [
       for (const { reference } of ctx.references()) used.add(keyOf(reference.type, reference.name));
       for (const file of ctx.model.elementFiles.values()) {
         for (const entry of file.entries) {
-          const match = VALUE_REFERENCE.exec(entry.value);
+          const match = entry.value.startsWith('$') ? VALUE_REFERENCE.exec(entry.value) : null;
           if (match) used.add(keyOf(match[1], match[2]));
         }
       }
       for (const directory of allDirectories(ctx.model)) {
         if (directory.kind !== 'base') continue;
-        for (const { file, entry } of entriesOf(directory)) {
-          if (used.has(keyOf(entry.type, entry.name))) continue;
+        for (const entry of ctx.entries(directory)) {
+          if (used.has(entry.key)) continue;
           report({
             message: `${entry.type} '${entry.name}' is not used: no app.${entry.type}.${entry.name} or $${entry.type}:${entry.name} in the workspace`,
-            location: ctx.entryLocation(file, entry),
+            location: ctx.entryLocation(entry),
           });
         }
       }
@@ -375,21 +390,22 @@ export const RULES = [
         const base = new Map();
         for (const directory of root.directories) {
           if (directory.kind !== 'base') continue;
-          for (const { file, entry } of entriesOf(directory)) {
-            if (entry.type === 'string' && !base.has(entry.name)) base.set(entry.name, { file, entry });
+          for (const entry of ctx.entries(directory)) {
+            if (entry.type === 'string' && !base.has(entry.name)) base.set(entry.name, entry);
           }
         }
         for (const directory of root.directories) {
           if (directory.kind !== 'qualifier') continue;
-          for (const { file, entry } of entriesOf(directory)) {
+          for (const entry of ctx.entries(directory)) {
             const original = entry.type === 'string' ? base.get(entry.name) : undefined;
-            if (!original) continue;
-            const differences = placeholderDifferences(original.entry.value, entry.value);
+            // Neither text has a per cent sign: no placeholders to compare.
+            if (!original || (!entry.value.includes('%') && !original.value.includes('%'))) continue;
+            const differences = placeholderDifferences(original.value, entry.value);
             if (differences.length === 0) continue;
             report({
               message: `string '${entry.name}' in ${directory.name} has other placeholders than in base: ${differences.join(', ')}`,
-              location: ctx.entryLocation(file, entry, 'value'),
-              related: [{ ...ctx.entryLocation(original.file, original.entry, 'value'), message: 'base text' }],
+              location: ctx.entryLocation(entry, 'value'),
+              related: [{ ...ctx.entryLocation(original, 'value'), message: 'base text' }],
             });
           }
         }
@@ -407,7 +423,7 @@ export const RULES = [
           if (entry.value !== '') continue;
           report({
             message: `${entry.type} '${entry.name}' has an empty value`,
-            location: ctx.entryLocation(file, entry, 'value'),
+            location: ctx.entryLocation(entry, 'value'),
           });
         }
       }
@@ -451,8 +467,8 @@ export function check(tessaly, model, { rules = selectRules() } = {}) {
   const ctx = new Context(tessaly, model);
   const findings = [];
   for (const rule of rules) {
-    rule.run(ctx, (finding) =>
-      findings.push({ ruleId: rule.id, severity: rule.severity, related: [], ...finding }),
+    rule.run(ctx, ({ message, location, related = [] }) =>
+      findings.push({ ruleId: rule.id, severity: rule.severity, message, location, related }),
     );
   }
   return findings.sort(compareFindings);

@@ -11,13 +11,18 @@ export class LineIndex {
   constructor(text) {
     /** Code-point offset at which each line starts; the first line starts at 0. */
     this.lineStarts = [0];
-    let offset = 0;
-    for (const character of text) {
-      offset += 1;
-      if (character === '\n') this.lineStarts.push(offset);
+    // Lines are found in UTF-16 units; each character outside the Basic Multilingual Plane (a
+    // surrogate pair) before a line start makes its code-point offset one smaller.
+    const pairs = [];
+    const lead = /[\uD800-\uDBFF](?=[\uDC00-\uDFFF])/g;
+    for (let match = lead.exec(text); match !== null; match = lead.exec(text)) pairs.push(match.index);
+    let before = 0;
+    for (let at = text.indexOf('\n'); at !== -1; at = text.indexOf('\n', at + 1)) {
+      while (before < pairs.length && pairs[before] < at) before += 1;
+      this.lineStarts.push(at + 1 - before);
     }
     /** Number of code points in the text. */
-    this.length = offset;
+    this.length = text.length - pairs.length;
   }
 
   /**

@@ -1,6 +1,6 @@
 // `tessaly check` end to end on the planted example workspace (each rule's mistake once) and its clean
 // twin, in text, JSON and SARIF; then the pieces of the check library a host uses on its own.
-import { after, before, describe, it } from 'node:test';
+import { after, before, describe, it, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { cpSync, readFileSync, writeFileSync } from 'node:fs';
@@ -331,4 +331,23 @@ describe('check library', () => {
       await tree.cleanup();
     }
   });
+});
+
+test('line index: line starts and length in code points, as counting the characters one by one gives', async () => {
+  const { LineIndex } = await import('../../lib/cli/positions.mjs');
+  const alphabet = ['a', '\n', 'é', '😀', '\r', '\ud800', '\udc00', '中'];
+  let seed = 7;
+  const next = () => (seed = (seed * 1103515245 + 12345) % 2 ** 31) % alphabet.length;
+  for (let n = 0; n < 5000; n++) {
+    let text = '';
+    for (let i = n % 40; i > 0; i--) text += alphabet[next()];
+    const starts = [0];
+    let offset = 0;
+    for (const character of text) {
+      offset += 1;
+      if (character === '\n') starts.push(offset);
+    }
+    const index = new LineIndex(text);
+    assert.deepEqual([index.lineStarts, index.length], [starts, offset], JSON.stringify(text));
+  }
 });
