@@ -98,6 +98,33 @@ test('an element file of 100 MB gives all its entries, with code-point positions
   assert.equal(out.contentLength, text.length + 2);
 });
 
+test('an element file of unclosed nesting: the tree parse is stopped within its memory budget', (t) => {
+  // 3.8 MB of '{"name":' never closed. Each open object holds a parse stack node, so an unbounded parse
+  // holds over a hundred bytes per byte of text; the budget is 32 per byte plus 16 MiB.
+  const { ws, element } = elementWorkspace(t, 'unclosed', 16 << 20);
+  const text = '{"name":'.repeat(475_000);
+  fs.writeFileSync(path.join(element, 'unclosed.json'), text);
+  fs.writeFileSync(path.join(element, 'broken.json'), '{"string":[{"name":"a","value":"b"}]} ,');
+  const out = runNode(`
+    ${chainTo(ws)}
+    const unclosed = elementFile('unclosed.json');
+    const before = process.memoryUsage().rss;
+    const refs = t.ElementJsonFileReference.findAll(unclosed).length;
+    const peak = process.resourceUsage().maxRSS * 1024;
+    // The same file's parser serves the next parse as before.
+    const again = t.ElementJsonFileReference.findAll(unclosed).length;
+    const broken = t.ElementJsonFileReference.findAll(elementFile('broken.json')).map((r) => r.toJsonFormat());
+    result({ refs, again, broken, before, peak });
+  `);
+  assert.deepEqual([out.refs, out.again, out.broken], [0, 0, ['$string:a']]);
+  const growth = out.peak - out.before;
+  const MiB = 2 ** 20;
+  t.diagnostic(`peak RSS ${(out.peak / MiB).toFixed(0)} MiB, ${(growth / text.length).toFixed(1)} bytes per byte of text over the ${(out.before / MiB).toFixed(0)} MiB before`);
+  // Under the sanitizer runtime resident memory says little (padding, quarantine): only reported there.
+  if (/libasan/.test(process.env.LD_PRELOAD ?? '')) return;
+  assert.ok(growth < 32 * text.length + 48 * MiB, `resident memory grew by ${(growth / MiB).toFixed(0)} MiB`);
+});
+
 test('files longer than a JavaScript string can hold are treated as unreadable and never read', (t) => {
   // Sparse files report these sizes while occupying no disk.
   const { ws, element } = elementWorkspace(t, 'sparse', 16 << 20);

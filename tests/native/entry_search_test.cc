@@ -95,6 +95,13 @@ struct Case {
 
 std::string deep_arrays(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
+std::string repeat(std::string_view piece, std::size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
 const std::vector<Case>& cases() {
   static const std::vector<Case> table = {
       {"the 33-character example",
@@ -262,9 +269,9 @@ const std::vector<Case>& cases() {
       {"deep nesting inside an entry",
        "{\"s\":[{\"name\":\"a\",\"value\":\"b\",\"x\":" + deep_arrays(20000) + "}]}",
        {entry(R"("s")", R"("a")", R"("b")", 14, 17, 26, 29)},
-       Fast::kRefuses},
-      {"nesting just within the fast path's limit",
-       "{\"s\":[{\"name\":\"a\",\"value\":\"b\",\"x\":" + deep_arrays(ejr::kMaxFastDepth - 3) + "}]}",
+       Fast::kAccepts},
+      {"deep objects beside a group",
+       "{\"s\":[{\"name\":\"a\",\"value\":\"b\"}],\"d\":" + repeat("{\"s\":[", 5000) + repeat("]}", 5000) + "}",
        {entry(R"("s")", R"("a")", R"("b")", 14, 17, 26, 29)},
        Fast::kAccepts},
   };
@@ -302,6 +309,26 @@ TEST(EntrySearch, StripQuotes) {
       {R"(")", ""},      {"", ""},         {R"(""")", R"(")"}, {R"("a\"")", R"(a\")"},
   };
   for (const auto& row : table) EXPECT_EQ(ejr::strip_quotes(row.token), row.stripped) << row.token;
+}
+
+TEST(EntrySearch, ParseOverItsBudgetIsStoppedAndTheParserStaysUsable) {
+  // An entry, then arrays nested deep: each open array holds a parse stack node, so the tree parse holds
+  // over a hundred bytes per byte of text. A few thousand levels stay within the budget; 400,000 levels
+  // (800 kB of text) pass it, and the parse is stopped with no entries. The fast path follows any depth,
+  // so find_entries still gives the entry of that well-formed text.
+  const auto text = [](std::size_t depth) {
+    return R"({"s":[{"name":"a","value":"b"}],"x":)" + deep_arrays(depth) + "}";
+  };
+  const std::string deep = text(400'000);
+  ASSERT_LT(ejr::parse_budget(deep.size()), 100 * deep.size());
+  JsonParser parser;
+  const std::vector<Entry> expected = {entry(R"("s")", R"("a")", R"("b")", 14, 17, 26, 29)};
+  EXPECT_EQ(parser.tree(text(5000)), expected);
+  EXPECT_EQ(parser.tree(deep), std::vector<Entry>());
+  EXPECT_EQ(parser.entries(deep), expected);
+  // The stopped parse left nothing behind that changes the next one.
+  EXPECT_EQ(parser.tree(text(5000)), expected);
+  EXPECT_EQ(parser.entries(R"({"s":[{"name":"a","value":"b"}],"x":1} ,)"), expected);
 }
 
 TEST(EntrySearch, ParserWithoutLanguageGivesNothing) {

@@ -1,7 +1,11 @@
 #include "references/element_json_file_reference/entry_search.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 
@@ -36,6 +40,78 @@ struct Candidate {
                         name->end, value->start, value->end});
   }
 };
+
+// ---------------------------------------------------------------- memory of a parse
+
+// Bytes held by tree-sitter allocations made on this thread, less those freed on it. A parse runs on one
+// thread from start to end, so what this count grows by while it runs is the memory the parse holds.
+thread_local std::int64_t tree_sitter_bytes = 0;
+
+std::int64_t usable_size(void* block) noexcept { return static_cast<std::int64_t>(::malloc_usable_size(block)); }
+
+// tree-sitter cannot go on without the memory it asks for; like its own allocator, give up at once.
+[[noreturn]] void out_of_memory(std::size_t size) noexcept {
+  std::fprintf(stderr, "tree-sitter failed to allocate %zu bytes\n", size);
+  std::abort();
+}
+
+void* counted_malloc(std::size_t size) noexcept {
+  void* block = std::malloc(size);
+  if (block == nullptr && size > 0) out_of_memory(size);
+  if (block != nullptr) tree_sitter_bytes += usable_size(block);
+  return block;
+}
+
+void* counted_calloc(std::size_t count, std::size_t size) noexcept {
+  void* block = std::calloc(count, size);
+  if (block == nullptr && count > 0 && size > 0) out_of_memory(count * size);
+  if (block != nullptr) tree_sitter_bytes += usable_size(block);
+  return block;
+}
+
+void* counted_realloc(void* block, std::size_t size) noexcept {
+  const std::int64_t before = block != nullptr ? usable_size(block) : 0;
+  void* moved = std::realloc(block, size);
+  if (moved == nullptr) {
+    if (size > 0) out_of_memory(size);
+    tree_sitter_bytes -= before;  // realloc to no size freed the block
+    return nullptr;
+  }
+  tree_sitter_bytes += usable_size(moved) - before;
+  return moved;
+}
+
+void counted_free(void* block) noexcept {
+  if (block != nullptr) tree_sitter_bytes -= usable_size(block);
+  std::free(block);
+}
+
+// Installed while the module is loaded, before any parser exists: every tree-sitter allocation of the
+// process's copy of the runtime (compiled into this module) is counted from then on.
+[[maybe_unused]] const bool kCountingAllocator =
+    (ts_set_allocator(counted_malloc, counted_calloc, counted_realloc, counted_free), true);
+
+// Stops a parse (tree-sitter asks every hundred or so steps) once it holds more than its budget.
+struct ParseBudget {
+  std::int64_t start;
+  std::int64_t limit;
+};
+
+bool over_budget(TSParseState* state) {
+  const auto* budget = static_cast<const ParseBudget*>(state->payload);
+  return tree_sitter_bytes - budget->start > budget->limit;
+}
+
+// The whole rest of the text from `byte` on, as one chunk.
+const char* read_text(void* payload, std::uint32_t byte, TSPoint, std::uint32_t* bytes_read) {
+  const auto* text = static_cast<const std::string_view*>(payload);
+  if (byte >= text->size()) {
+    *bytes_read = 0;
+    return "";
+  }
+  *bytes_read = static_cast<std::uint32_t>(text->size() - byte);
+  return text->data() + byte;
+}
 
 // ---------------------------------------------------------------- the tree walk
 
@@ -248,13 +324,14 @@ class FastScan {
   enum class Expect : std::uint8_t { kKeyOrClose, kKey, kColon, kValue, kValueOrClose, kCommaOrClose };
   enum class Member : std::uint8_t { kOther, kName, kValue };
 
+  // Three bytes a level, so nesting as deep as the text allows costs at most three times the text. What
+  // the searched containers collect lives beside the stack: a kTop object can only stand at the top
+  // level, a kGroup array only right inside it and a kCandidate object only right inside that, so there
+  // is at most one of each at a time.
   struct Frame {
     Type type;
     Role role;
     Expect expect;
-    Member member = Member::kOther;  // kCandidate: which member the current pair is
-    std::string_view text;           // kTop: the current pair's key; kGroup: the element type
-    Candidate candidate;             // kCandidate
   };
 
   // The code-point position of byte offset `byte`; valid for offsets up to the scan position, since all
@@ -383,24 +460,26 @@ class FastScan {
     if (parent != nullptr) parent->expect = Expect::kCommaOrClose;
     const char c = s_[i_];
     if (c == '{' || c == '[') {
-      if (stack_.size() >= kMaxFastDepth) return false;
       Role role = Role::kOther;
       if (c == '{' && parent == nullptr) role = Role::kTop;
       else if (c == '{' && parent_role == Role::kGroup) role = Role::kCandidate;
       else if (c == '[' && parent_role == Role::kTop) role = Role::kGroup;
-      const std::string_view element_type = role == Role::kGroup ? parent->text : std::string_view();
+      if (role == Role::kGroup) element_type_ = top_key_;
+      if (role == Role::kCandidate) {
+        member_ = Member::kOther;
+        candidate_ = Candidate{};
+      }
       ++i_;
-      stack_.push_back(Frame{c == '{' ? Type::kObject : Type::kArray, role,
-                             c == '{' ? Expect::kKeyOrClose : Expect::kValueOrClose, Member::kOther, element_type,
-                             Candidate{}});
+      stack_.push_back(
+          Frame{c == '{' ? Type::kObject : Type::kArray, role, c == '{' ? Expect::kKeyOrClose : Expect::kValueOrClose});
       return true;
     }
     if (c == '"') {
       Token token;
       if (!scan_string(token)) return false;
       if (parent_role == Role::kCandidate) {
-        if (parent->member == Member::kName) parent->candidate.name = token;
-        else if (parent->member == Member::kValue) parent->candidate.value = token;
+        if (member_ == Member::kName) candidate_.name = token;
+        else if (member_ == Member::kValue) candidate_.value = token;
       }
       return true;
     }
@@ -412,16 +491,15 @@ class FastScan {
     Token key;
     if (!scan_string(key)) return false;
     frame.expect = Expect::kColon;
-    if (frame.role == Role::kTop) frame.text = key.text;
+    if (frame.role == Role::kTop) top_key_ = key.text;
     if (frame.role == Role::kCandidate) {
-      frame.member = key.text == kNameKey ? Member::kName : key.text == kValueKey ? Member::kValue : Member::kOther;
+      member_ = key.text == kNameKey ? Member::kName : key.text == kValueKey ? Member::kValue : Member::kOther;
     }
     return true;
   }
 
   void close() {
-    const Frame& frame = stack_.back();
-    if (frame.role == Role::kCandidate) frame.candidate.add_to(entries_, stack_[stack_.size() - 2].text);
+    if (stack_.back().role == Role::kCandidate) candidate_.add_to(entries_, element_type_);
     ++i_;
     stack_.pop_back();
   }
@@ -475,6 +553,10 @@ class FastScan {
   std::size_t i_ = 0;
   std::size_t continuation_ = 0;  // UTF-8 continuation bytes in s_[0, i_)
   std::vector<Frame> stack_;
+  std::string_view top_key_;        // the kTop object's current pair key
+  std::string_view element_type_;   // the kGroup array's element type
+  Member member_ = Member::kOther;  // which member the kCandidate object's current pair is
+  Candidate candidate_;             // what the kCandidate object has collected
   std::vector<Entry> entries_;
 };
 
@@ -495,9 +577,13 @@ std::vector<Entry> find_entries_with_tree(TSParser* parser, std::mutex& parser_l
     const std::lock_guard<std::mutex> hold(parser_lock);
     // A parse never resumes an earlier, interrupted one: it starts from scratch with no old tree.
     ts_parser_reset(parser);
-    tree.reset(ts_parser_parse_string(parser, nullptr, text.data(), static_cast<std::uint32_t>(text.size())));
+    ParseBudget budget{tree_sitter_bytes, static_cast<std::int64_t>(parse_budget(text.size()))};
+    const TSInput input{&text, read_text, TSInputEncodingUTF8, nullptr};
+    tree.reset(ts_parser_parse_with_options(parser, nullptr, input, TSParseOptions{&budget, over_budget}));
+    // A parse stopped over its budget leaves its stacks and trees in the parser: release them now.
+    if (tree == nullptr) ts_parser_reset(parser);
   }
-  if (tree == nullptr) return {};  // no language set
+  if (tree == nullptr) return {};  // no language set, or the parse went over its budget
   return TreeWalk(tree.get(), text).run();
 }
 

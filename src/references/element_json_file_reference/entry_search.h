@@ -38,17 +38,29 @@ std::string_view strip_quotes(std::string_view token);
 /// last string child seen before the array) -> objects in the array -> pairs with exactly two string
 /// children keyed `"name"` / `"value"` as written, the later member winning.
 /// Entries come in document order. A null parser, a parser without a language and text of 4 GiB or more
-/// give no entries.
+/// give no entries; so does a parse that would hold more than parse_budget(text.size()) bytes, which is
+/// stopped there (and the parser reset), so a text of unclosed nesting cannot make it hold a hundred
+/// times the text or more.
 std::vector<Entry> find_entries_with_tree(TSParser* parser, std::mutex& parser_lock, std::string_view text);
+
+/// The memory one tree parse may hold: kParseBytesPerTextByte per byte of text plus kParseBaseBytes.
+/// The tree of an element file takes 18 to 51 bytes per byte of text (indented text the fewest, short
+/// entries written without white space the most), so an element file with a syntax error is parsed
+/// whole up to several megabytes, and any text of a few hundred kilobytes always. Text that opens
+/// containers without closing them, or consists of one-byte tokens, would take 110 to 260 bytes per
+/// byte; it is stopped here. Well-formed files seldom reach the tree parse at all (find_entries).
+inline constexpr std::size_t kParseBytesPerTextByte = 32;
+inline constexpr std::size_t kParseBaseBytes = std::size_t{16} << 20;
+constexpr std::size_t parse_budget(std::size_t text_bytes) noexcept {
+  return kParseBytesPerTextByte * text_bytes + kParseBaseBytes;
+}
 
 /// The fast path: one pass over `text` without a tree. For text that the JSON grammar parses without any
 /// ERROR or MISSING node, and that this scanner is sure about, gives exactly what find_entries_with_tree
 /// gives. Gives std::nullopt on any doubt: invalid UTF-8, a syntax error, raw line breaks or NUL inside
-/// strings, a number or literal run into the next token, nesting deeper than kMaxFastDepth, 4 GiB or more.
+/// strings, a number or literal run into the next token, 4 GiB or more. Nesting of any depth is followed,
+/// at three bytes a level.
 std::optional<std::vector<Entry>> find_entries_fast(std::string_view text);
-
-/// Containers nested deeper than this make find_entries_fast give up.
-inline constexpr std::size_t kMaxFastDepth = 256;
 
 /// The fast path when it accepts `text`, otherwise the tree walk. Same arguments as find_entries_with_tree.
 std::vector<Entry> find_entries(TSParser* parser, std::mutex& parser_lock, std::string_view text);
