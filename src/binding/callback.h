@@ -13,10 +13,11 @@
 
 #include <node_api.h>
 
+#include "binding/args.h"
 #include "binding/class_registry.h"
-#include "binding/convert.h"
 #include "binding/error.h"
 #include "binding/parent_ref.h"
+#include "binding/results.h"
 #include "binding/wrap.h"
 
 namespace tessaly::binding {

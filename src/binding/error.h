@@ -1,4 +1,5 @@
-// Error and Result<T>: every failing operation yields one Error, which the callback entry throws.
+// Error and Result<T>: every failing operation yields one Error, which the callback entry throws
+// (throw_error, the one place that turns an Error into a JavaScript exception).
 #pragma once
 
 #include <string>
@@ -30,6 +31,9 @@ struct Error {
     return Error(Status::GenericFailure, std::move(failure.message));
   }
 };
+
+/// Throws `error` by the boundary rule: a pending JavaScript exception always wins.
+void throw_error(napi_env env, Error error);
 
 /// Either a value of T or one Error.
 template <class T>

@@ -1,5 +1,4 @@
-// Conversions at the boundary: JavaScript arguments to native values, native results to JavaScript
-// values, the JsonValue rule, and throwing an Error.
+// Result kinds: a native result made into the JavaScript value the caller gets, chosen by its C++ type.
 #pragma once
 
 #include <array>
@@ -15,38 +14,13 @@
 #include <node_api.h>
 
 #include "binding/error.h"
+#include "binding/json_to_js.h"
 #include "binding/parent_ref.h"
 #include "binding/wrap.h"
 #include "utils/json/json_value.h"
+#include "utils/result/result.h"
 
 namespace tessaly::binding {
-
-// ---- Arguments -------------------------------------------------------------------------------
-
-/// A text argument read for one call: short texts (most paths and URIs) land in a buffer inside the
-/// object, so the call needs no heap storage for them. Not movable: `view` may point into `small`.
-class TextArgument {
- public:
-  TextArgument() = default;
-  TextArgument(const TextArgument&) = delete;
-  TextArgument& operator=(const TextArgument&) = delete;
-
-  /// Reads `value` as the text argument kind does (length first, then the bytes); same failures.
-  Result<void> read(napi_env env, napi_value value);
-  std::string_view view() const noexcept { return view_; }
-
- private:
-  static constexpr std::size_t kSmall = 240;
-  char small_[kSmall + 1];
-  std::string large_;
-  std::string_view view_;
-};
-/// A JavaScript number as ToUint32 would convert it.
-Result<std::uint32_t> uint32_argument(napi_value value, napi_env env);
-/// The description of a JavaScript value used in the text-argument message.
-Result<std::string> describe_value(napi_env env, napi_value value);
-
-// ---- Results -----------------------------------------------------------------------------------
 
 /// An unsigned 16-bit number result (the port of a URL).
 struct U16 {
@@ -86,12 +60,8 @@ Result<napi_value> double_result(napi_env env, double value);
 Result<napi_value> null_result(napi_env env, const char* message);
 Result<napi_value> undefined_result(napi_env env);
 Result<napi_value> string_object_result(napi_env env, const StringObject& object);
-Result<napi_value> json_result(napi_env env, const utils::json::JsonValue& value);
 Result<napi_value> new_array(napi_env env, std::size_t length);
 Result<void> set_element(napi_env env, napi_value array, std::uint32_t index, napi_value element);
-
-/// Throws `error` by the boundary rule: a pending JavaScript exception always wins.
-void throw_error(napi_env env, Error error);
 
 template <class T>
 struct ToJs;
