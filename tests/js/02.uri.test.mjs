@@ -2,6 +2,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import tessaly from './support/load.mjs';
+import { expectThrows } from './support/errors.mjs';
 
 const { Uri, ProjectDetector } = tessaly;
 
@@ -130,14 +131,17 @@ test('every factory call gives a new object; String() and template literals use 
 });
 
 test('binding errors for Uri', () => {
-  assert.throws(() => Uri.file(), { code: 'StringExpected' });
-  assert.throws(() => Uri.parse(1), { code: 'StringExpected' });
-  assert.throws(() => Uri.dirname('file:///a'), { code: 'InvalidArg', message: 'Failed to recover `Uri` type from napi value' });
-  assert.throws(() => Uri.basename({}), { message: 'Failed to recover `Uri` type from napi value' });
-  assert.throws(() => Uri.file('/a').isEqual('file:///a'), { message: 'Failed to recover `Uri` type from napi value' });
-  assert.throws(() => Uri.basename(ProjectDetector.create('file:///')), { code: 'InvalidArg' });
+  const recover = 'Failed to recover `Uri` type from napi value';
   const getter = Object.getOwnPropertyDescriptor(Uri.prototype, 'fsPath').get;
-  assert.throws(() => getter.call({}), { message: 'Failed to unwrap exclusive reference of `Uri` type from napi value' });
+  expectThrows([
+    [() => Uri.file(), null, 'StringExpected'],
+    [() => Uri.parse(1), null, 'StringExpected'],
+    [() => Uri.dirname('file:///a'), recover, 'InvalidArg'],
+    [() => Uri.basename({}), recover],
+    [() => Uri.file('/a').isEqual('file:///a'), recover],
+    [() => Uri.basename(ProjectDetector.create('file:///')), null, 'InvalidArg'],
+    [() => getter.call({}), 'Failed to unwrap exclusive reference of `Uri` type from napi value'],
+  ]);
 });
 
 test('bad input: any string gives a Uri', () => {

@@ -7,6 +7,7 @@ import { makeTree, withTree, prunedComponent } from './support/workspace.mjs';
 import { runChild, unprivilegedSkip } from './support/child.mjs';
 import fs, { realpathSync } from 'node:fs';
 import { tmpdir } from 'node:os';
+import { expectThrows, startingWith } from './support/errors.mjs';
 
 const { ProjectDetector, Project, Module, Uri } = tessaly;
 
@@ -370,33 +371,25 @@ test('argument errors: statuses and messages', async () => {
       const unwrapDetector = 'Unwrap value [tessaly::project_detector::ProjectDetector] from class Reference failed';
       const recover = 'Failed to recover `Project` type from napi value';
       const cases = [
-        // call, code, message (or its beginning, when it ends with "`")
-        [() => Project.create(detector, 5), 'StringExpected', 'Failed to convert JavaScript value `Number 5 `'],
-        [() => Project.create(detector), 'StringExpected', 'Failed to convert JavaScript value `Undefined`'],
-        [() => Project.create(detector, null), 'StringExpected', 'Failed to convert JavaScript value `Null`'],
+        [() => Project.create(detector, 5), startingWith('Failed to convert JavaScript value `Number 5 `'), 'StringExpected'],
+        [() => Project.create(detector), startingWith('Failed to convert JavaScript value `Undefined`'), 'StringExpected'],
+        [() => Project.create(detector, null), startingWith('Failed to convert JavaScript value `Null`'), 'StringExpected'],
         // The detector is converted first.
-        [() => Project.create(5, 5), 'InvalidArg', unwrapDetector],
-        [() => Project.create(tree.path('app'), tree.path('app')), 'InvalidArg', unwrapDetector],
-        [() => Project.create(project, tree.path('app')), 'InvalidArg', unwrapDetector],
-        [() => Project.findAll(module), 'InvalidArg', unwrapDetector],
-        [() => Project.findAll(project), 'InvalidArg', unwrapDetector],
-        [() => Project.findAll(detector.getWorkspaceFolder()), 'InvalidArg', unwrapDetector],
-        [() => Project.findAll({}), 'InvalidArg', unwrapDetector],
-        [() => Project.findAll(), 'InvalidArg', unwrapDetector],
-        [() => Project.reload(), 'InvalidArg', recover],
-        [() => Project.reload({}), 'InvalidArg', recover],
-        [() => Project.reload(module), 'InvalidArg', recover],
-        [() => Project.reload(detector), 'InvalidArg', recover],
-        [() => Project.reload('x'), 'InvalidArg', recover],
+        [() => Project.create(5, 5), unwrapDetector, 'InvalidArg'],
+        [() => Project.create(tree.path('app'), tree.path('app')), unwrapDetector, 'InvalidArg'],
+        [() => Project.create(project, tree.path('app')), unwrapDetector, 'InvalidArg'],
+        [() => Project.findAll(module), unwrapDetector, 'InvalidArg'],
+        [() => Project.findAll(project), unwrapDetector, 'InvalidArg'],
+        [() => Project.findAll(detector.getWorkspaceFolder()), unwrapDetector, 'InvalidArg'],
+        [() => Project.findAll({}), unwrapDetector, 'InvalidArg'],
+        [() => Project.findAll(), unwrapDetector, 'InvalidArg'],
+        [() => Project.reload(), recover, 'InvalidArg'],
+        [() => Project.reload({}), recover, 'InvalidArg'],
+        [() => Project.reload(module), recover, 'InvalidArg'],
+        [() => Project.reload(detector), recover, 'InvalidArg'],
+        [() => Project.reload('x'), recover, 'InvalidArg'],
       ];
-      for (const [call, code, message] of cases) {
-        assert.throws(call, (e) => {
-          assert.equal(e.code, code, `${call}`);
-          if (message.endsWith('`')) assert.ok(e.message.startsWith(message), `${call}: ${e.message}`);
-          else assert.equal(e.message, message, `${call}`);
-          return true;
-        });
-      }
+      expectThrows(cases);
       // Receivers are checked by the engine before the module runs.
       for (const name of ['getBuildProfileContent', 'getUri', 'getProjectDetector', 'getParsedBuildProfile']) {
         assert.throws(() => Project.prototype[name].call(module), TypeError, name);

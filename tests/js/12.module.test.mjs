@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import tessaly from './support/load.mjs';
 import { makeTree, withTree } from './support/workspace.mjs';
 import { runChild } from './support/child.mjs';
+import { expectThrows, startingWith } from './support/errors.mjs';
 
 const { ProjectDetector, Project, Module, Product, Uri } = tessaly;
 
@@ -270,28 +271,21 @@ test('argument errors: statuses and messages', async () => {
     const unwrapProject = 'Unwrap value [tessaly::project::Project] from class Reference failed';
     const recover = 'Failed to recover `Module` type from napi value';
     const cases = [
-      [() => Module.create(project, 5), 'StringExpected', 'Failed to convert JavaScript value `Number 5 `'],
-      [() => Module.create(project), 'StringExpected', 'Failed to convert JavaScript value `Undefined`'],
-      [() => Module.create(detector, tree.path('ws/app/entry')), 'InvalidArg', unwrapProject],
-      [() => Module.create(module, tree.path('ws/app/entry')), 'InvalidArg', unwrapProject],
-      [() => Module.create('x', 5), 'InvalidArg', unwrapProject],
-      [() => Module.findAll(module), 'InvalidArg', unwrapProject],
-      [() => Module.findAll(detector), 'InvalidArg', unwrapProject],
-      [() => Module.findAll({}), 'InvalidArg', unwrapProject],
-      [() => Module.findAll(), 'InvalidArg', unwrapProject],
-      [() => Module.reload(), 'InvalidArg', recover],
-      [() => Module.reload({}), 'InvalidArg', recover],
-      [() => Module.reload(project), 'InvalidArg', recover],
-      [() => Module.reload(Product.findAll(module)[0]), 'InvalidArg', recover],
+      [() => Module.create(project, 5), startingWith('Failed to convert JavaScript value `Number 5 `'), 'StringExpected'],
+      [() => Module.create(project), startingWith('Failed to convert JavaScript value `Undefined`'), 'StringExpected'],
+      [() => Module.create(detector, tree.path('ws/app/entry')), unwrapProject, 'InvalidArg'],
+      [() => Module.create(module, tree.path('ws/app/entry')), unwrapProject, 'InvalidArg'],
+      [() => Module.create('x', 5), unwrapProject, 'InvalidArg'],
+      [() => Module.findAll(module), unwrapProject, 'InvalidArg'],
+      [() => Module.findAll(detector), unwrapProject, 'InvalidArg'],
+      [() => Module.findAll({}), unwrapProject, 'InvalidArg'],
+      [() => Module.findAll(), unwrapProject, 'InvalidArg'],
+      [() => Module.reload(), recover, 'InvalidArg'],
+      [() => Module.reload({}), recover, 'InvalidArg'],
+      [() => Module.reload(project), recover, 'InvalidArg'],
+      [() => Module.reload(Product.findAll(module)[0]), recover, 'InvalidArg'],
     ];
-    for (const [call, code, message] of cases) {
-      assert.throws(call, (e) => {
-        assert.equal(e.code, code, `${call}`);
-        if (message.endsWith('`')) assert.ok(e.message.startsWith(message), `${call}: ${e.message}`);
-        else assert.equal(e.message, message, `${call}`);
-        return true;
-      });
-    }
+    expectThrows(cases);
     for (const name of ['getModuleName', 'getUri', 'getProject']) {
       assert.throws(() => Module.prototype[name].call(project), TypeError, name);
     }

@@ -4,6 +4,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import tessaly from './support/load.mjs';
 import { workspace, runUnprivileged, childPrelude } from './support/resource_tree.mjs';
+import { expectThrows } from './support/errors.mjs';
 
 const { Resource, ResourceDirectory, ElementDirectory, ElementJsonFile, Uri } = tessaly;
 
@@ -90,19 +91,12 @@ test('a resource directory whose path holds bytes that are not UTF-8 still reach
 test('bad arguments: held resource directory', (t) => {
   const ws = withDirectories(t, ['base']);
   const message = 'Unwrap value [tessaly::resource_directory::ResourceDirectory] from class Reference failed';
-  for (const [call, code] of [
-    [() => ElementDirectory.from({})],
-    [() => ElementDirectory.from()],
-    [() => ElementDirectory.from('base')],
-    [() => ElementDirectory.from(ws.resource), 'InvalidArg'],
-  ]) {
-    assert.throws(call, (e) => {
-      assert.equal(e.message, message);
-      assert.equal(typeof e.code, 'string');
-      if (code) assert.equal(e.code, code);
-      return true;
-    });
-  }
+  expectThrows([
+    [() => ElementDirectory.from({}), message],
+    [() => ElementDirectory.from(), message],
+    [() => ElementDirectory.from('base'), message],
+    [() => ElementDirectory.from(ws.resource), message, 'InvalidArg'],
+  ]);
 });
 
 test('as an unprivileged user: an unsearchable resource directory gives null, a closed element folder counts', (t) => {

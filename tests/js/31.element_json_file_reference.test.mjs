@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import tessaly from './support/load.mjs';
 import { elementWorkspace, childPrelude, entryPath } from './support/resource_tree.mjs';
+import { expectThrows } from './support/errors.mjs';
 
 const { ElementJsonFile, ElementJsonFileReference } = tessaly;
 
@@ -187,19 +188,12 @@ test('references are snapshots: reload changes what a new findAll reports, not t
 test('bad arguments: held element file', (t) => {
   const ws = elementWorkspace(t);
   const message = 'Unwrap value [tessaly::files::element_json_file::ElementJsonFile] from class Reference failed';
-  for (const [call, code] of [
-    [() => ElementJsonFileReference.findAll({})],
-    [() => ElementJsonFileReference.findAll()],
-    [() => ElementJsonFileReference.findAll('{"s":[]}')],
-    [() => ElementJsonFileReference.findAll(ws.elementDirectory), 'InvalidArg'],
-  ]) {
-    assert.throws(call, (e) => {
-      assert.equal(e.message, message);
-      assert.equal(typeof e.code, 'string');
-      if (code) assert.equal(e.code, code);
-      return true;
-    });
-  }
+  expectThrows([
+    [() => ElementJsonFileReference.findAll({}), message],
+    [() => ElementJsonFileReference.findAll(), message],
+    [() => ElementJsonFileReference.findAll('{"s":[]}'), message],
+    [() => ElementJsonFileReference.findAll(ws.elementDirectory), message, 'InvalidArg'],
+  ]);
   // The second argument is not used.
   const file = fileWith(ws, '{"s":[{"name":"a","value":"b"}]}');
   assert.equal(ElementJsonFileReference.findAll(file, {}).length, 1);

@@ -2,6 +2,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import tessaly from './support/load.mjs';
+import { expectThrows } from './support/errors.mjs';
 
 const { QualifierUtils } = tessaly;
 
@@ -100,9 +101,11 @@ test('validators: Unicode case mappings, not ASCII shortcuts', () => {
 });
 
 test('argument errors', () => {
-  assert.throws(() => QualifierUtils.analyzeQualifier(), { code: 'StringExpected' });
-  assert.throws(() => QualifierUtils.analyzeQualifier(5), { code: 'StringExpected' });
-  assert.throws(() => QualifierUtils.isColorMode(), { code: 'StringExpected' });
-  assert.throws(() => QualifierUtils.isMcc('460'), { code: 'NumberExpected' });
-  assert.throws(() => QualifierUtils.isMncCode('mnc00'), { code: 'NumberExpected' });
+  expectThrows([
+    [() => QualifierUtils.analyzeQualifier(), null, 'StringExpected'],
+    [() => QualifierUtils.analyzeQualifier(5), null, 'StringExpected'],
+    [() => QualifierUtils.isColorMode(), null, 'StringExpected'],
+    [() => QualifierUtils.isMcc('460'), null, 'NumberExpected'],
+    [() => QualifierUtils.isMncCode('mnc00'), null, 'NumberExpected'],
+  ]);
 });

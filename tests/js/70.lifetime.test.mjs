@@ -13,7 +13,8 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import tessaly from './support/load.mjs';
-import { chainSource, entry, runNode, scaled, writeSmallWorkspace } from './support/stress.mjs';
+import { chainSource, entry, scaled, writeSmallWorkspace } from './support/stress.mjs';
+import { runChild } from './support/child.mjs';
 
 const MiB = 1 << 20;
 // Under the sanitizer runtime resident memory says little: freed memory stays in its quarantine (a
@@ -61,7 +62,7 @@ function smallWorkspace(t) {
 
 test('a million Uri objects made and dropped give their memory back', (t) => {
   const total = scaled(1_000_000, 100_000);
-  const out = runNode(`
+  const { value: out } = runChild(`
     ${settleSource}
     const { Uri } = tessaly;
     let checksum = 0;
@@ -72,7 +73,7 @@ test('a million Uri objects made and dropped give their memory back', (t) => {
         if (i % 8 === 0) checksum += Uri.dirname(uri).toString().length + Uri.parse(uri.toString()).path.length;
       }
     });
-    result({ ...memory, checksum });
+    emit({ ...memory, checksum });
   `, { flags: ['--expose-gc'] });
   assert.ok(out.checksum > total * 30, 'the objects were used');
   assertBounded(t, out, 32 * MiB, `${total} Uris`);
@@ -81,7 +82,7 @@ test('a million Uri objects made and dropped give their memory back', (t) => {
 test('a hundred thousand chains from detector to element reference made and dropped give their memory back', (t) => {
   const ws = smallWorkspace(t);
   const total = scaled(100_000, 5_000);
-  const out = runNode(`
+  const { value: out } = runChild(`
     ${settleSource}
     ${chainSource}
     let found = 0;
@@ -93,7 +94,7 @@ test('a hundred thousand chains from detector to element reference made and drop
         if (i % 64 === 0) parentsUsable &&= refs[0].getElementJsonFile().getElementDirectory().getUri().fsPath.length > 0;
       }
     });
-    result({ ...memory, found, parentsUsable });
+    emit({ ...memory, found, parentsUsable });
   `, { flags: ['--expose-gc'], guardMs: 600_000 });
   assert.equal(out.found, total * ws.entriesPerChain);
   assert.equal(out.parentsUsable, true);
@@ -102,7 +103,7 @@ test('a hundred thousand chains from detector to element reference made and drop
 
 test('an element reference keeps its whole ancestry alive, and lets it go when it is dropped', (t) => {
   const ws = smallWorkspace(t);
-  const out = runNode(`
+  const { value: out } = runChild(`
     ${settleSource}
     ${chainSource}
     const names = ['ElementJsonFile', 'ElementDirectory', 'ResourceDirectory', 'Resource', 'Product', 'Module',
@@ -148,7 +149,7 @@ test('an element reference keeps its whole ancestry alive, and lets it go when i
       await settle(1);
       rounds++;
     }
-    result({ whileHeld, collected: weak.map((w) => w.deref() === undefined) });
+    emit({ whileHeld, collected: weak.map((w) => w.deref() === undefined) });
   `, { flags: ['--expose-gc'] });
   const all = (value) => Array(8).fill(value);
   assert.deepEqual(out.whileHeld.alive, all(true));
@@ -175,7 +176,7 @@ test('worker threads terminated in the middle of their work, a hundred times, le
       if (rounds === workerData.reportAfter) parentPort.postMessage({ refs: refs.length });
     }
   `;
-  const out = runNode(`
+  const { value: out } = runChild(`
     ${settleSource}
     ${chainSource}
     const { Worker } = require('node:worker_threads');
@@ -214,7 +215,7 @@ test('worker threads terminated in the middle of their work, a hundred times, le
     // This thread's own module and objects are untouched.
     const detector = tessaly.ProjectDetector.create(${JSON.stringify(ws.uri)});
     const [project] = tessaly.Project.findAll(detector);
-    result({
+    emit({
       before, after,
       reports: reports.map((r) => r.refs),
       sameDetector: project.getProjectDetector() === detector,

@@ -9,7 +9,8 @@ import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { makeTree } from './support/workspace.mjs';
-import { plainEnv, runNode, scratch, unprivilegedUnavailable } from './support/stress.mjs';
+import { plainEnv, scratch, unprivilegedUnavailable } from './support/stress.mjs';
+import { runChild } from './support/child.mjs';
 
 const PROJECT = '{ app: {}, modules: [] }';
 const MODULE = "{ name: 'entry', targets: [{ name: 'default' }] }";
@@ -74,7 +75,7 @@ test('a tree 100,000 folders deep is walked without a crash; the projects within
   `], { env: plainEnv(), encoding: 'utf8' });
   assert.equal(made.status, 0, made.stderr);
 
-  const found = runNode(`result(${projectsOf(dir.path('ws'))});`);
+  const { value: found } = runChild(`emit(${projectsOf(dir.path('ws'))});`);
   // The project at the bottom lies 200,000 bytes down: its folder cannot be reached by path, so its
   // construction finds no folder and yields nothing.
   assert.deepEqual(found.sort(), [dir.path('ws', 'app'), dir.path('ws', 'deep', ...Array(reachable).fill('d'))].sort());
@@ -109,11 +110,11 @@ test('a folder with a million entries is walked and listed', (t) => {
     textLinks++;
   }
 
-  const out = runNode(`
+  const { value: out } = runChild(`
     const elements = ${elementDirectoryOf(dir.path('ws'))};
     const files = tessaly.ElementJsonFile.findAll(elements);
     const refs = tessaly.ElementJsonFileReference.findAll(files[files.length - 1]);
-    result({
+    emit({
       projects: ${projectsOf(dir.path('ws'))},
       files: files.length,
       first: refs.map((r) => r.toJsonFormat()),
@@ -148,13 +149,13 @@ test('symbolic link loops are neither followed forever nor mistaken for files', 
   const element = tree.path('ws/app/entry/src/main/resources/base/element');
   // The module, and everything below it, is reached through its source path with the links in it.
   const throughLinks = tree.path('ws/app/loop/loop/loop/entry/src/main/resources');
-  const out = runNode(`
+  const { value: out } = runChild(`
     const t = tessaly;
     const detector = t.ProjectDetector.create(t.Uri.file(${JSON.stringify(ws)}).toString());
     const elements = ${elementDirectoryOf(ws)};
     const resource = elements.getResourceDirectory().getResource();
     const loopDetector = t.ProjectDetector.create(t.Uri.file(${JSON.stringify(tree.path('ws/self'))}).toString());
-    result({
+    emit({
       projects: ${projectsOf(ws)},
       modules: t.Module.findAll(t.Project.create(detector, ${JSON.stringify(tree.path('ws/app'))})).map((m) => m.getUri().fsPath),
       loopProject: t.Project.create(detector, ${JSON.stringify(tree.path('ws/p2'))}),
@@ -209,7 +210,7 @@ test('FIFOs, sockets and devices named build-profile.json5 or x.json are skipped
 
   const special = ['fifo', 'socket', 'zero', 'to-fifo', 'device'];
   const specialFiles = ['fifo.json', 'socket.json', 'zero.json', 'random.json', 'to-fifo.json', 'device.json'];
-  const out = runNode(`
+  const { value: out } = runChild(`
     const t = tessaly;
     const fs = require('node:fs');
     const { execFileSync } = require('node:child_process');
@@ -226,7 +227,7 @@ test('FIFOs, sockets and devices named build-profile.json5 or x.json are skipped
     fs.symlinkSync('/dev/zero', ws + '/reloaded/build-profile.json5');
     t.ElementJsonFile.reload(file);
     t.Project.reload(reloaded);
-    result({
+    emit({
       projects: ${projectsOf(tree.path('ws'))},
       created: ${JSON.stringify(special)}.map((name) => t.Project.create(detector, ws + '/' + name)),
       modules: t.Module.findAll(project).map((m) => m.getUri().fsPath),
@@ -291,7 +292,7 @@ test('folders and files deleted while walks run give partial results, never a cr
     dir.cleanup();
   });
 
-  const out = runNode(`
+  const { value: out } = runChild(`
     const t = tessaly;
     const detector = t.ProjectDetector.create(t.Uri.file(${JSON.stringify(ws)}).toString());
     const elements = ${elementDirectoryOf(ws)};
@@ -313,7 +314,7 @@ test('folders and files deleted while walks run give partial results, never a cr
         if (!${JSON.stringify(ELEMENTS)}.startsWith(file.getContent())) wrong++;
       }
     }
-    result({ walks, found, wrong, files, refs });
+    emit({ walks, found, wrong, files, refs });
   `, { guardMs: 300_000 });
   t.diagnostic(`${out.walks} walks found ${out.found} projects; ${out.files} element files gave ${out.refs} entries`);
   assert.equal(out.walks, 200);
@@ -352,11 +353,11 @@ test('names that are not UTF-8, hold line breaks or are 255 bytes long', async (
     fs.mkdirSync(Buffer.concat([Buffer.from(resources + '/'), name]));
   }
 
-  const out = runNode(`
+  const { value: out } = runChild(`
     const elements = ${elementDirectoryOf(ws)};
     const resource = elements.getResourceDirectory().getResource();
     const files = tessaly.ElementJsonFile.findAll(elements);
-    result({
+    emit({
       projects: ${projectsOf(ws)},
       files: files.map((f) => f.getUri().fsPath),
       refs: files.map((f) => tessaly.ElementJsonFileReference.findAll(f).length),
@@ -401,7 +402,7 @@ test('folders and files the user may not read are left out', async (t) => {
   t.after(() => tree.cleanup());
   fs.chmodSync(tree.root, 0o755);
   const ws = tree.path('ws');
-  const out = runNode(`
+  const { value: out } = runChild(`
     const t = tessaly;
     const detector = t.ProjectDetector.create(t.Uri.file(${JSON.stringify(ws)}).toString());
     const project = t.Project.create(detector, ${JSON.stringify(tree.path('ws/app'))});
@@ -412,7 +413,7 @@ test('folders and files the user may not read are left out', async (t) => {
     const locked = files.find((f) => f.getUri().fsPath.endsWith('/locked.json'));
     let parseError = null;
     try { locked.parse(); } catch (error) { parseError = { isError: error instanceof Error, code: typeof error.code }; }
-    result({
+    emit({
       uid: process.getuid(),
       projects: ${projectsOf(ws)},
       created: ['locked/inner', 'listonly', 'searchonly', 'unreadable']

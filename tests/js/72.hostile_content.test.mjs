@@ -6,7 +6,8 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { runNode, scratch } from './support/stress.mjs';
+import { scratch } from './support/stress.mjs';
+import { runChild } from './support/child.mjs';
 
 const PROJECT = "{ app: {}, modules: [{ srcPath: './entry' }] }";
 const MODULE = "{ name: 'entry', targets: [{ name: 'default' }] }";
@@ -67,7 +68,7 @@ test('an element file of 100 MB gives all its entries, with code-point positions
     last: ['$color:c19999', lastName, lastName + 8, text.length - 3 - 6, text.length - 3, '#e1f'],
   };
 
-  const out = runNode(`
+  const { value: out } = runChild(`
     ${chainTo(ws)}
     const file = elementFile('big.json');
     const pick = (refs) => ({
@@ -85,7 +86,7 @@ test('an element file of 100 MB gives all its entries, with code-point positions
     const tolerant = pick(t.ElementJsonFileReference.findAll(file));
     let parseError = null;
     try { file.parse(); } catch (error) { parseError = typeof error.code; }
-    result({ strict, tolerant, parseError, contentLength: file.getContent().length });
+    emit({ strict, tolerant, parseError, contentLength: file.getContent().length });
   `, { guardMs: 600_000 });
   for (const run of [out.strict, out.tolerant]) {
     assert.equal(run.count, expected.count);
@@ -140,7 +141,7 @@ test('files longer than a JavaScript string can hold are treated as unreadable a
     sparse(path.join(ws, folder, 'build-profile.json5'), GB);
   }
 
-  const out = runNode(`
+  const { value: out } = runChild(`
     ${chainTo(ws)}
     const fs = require('node:fs');
     const ws = ${JSON.stringify(ws)};
@@ -166,7 +167,7 @@ test('files longer than a JavaScript string can hold are treated as unreadable a
     fs.truncateSync(ws + '/app/entry/build-profile.json5', 100 * GB);
     t.Project.reload(project);
     t.Module.reload(module);
-    result({
+    emit({
       big, keptBefore, keptAfter, projects, created,
       project: [projectBefore, project.getBuildProfileContent(), project.getParsedBuildProfile().modules.length],
       module: [moduleBefore, module.getBuildProfileContent(), module.getParsedBuildProfile().targets.length],
@@ -217,7 +218,7 @@ test('JSON nested a million levels deep is refused by every reader without exhau
   fs.writeFileSync(path.join(replacements, 'project.json5'), project(arrays));
   fs.writeFileSync(path.join(replacements, 'module.json5'), module(objects));
 
-  const out = runNode(`
+  const { value: out } = runChild(`
     ${chainTo(ws)}
     const fs = require('node:fs');
     const files = {};
@@ -239,7 +240,7 @@ test('JSON nested a million levels deep is refused by every reader without exhau
     fs.copyFileSync(${JSON.stringify(replacements)} + '/module.json5', ws + '/app/entry/build-profile.json5');
     t.Project.reload(project);
     t.Module.reload(module);
-    result({
+    emit({
       files, depth, projects, created, deepModule,
       projectAfter: project.getBuildProfileContent(), moduleAfter: module.getBuildProfileContent(),
       modules: t.Module.findAll(project).length,
@@ -263,12 +264,12 @@ test('JSON nested a million levels deep is refused by every reader without exhau
 });
 
 test('very long and odd texts from JavaScript give answers, not crashes', () => {
-  const out = runNode(`
+  const { value: out } = runChild(`
     const { Uri, QualifierUtils, ProjectDetector, Project } = tessaly;
     const long = 'a'.repeat(16 << 20);
     const path = '/' + 'dir/'.repeat(1 << 20) + 'x';
     const odd = ['\\u0000', '/\\u0000/x', '\\ud800', '/\\udfff\\ud800', 'file:///\\u0000%00', '%'.repeat(1000)];
-    result({
+    emit({
       parseLong: Uri.parse('http://h/' + long).path.length,
       fileLong: Uri.file(path).fsPath.length,
       dirnameLong: Uri.dirname(Uri.file(path)).fsPath.length,

@@ -8,7 +8,8 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { chainSource, runNode, writeSmallWorkspace } from './support/stress.mjs';
+import { chainSource, writeSmallWorkspace } from './support/stress.mjs';
+import { runChild } from './support/child.mjs';
 
 // JavaScript for a child: calls every function of `calls` with `value` and gives, per call, the code
 // and message start of what it threw, or "returned".
@@ -33,7 +34,7 @@ const outcomesSource = `
 `;
 
 test('argument values that describe each other in circles end in an Error', () => {
-  const out = runNode(`
+  const { value: out } = runChild(`
     ${outcomesSource}
     // A function whose name is the function itself, and a hundred thousand functions each named by
     // the next: describing one meets the other without any JavaScript running in between.
@@ -70,7 +71,7 @@ test('argument values that describe each other in circles end in an Error', () =
     results.stringifyNumber = outcomes({});
     JSON.stringify = original;
     results.after = tessaly.Uri.file('/still/works').toString();
-    result(results);
+    emit(results);
   `);
   const stringExpected = 'StringExpected: Failed to convert JavaScript value `';
   for (const name of ['self', 'chain', 'namedByObject', 'stringifyObject', 'stringifyFunction']) {
@@ -98,7 +99,7 @@ test('prototype setters that re-enter the module during every result conversion 
   t.after(() => fs.rmSync(root, { recursive: true, force: true }));
   writeSmallWorkspace(root);
   const uri = `file://${root}`;
-  const out = runNode(`
+  const { value: out } = runChild(`
     ${chainSource}
     const t = tessaly;
     let live = [];
@@ -172,7 +173,7 @@ test('prototype setters that re-enter the module during every result conversion 
       delete Array.prototype[key];
     }
     globalThis.gc();
-    result({ reentered, rounds });
+    emit({ reentered, rounds });
   `, { flags: ['--expose-gc'], guardMs: 300_000 });
   assert.ok(out.reentered > 500, `the setters ran (${out.reentered} times)`);
   const en = [{ qualifier_type: 'LanguageCode', qualifier_value: 'en' }, { qualifier_type: 'RegionCode', qualifier_value: 'US' }];

@@ -12,6 +12,7 @@ import path from 'node:path';
 import { spawnSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import tessaly from './support/load.mjs';
+import { expectThrows } from './support/errors.mjs';
 
 const { ProjectDetector, Project, Module, Product, Resource, ResourceDirectory, ElementDirectory, ElementJsonFile,
   ElementJsonFileReference, Uri } = tessaly;
@@ -234,16 +235,14 @@ test('objects that another addon wrapped are refused by their class, without rea
   process.dlopen(other, addon);
   const foreign = other.exports.Thing.make();
   const cases = [
-    [() => Project.findAll(foreign), 'InvalidArg', /^Class for Type 0x[0-9a-f]+ not found$/],
-    [() => Project.reload(foreign), 'InvalidArg', /^Failed to recover `Project` type from napi value$/],
-    [() => Module.findAll(foreign), 'InvalidArg', /^Class for Type 0x[0-9a-f]+ not found$/],
-    [() => ElementJsonFileReference.findAll(foreign), 'InvalidArg', /^Class for Type 0x[0-9a-f]+ not found$/],
-    [() => ElementJsonFile.reload(foreign), 'InvalidArg', /^Failed to recover `ElementJsonFile` type from napi value$/],
-    [() => Uri.basename(foreign), 'InvalidArg', /^Failed to recover `Uri` type from napi value$/],
+    [() => Project.findAll(foreign), /^Class for Type 0x[0-9a-f]+ not found$/, 'InvalidArg'],
+    [() => Project.reload(foreign), /^Failed to recover `Project` type from napi value$/, 'InvalidArg'],
+    [() => Module.findAll(foreign), /^Class for Type 0x[0-9a-f]+ not found$/, 'InvalidArg'],
+    [() => ElementJsonFileReference.findAll(foreign), /^Class for Type 0x[0-9a-f]+ not found$/, 'InvalidArg'],
+    [() => ElementJsonFile.reload(foreign), /^Failed to recover `ElementJsonFile` type from napi value$/, 'InvalidArg'],
+    [() => Uri.basename(foreign), /^Failed to recover `Uri` type from napi value$/, 'InvalidArg'],
   ];
-  for (const [call, code, message] of cases) {
-    assert.throws(call, (e) => e.code === code && message.test(e.message));
-  }
+  expectThrows(cases);
   // The message names the very address the other addon wrapped.
   const address = /0x[0-9a-f]+/.exec((() => { try { Project.findAll(foreign); } catch (e) { return e.message; } })())[0];
   assert.match(address, /^0x[1-9a-f][0-9a-f]*$/);

@@ -5,9 +5,9 @@
 //   out.value  // the value passed to emit(), read back as JSON
 //
 // The source runs as the body of an async CommonJS function with `tessaly` (the loaded module) and
-// `emit(value)` in scope. A child that does not finish within `guardMs` is killed; that is a guard
-// against a hang turning into a stuck test run, not a measure of speed, and it fails the test with
-// the child's output.
+// `emit(value)` in scope. `env` is added to this process's environment. A child that does not finish
+// within `guardMs` is killed; that is a guard against a hang turning into a stuck test run, not a
+// measure of speed, and it fails the test with the child's output.
 //
 // `unprivileged: true` runs the child as user and group 65534 when the tests run as root (so that
 // permission bits mean something); the folders it reads must then be searchable by that user.
@@ -25,7 +25,7 @@ export function unprivilegedSkip() {
 
 const MARK = '\u0000tessaly-emit\u0000';
 
-export function runChild(source, { cwd, flags = [], guardMs = 60_000, unprivileged = false } = {}) {
+export function runChild(source, { cwd, flags = [], env = {}, guardMs = 120_000, unprivileged = false } = {}) {
   const program = `
     const tessaly = require(${JSON.stringify(unprivileged ? unprivilegedEntry() : entry)});
     const emit = (value) => process.stdout.write(${JSON.stringify(MARK)} + JSON.stringify(value) + '\\n');
@@ -38,10 +38,11 @@ export function runChild(source, { cwd, flags = [], guardMs = 60_000, unprivileg
   if (unprivileged) command = unprivilegedCommand(command);
   const result = spawnSync(command[0], command.slice(1), {
     cwd,
-    env: unprivileged ? unprivilegedEnv() : process.env,
+    env: unprivileged ? unprivilegedEnv(env) : { ...process.env, ...env },
     encoding: 'utf8',
     timeout: guardMs,
     killSignal: 'SIGKILL',
+    maxBuffer: 64 << 20,
   });
   const describe = () => `status ${result.status}, signal ${result.signal}\n${result.stdout}\n${result.stderr}`;
   if (result.error || result.signal || result.status !== 0) {

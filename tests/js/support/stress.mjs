@@ -10,7 +10,7 @@ import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
-import { unprivilegedCommand, unprivilegedEntry, unprivilegedEnv, unprivilegedUnavailable } from './unprivileged.mjs';
+import { unprivilegedUnavailable } from './unprivileged.mjs';
 
 const require = createRequire(import.meta.url);
 export const entry = require.resolve('../../../lib/index.cjs');
@@ -113,39 +113,6 @@ export const chainSource = `
   }
 `;
 
-const MARK = '\u0000tessaly-result\u0000';
-
 /// Whether a child can be started as the unprivileged user 65534 here; a reason when it cannot.
 export { unprivilegedUnavailable };
 
-/// Runs `source` as the body of an async function in a child Node.js process, with `tessaly` (the module)
-/// and `result(value)` in scope; returns the value passed to result(), read back as JSON.
-/// Options: `flags` for node, `env` added to this process's environment, `unprivileged` to run as user
-/// 65534 (when this process is root), `guardMs` after which a child that hangs is killed (a guard against
-/// a stuck run, not a measurement: the test fails with the child's output).
-export function runNode(source, { flags = [], env = {}, unprivileged = false, guardMs = 120_000 } = {}) {
-  const program = `
-    const tessaly = require(${JSON.stringify(unprivileged ? unprivilegedEntry() : entry)});
-    const result = (value) => process.stdout.write(${JSON.stringify(MARK)} + JSON.stringify(value) + '\\n');
-    (async () => { ${source}\n })().catch((error) => {
-      console.error(error && error.stack ? error.stack : String(error));
-      process.exitCode = 1;
-    });
-  `;
-  let [command, ...args] = [process.execPath, ...flags, '-e', program];
-  if (unprivileged) [command, ...args] = unprivilegedCommand([command, ...args]);
-  const child = spawnSync(command, args, {
-    encoding: 'utf8',
-    env: unprivileged ? unprivilegedEnv(env) : { ...process.env, ...env },
-    timeout: guardMs,
-    killSignal: 'SIGKILL',
-    maxBuffer: 64 << 20,
-  });
-  if (child.error || child.signal || child.status !== 0) {
-    throw new Error(`child failed (status ${child.status}, signal ${child.signal}; a hang shows as SIGKILL)\n` +
-      `${child.error ?? ''}\n${child.stdout}\n${child.stderr}`);
-  }
-  const line = child.stdout.split('\n').find((l) => l.startsWith(MARK));
-  if (line === undefined) throw new Error(`child gave no result\n${child.stdout}\n${child.stderr}`);
-  return JSON.parse(line.slice(MARK.length));
-}
