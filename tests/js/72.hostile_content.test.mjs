@@ -106,7 +106,7 @@ test('an element file of unclosed nesting: the tree parse is stopped within its 
   const text = '{"name":'.repeat(475_000);
   fs.writeFileSync(path.join(element, 'unclosed.json'), text);
   fs.writeFileSync(path.join(element, 'broken.json'), '{"string":[{"name":"a","value":"b"}]} ,');
-  const out = runNode(`
+  const { value: out } = runChild(`
     ${chainTo(ws)}
     const unclosed = elementFile('unclosed.json');
     const before = process.memoryUsage().rss;
@@ -115,7 +115,7 @@ test('an element file of unclosed nesting: the tree parse is stopped within its 
     // The same file's parser serves the next parse as before.
     const again = t.ElementJsonFileReference.findAll(unclosed).length;
     const broken = t.ElementJsonFileReference.findAll(elementFile('broken.json')).map((r) => r.toJsonFormat());
-    result({ refs, again, broken, before, peak });
+    emit({ refs, again, broken, before, peak });
   `);
   assert.deepEqual([out.refs, out.again, out.broken], [0, 0, ['$string:a']]);
   const growth = out.peak - out.before;
