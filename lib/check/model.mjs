@@ -6,7 +6,7 @@
 // Everything is read through the module's own classes; nothing here parses a build profile or an element
 // file a second time. The pieces can be made again one at a time (`readElementFile`, `readSourceFile`,
 // `gatherResourceRoot`), so that a long-running host can refresh a file or a root and run the rules again.
-import { readdirSync, readFileSync, statSync } from 'node:fs';
+import { closeSync, openSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
 import { LineIndex } from '../cli/positions.mjs';
 import { compareCodePoints } from '../cli/workspace.mjs';
@@ -109,7 +109,7 @@ export function refreshElementFile(tessaly, model, fsPath) {
 
 /** Reads one source file of the model again; a file that is no longer a text file leaves the model. */
 export function refreshSourceFile(model, fsPath) {
-  const map = model.sourceFiles.has(fsPath) ? model.sourceFiles : model.resourceJson.has(fsPath) ? model.resourceJson : null;
+  const map = [model.sourceFiles, model.resourceJson].find((files) => files.has(fsPath));
   if (!map) return null;
   const fresh = readSourceFile(fsPath);
   if (!fresh) {
@@ -304,27 +304,27 @@ export function gatherResourceRoot(tessaly, resource, elementFiles = new Map()) 
 
 // ---- projects and modules ------------------------------------------------------------------------------
 
-function isDirectory(fsPath) {
-  try {
-    return statSync(fsPath).isDirectory();
-  } catch {
-    return false;
-  }
-}
-
 /** Why `Module.create` gave nothing for a folder, as far as the file system tells. */
 export function moduleFailure(folder) {
-  if (!isDirectory(folder)) return 'its folder does not exist';
-  const profile = path.join(folder, 'build-profile.json5');
   let stats;
   try {
+    stats = statSync(folder);
+  } catch (error) {
+    if (error.code === 'ENOENT' || error.code === 'ENOTDIR') return 'its folder does not exist';
+    return `its folder cannot be read (${error.code ?? error.message})`;
+  }
+  if (!stats.isDirectory()) return 'it names a file, not a folder';
+  const profile = path.join(folder, 'build-profile.json5');
+  try {
     stats = statSync(profile);
-  } catch {
-    return 'it has no build-profile.json5';
+  } catch (error) {
+    if (error.code === 'ENOENT') return 'it has no build-profile.json5';
+    return `its build-profile.json5 cannot be read (${error.code ?? error.message})`;
   }
   if (!stats.isFile()) return 'its build-profile.json5 is not a file';
+  // Opened, not read: the file may be large, and whether it can be opened is all that is asked here.
   try {
-    readFileSync(profile);
+    closeSync(openSync(profile, 'r'));
   } catch (error) {
     return `its build-profile.json5 cannot be read (${error.code ?? error.message})`;
   }

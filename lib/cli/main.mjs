@@ -8,7 +8,7 @@ import { readdirSync, statSync } from 'node:fs';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
 import { gatherWorkspace } from '../check/model.mjs';
-import { check, RULES, RULE_IDS, selectRules } from '../check/rules.mjs';
+import { check, RULES, selectRules } from '../check/rules.mjs';
 import { counts, formatJson, formatSarif, formatText } from '../check/format.mjs';
 import { LineIndex } from './positions.mjs';
 import { palette, renderTree } from './tree.mjs';
@@ -352,7 +352,8 @@ function refs(io, args) {
     return;
   }
   if (format === 'ndjson') {
-    io.stdout.write(found.map(({ fsPath, ...entry }) => `${JSON.stringify({ version: REFS_FORMAT_VERSION, ...entry })}\n`).join(''));
+    const lines = found.map(({ fsPath, ...entry }) => `${JSON.stringify({ version: REFS_FORMAT_VERSION, ...entry })}\n`);
+    io.stdout.write(lines.join(''));
     return;
   }
   // On a terminal the location is coloured as search tools colour theirs: the path magenta, the numbers green.
@@ -416,7 +417,6 @@ function version() {
 }
 
 const COMMANDS = { scan, refs, check: checkCommand };
-export { RULE_IDS };
 
 /**
  * Runs the command line with `argv` (without the node and script paths).

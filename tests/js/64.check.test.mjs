@@ -303,6 +303,45 @@ describe('check library', () => {
     for (const [name, expected] of cases) assert.equal(suggestDirectoryName(tessaly, name), expected, name);
   });
 
+  it('says why each listed module is not loaded, at its entry in the project profile', async () => {
+    const cases = [
+      ['gone', {}, 'its folder does not exist'],
+      ['plain', { 'app/plain': 'a file' }, 'it names a file, not a folder'],
+      ['bare', { 'app/bare/': {} }, 'it has no build-profile.json5'],
+      ['odd', { 'app/odd/build-profile.json5/': {} }, 'its build-profile.json5 is not a file'],
+      ['broken', { 'app/broken/build-profile.json5': '{ targets: [' }, 'is not a JSON5 object with a "targets" array'],
+      ['flat', { 'app/flat/build-profile.json5': "{ name: 'flat' }" }, 'is not a JSON5 object with a "targets" array'],
+    ];
+    const list = cases.map(([name]) => `  { name: '${name}', srcPath: './${name}' },`).join('\n');
+    const profile = `{\n app: {},\n modules: [\n${list}\n  { name: 'nameless' },\n ],\n}`;
+    const tree = await makeTree({
+      'app/build-profile.json5': profile,
+      ...Object.assign({}, ...cases.map(([, files]) => files)),
+    });
+    try {
+      const model = gatherWorkspace(tessaly, tessaly.Uri.file(tree.root));
+      const findings = check(tessaly, model, { rules: selectRules() });
+      // Each at its srcPath; the entry without one at "modules".
+      const lines = profile.split('\n');
+      const at = (token) => {
+        const line = lines.findIndex((l) => l.includes(token));
+        return [line + 1, lines[line].indexOf(token) + 1];
+      };
+      assert.deepEqual(
+        findings.map((f) => [f.message.match(/^module '(\w+)'/)[1], f.location.line, f.location.column]),
+        [['nameless', ...at('modules')], ...cases.map(([name]) => [name, ...at(`srcPath: './${name}'`)])],
+      );
+      cases.forEach(([name, , reason], i) => {
+        const message = findings[i + 1].message;
+        assert.ok(message.startsWith(`module '${name}' (app/${name}) is not loaded: `), message);
+        assert.ok(message.includes(reason), message);
+      });
+      assert.match(findings[0].message, /^module 'nameless' is not loaded: the entry has no "srcPath"/);
+    } finally {
+      await tree.cleanup();
+    }
+  });
+
   it('runs over a model that a host refreshes one file at a time', async () => {
     const tree = await makeTree({
       'ws/app/build-profile.json5': "{ app: {}, modules: [{ name: 'entry', srcPath: './entry' }] }",
