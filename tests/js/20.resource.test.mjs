@@ -5,7 +5,8 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import tessaly from './support/load.mjs';
-import { workspace, runUnprivileged, childPrelude } from './support/resource_tree.mjs';
+import { workspace, unprivilegedOver, childPrelude } from './support/resource_tree.mjs';
+import { runChild, unprivilegedSkip } from './support/child.mjs';
 import { expectThrows } from './support/errors.mjs';
 
 const { Resource, Product, Module, Uri } = tessaly;
@@ -157,12 +158,12 @@ test('folders the process may not search are left out, never an error', (t) => {
   ws.tree.mkdir('ws/app/entry/src/main/resources');
   ws.retarget([{ name: 'default', resource: { directories: ['./locked/resources', './src/main/resources'] } }]);
   fs.chmodSync(ws.tree.path('ws/app/entry/locked'), 0o000);
-  const { skip, result } = runUnprivileged(ws.tree, `
+  if (unprivilegedSkip()) return t.skip(unprivilegedSkip());
+  const { value: result } = runChild(`
     ${childPrelude}
     const all = t.Resource.findAll(product).map((r) => r.getUri().fsPath);
     const created = t.Resource.create(product, root + '/ws/app/entry/locked/resources');
-    console.log(JSON.stringify({ all, created }));
-  `);
-  if (skip) return t.skip(skip);
+    emit({ all, created });
+  `, unprivilegedOver(ws.tree));
   assert.deepEqual(result, { all: [ws.mainResources], created: null });
 });

@@ -3,7 +3,8 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import tessaly from './support/load.mjs';
-import { workspace, runUnprivileged, childPrelude } from './support/resource_tree.mjs';
+import { workspace, unprivilegedOver, childPrelude } from './support/resource_tree.mjs';
+import { runChild, unprivilegedSkip } from './support/child.mjs';
 import { expectThrows } from './support/errors.mjs';
 
 const { Resource, ResourceDirectory, ElementDirectory, ElementJsonFile, Uri } = tessaly;
@@ -105,7 +106,8 @@ test('as an unprivileged user: an unsearchable resource directory gives null, a 
   ws.tree.mkdir(`${ws.rootRel}/dark/element`);
   fs.chmodSync(ws.tree.path(`${ws.rootRel}/base`), 0o000);
   fs.chmodSync(ws.tree.path(`${ws.rootRel}/dark/element`), 0o000);
-  const { skip, result } = runUnprivileged(ws.tree, `
+  if (unprivilegedSkip()) return t.skip(unprivilegedSkip());
+  const { value: result } = runChild(`
     ${childPrelude}
     const found = {};
     for (const d of t.ResourceDirectory.findAll(resource)) {
@@ -114,8 +116,7 @@ test('as an unprivileged user: an unsearchable resource directory gives null, a 
         files: t.ElementJsonFile.findAll(element).length,
       };
     }
-    console.log(JSON.stringify(found));
-  `);
-  if (skip) return t.skip(skip);
+    emit(found);
+  `, unprivilegedOver(ws.tree));
   assert.deepEqual(result, { base: null, dark: { files: 0 } });
 });

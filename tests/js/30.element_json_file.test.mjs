@@ -3,9 +3,9 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { spawnSync } from 'node:child_process';
 import tessaly from './support/load.mjs';
-import { elementWorkspace, runUnprivileged, childPrelude, entryPath } from './support/resource_tree.mjs';
+import { elementWorkspace, unprivilegedOver, childPrelude } from './support/resource_tree.mjs';
+import { runChild, unprivilegedSkip } from './support/child.mjs';
 import { expectThrows } from './support/errors.mjs';
 
 const { ElementJsonFile, ElementDirectory, Uri } = tessaly;
@@ -191,9 +191,10 @@ test('FIFOs are never opened for reading: findAll skips, create refuses, reload 
   const ws = elementWorkspace(t);
   ws.tree.write(`${ws.elementRel}/a.json`, '{"s":[]}');
   ws.tree.fifo(`${ws.elementRel}/f.json`);
-  const source = `
+  // A child that hangs on the FIFO is killed by runChild's guard, which fails the test.
+  const { value } = runChild(`
     ${childPrelude}
-    import fs from 'node:fs';
+    const fs = require('node:fs');
     const element = t.ElementDirectory.from(t.ResourceDirectory.findAll(resource)[0]);
     const dir = element.getUri().fsPath;
     const listed = t.ElementJsonFile.findAll(element).map((f) => f.getUri().fsPath.split('/').at(-1));
@@ -202,16 +203,9 @@ test('FIFOs are never opened for reading: findAll skips, create refuses, reload 
     fs.rmSync(dir + '/a.json');
     fs.renameSync(dir + '/f.json', dir + '/a.json');
     t.ElementJsonFile.reload(file);
-    console.log(JSON.stringify({ listed, created, content: file.getContent() }));
-  `;
-  const child = spawnSync(process.execPath, ['--input-type=module', '-e', source], {
-    encoding: 'utf8',
-    timeout: 60_000,
-    env: { ...process.env, TESSALY_ENTRY: entryPath, TESSALY_ROOT: ws.tree.root },
-  });
-  assert.equal(child.signal, null, 'the child hung on the FIFO and was killed');
-  assert.equal(child.status, 0, child.stderr);
-  assert.deepEqual(JSON.parse(child.stdout), { listed: ['a.json'], created: null, content: '' });
+    emit({ listed, created, content: file.getContent() });
+  `, { env: { TESSALY_ROOT: ws.tree.root }, guardMs: 60_000 });
+  assert.deepEqual(value, { listed: ['a.json'], created: null, content: '' });
 });
 
 test('bad arguments: held element directory, path text, borrowed file', (t) => {
@@ -243,7 +237,8 @@ test('as an unprivileged user: unreadable files give empty content, unlistable f
   fs.chmodSync(tree.write(`${elementRel}/closed.json`, '{"closed":[]}'), 0o000);
   tree.write('ws/app/entry/src/main/resources/dark/element/x.json', '{"x":[]}');
   fs.chmodSync(tree.path('ws/app/entry/src/main/resources/dark/element'), 0o311);
-  const { skip, result } = runUnprivileged(tree, `
+  if (unprivilegedSkip()) return t.skip(unprivilegedSkip());
+  const { value: result } = runChild(`
     ${childPrelude}
     const out = {};
     for (const d of t.ResourceDirectory.findAll(resource)) {
@@ -254,9 +249,8 @@ test('as an unprivileged user: unreadable files give empty content, unlistable f
         created: t.ElementJsonFile.create(element, dir + '/x.json')?.getContent() ?? null,
       };
     }
-    console.log(JSON.stringify(out));
-  `);
-  if (skip) return t.skip(skip);
+    emit(out);
+  `, unprivilegedOver(tree));
   assert.deepEqual(result, {
     base: { files: { 'open.json': '{"open":[]}', 'closed.json': '' }, created: null },
     // Not listable, but a file inside can still be opened by its path.

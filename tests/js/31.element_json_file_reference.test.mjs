@@ -2,9 +2,9 @@
 // value tokens as written, code-point positions, and the two reference forms.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
 import tessaly from './support/load.mjs';
 import { elementWorkspace, childPrelude, entryPath } from './support/resource_tree.mjs';
+import { runChild } from './support/child.mjs';
 import { expectThrows } from './support/errors.mjs';
 
 const { ElementJsonFile, ElementJsonFileReference } = tessaly;
@@ -215,7 +215,7 @@ test('a reference keeps its whole chain alive, and the chain is freed after the 
 
     // Only the references leave this function; every ancestor is unreachable from JavaScript.
     function references() {
-      ${childPrelude.replace(/^\s*import .*$/gm, '')}
+      ${childPrelude}
       const element = t.ElementDirectory.from(t.ResourceDirectory.findAll(resource)[0]);
       const [file] = t.ElementJsonFile.findAll(element);
       return t.ElementJsonFileReference.findAll(file);
@@ -251,17 +251,9 @@ test('a reference keeps its whole chain alive, and the chain is freed after the 
     const whileHeld = [...collected];
     refs = null;
     for (let i = 0; i < 100 && collected.size < levels.length; i++) await cycle();
-    console.log(JSON.stringify({ chain, whileHeld, collected: levels.filter((l) => collected.has(l)) }));
+    emit({ chain, whileHeld, collected: levels.filter((l) => collected.has(l)) });
   `;
-  const child = spawnSync(process.execPath, ['--expose-gc', '--input-type=module', '-e', `
-    import { createRequire } from 'node:module';
-    ${source}
-  `], {
-    encoding: 'utf8',
-    env: { ...process.env, TESSALY_ENTRY: entryPath, TESSALY_ROOT: ws.tree.root },
-  });
-  assert.equal(child.status, 0, child.stderr);
-  const result = JSON.parse(child.stdout);
+  const { value: result } = runChild(source, { flags: ['--expose-gc'], env: { TESSALY_ROOT: ws.tree.root } });
   assert.deepEqual(result.chain, [
     '{"s":[{"name":"ab","value":"c"}]}', 'base/element', 'base', 'resources', 'default', 'entry', 'app', true,
   ]);

@@ -12,6 +12,7 @@ import path from 'node:path';
 import { spawnSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import tessaly from './support/load.mjs';
+import { runChild } from './support/child.mjs';
 import { expectThrows } from './support/errors.mjs';
 
 const { ProjectDetector, Project, Module, Product, Resource, ResourceDirectory, ElementDirectory, ElementJsonFile,
@@ -44,23 +45,13 @@ function chain(root) {
   return { project, module, product, resource, element, files: element ? ElementJsonFile.findAll(element) : [] };
 }
 
-function runChild(source, env) {
-  const child = spawnSync(process.execPath, ['--expose-gc', '-e', source], {
-    encoding: 'utf8',
-    env: { ...process.env, ...env, TESSALY_ENTRY: entryPath },
-    timeout: 120_000,
-    killSignal: 'SIGKILL',
-  });
-  assert.equal(child.status, 0, `child failed (signal ${child.signal}): ${child.stderr}`);
-  return JSON.parse(child.stdout.trim().split('\n').at(-1));
-}
 
 const entries = (n, name = (i) => `k${i}`) =>
   `{"string":[${Array.from({ length: n }, (_, i) => `{"name":"${name(i)}","value":"v${i} ✓"}`).join(',')}]}`;
 
 test('one reference kept of a thousand keeps the file alive and its own texts whole', (t) => {
   const root = workspace(t, { files: { 'a.json': entries(1000) } });
-  const out = runChild(`
+  const { value: out } = runChild(`
     const t = require(process.env.TESSALY_ENTRY);
     const root = process.env.ROOT;
     const collected = new Set();
@@ -93,9 +84,9 @@ test('one reference kept of a thousand keeps the file alive and its own texts wh
       const fields = read(kept);
       kept = null;
       for (let i = 0; i < 100 && !collected.has('file'); i++) await cycle();
-      console.log(JSON.stringify({ whileKept, fields, fileCollected: collected.has('file') }));
+      emit({ whileKept, fields, fileCollected: collected.has('file') });
     })();
-  `, { ROOT: root });
+  `, { flags: ['--expose-gc'], env: { ROOT: root, TESSALY_ENTRY: entryPath } });
   assert.deepEqual(out.whileKept, ['first reference', 'last reference']);
   const text = entries(1000);
   const start = [...text.slice(0, text.indexOf('"k500"'))].length;
@@ -176,7 +167,7 @@ test('texts longer than the buffers on the stack: arguments, joined reference fo
 
 test('a constructor set up anew while an array is converted serves from the next element on', (t) => {
   const root = workspace(t, { files: { 'a.json': entries(5) } });
-  const out = runChild(`
+  const { value: out } = runChild(`
     const t = require(process.env.TESSALY_ENTRY);
     const root = process.env.ROOT;
     const [project] = t.Project.findAll(t.ProjectDetector.create('file://' + root + '/ws'));
@@ -206,12 +197,12 @@ test('a constructor set up anew while an array is converted serves from the next
     armed = true;
     const refs = t.ElementJsonFileReference.findAll(file);
     delete Array.prototype[2];
-    console.log(JSON.stringify({
+    emit({
       old: refs.map((r) => r instanceof t.ElementJsonFileReference),
       renewed: refs.map((r) => r instanceof again.ElementJsonFileReference),
       names: refs.map((r) => r.getNameText()),
-    }));
-  `, { ROOT: root });
+    });
+  `, { flags: ['--expose-gc'], env: { ROOT: root, TESSALY_ENTRY: entryPath } });
   // Elements 0 to 2 were made before the module was set up again; 3 and 4 after it.
   assert.deepEqual(out.old, [true, true, true, false, false]);
   assert.deepEqual(out.renewed, [false, false, false, true, true]);

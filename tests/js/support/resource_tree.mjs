@@ -9,7 +9,6 @@ import path from 'node:path';
 import { spawnSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import tessaly from './load.mjs';
-import { unprivilegedCommand, unprivilegedEntry, unprivilegedEnv, unprivilegedUnavailable } from './unprivileged.mjs';
 
 const { ProjectDetector, Project, Module, Product, Resource, ResourceDirectory, ElementDirectory } = tessaly;
 
@@ -131,30 +130,18 @@ export function elementWorkspace(t) {
 }
 
 /**
- * Runs `source` (an ES module text that may read the env TESSALY_ENTRY, the package entry path, and
- * TESSALY_ROOT, the tree's root) in a child node without the power to read what it may not: as the
- * user 65534 when this process is root, else as this same user. Returns { result } with the child's
- * parsed JSON output, or { skip } with the reason when such a child cannot be started here.
+ * runChild options for a child over `tree` that runs as the user 65534 when this process is root (so
+ * that it cannot read what that user may not), else as this same user: every folder from / down to the
+ * tree root must be searchable by it. The child's environment names the tree root (TESSALY_ROOT).
  */
-export function runUnprivileged(tree, source) {
-  const unavailable = unprivilegedUnavailable();
-  if (unavailable) return { skip: unavailable };
-  // Every folder from / down to the tree root must be searchable by that user.
+export function unprivilegedOver(tree) {
   if (process.getuid() === 0) fs.chmodSync(tree.root, 0o755);
-  const command = unprivilegedCommand([process.execPath, '--input-type=module', '-e', source]);
-  const child = spawnSync(command[0], command.slice(1), {
-    encoding: 'utf8',
-    env: unprivilegedEnv({ TESSALY_ENTRY: unprivilegedEntry(), TESSALY_ROOT: tree.root }),
-  });
-  if (child.status !== 0) throw new Error(`unprivileged child failed (${child.status}): ${child.stderr}`);
-  return { result: JSON.parse(child.stdout) };
+  return { unprivileged: true, env: { TESSALY_ROOT: tree.root } };
 }
 
-/** Walks the chain from the workspace folder `TESSALY_ROOT`/ws, for use inside child sources. */
+/** Walks the chain from the workspace folder `TESSALY_ROOT`/ws, at the top of a runChild source. */
 export const childPrelude = `
-  import { createRequire } from 'node:module';
-  const require = createRequire(import.meta.url);
-  const t = require(process.env.TESSALY_ENTRY);
+  const t = tessaly;
   const root = process.env.TESSALY_ROOT;
   const detector = t.ProjectDetector.create('file://' + root + '/ws');
   const [project] = t.Project.findAll(detector);
