@@ -1,7 +1,7 @@
 // Writes the seed corpora of the fuzz targets into a build folder, one sub-folder per target:
 //   node scripts/fuzz-seeds.mjs build/fuzz/seeds            -> build/fuzz/seeds/<target>/<n>
-// Seeds come from the shared conformance data (JSON5 test files, URL test inputs; folder given by
-// TESSALY_SHARED_DIR, default ../shared), from the repository's test data and test sources, and from a
+// Seeds come from the conformance data in tests/data/conformance (JSON5 test files, URL test inputs),
+// from the repository's other test data and test sources, and from a
 // few texts of the shapes the module reads (build profiles, element files, qualifier names, paths).
 // Nothing is written into the source tree.
 import fs from 'node:fs';
@@ -10,8 +10,11 @@ import { fileURLToPath } from 'node:url';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const out = path.resolve(process.argv[2] ?? path.join(root, 'build', 'fuzz', 'seeds'));
-const shared = path.resolve(process.env.TESSALY_SHARED_DIR ?? path.join(root, '..', 'shared'));
-const conformance = path.join(shared, 'conformance');
+const conformance = path.join(root, 'tests', 'data', 'conformance');
+if (!fs.existsSync(path.join(conformance, 'SHA256SUMS'))) {
+  console.error(`fuzz-seeds: the conformance data is missing: ${conformance}`);
+  process.exit(1);
+}
 
 function filesBelow(folder) {
   if (!fs.existsSync(folder)) return [];
@@ -51,7 +54,7 @@ const buildProfiles = [
   "modules": [{ "name": "entry", "srcPath": "./entry", "targets": [{ "name": "default", "applyToProducts": ["default"] }] }],
 }`,
   `{ name: 'entry', targets: [{ name: 'default' }, { name: 'test', source: { sourceRoots: ['./src/test'] },
-    resource: { directories: ['./src/main/resources', '../shared/resources'] } }], apiType: "stageMode" }`,
+    resource: { directories: ['./src/main/resources', '../common/resources'] } }], apiType: "stageMode" }`,
   '{ "a": [1, -0, -0.0, 0x7fffffff, 1e308, NaN, Infinity, -Infinity, .5, 5., +1, "\\u00e9\\ud83d\\ude00"], "b": null }',
 ];
 

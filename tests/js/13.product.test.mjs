@@ -57,7 +57,7 @@ test('source and resource folders: configured roots, normalised, or the conventi
     [{ name: 's8', source: { sourceRoots: ['a', 'a', '', './'] } }, ['a', 'a', '', ''], ['src/s8/resources']],
     [{ name: 's9', source: ['x'] }, ['src/s9'], ['src/s9/resources']],
     [{ name: 's10', source: { sourceRoots: ['../../outside', 'a//b/./c/'] } }, ['../../outside', 'a/b/c'], ['src/s10/resources']],
-    [{ name: 'r1', resource: { directories: ['./src/main/resources', '../shared/resources'] } }, ['src/r1'], ['src/main/resources', '../shared/resources']],
+    [{ name: 'r1', resource: { directories: ['./src/main/resources', '../common/resources'] } }, ['src/r1'], ['src/main/resources', '../common/resources']],
     [{ name: 'r2', resource: { directories: [] } }, ['src/r2'], ['src/r2/resources']],
     [{ name: 'r3', resource: { directories: [null, 'res'] } }, ['src/r3'], ['', 'res']],
     [{ name: 'r4', resource: {}, source: { sourceRoots: ['gen'] } }, ['gen'], ['src/r4/resources']],

@@ -32,7 +32,7 @@ test('configured resource directories: existing ones kept in order, missing ones
   const tree = ws.tree;
   tree.mkdir('ws/app/entry/src/main/resources');
   tree.mkdir('ws/app/entry/src/extra/resources');
-  tree.mkdir('ws/app/shared/resources');
+  tree.mkdir('ws/app/common/resources');
   tree.write('ws/app/entry/notes.txt', 'not a folder');
   tree.symlink('src/extra/resources', 'ws/app/entry/linked');
   tree.symlink('notes.txt', 'ws/app/entry/linked-file');
@@ -47,8 +47,8 @@ test('configured resource directories: existing ones kept in order, missing ones
     // A link to a directory counts as a directory; the root keeps the link's own path.
     [['./linked'], [`${m}/linked`]],
     // Joined to the module folder and normalised, also when that leads outside it.
-    [['../shared/resources', 'src/./main/../main/resources'], [path.join(m, '../shared/resources'), ws.mainResources]],
-    [[tree.path('ws/app/shared/resources')], [tree.path('ws/app/shared/resources')]],
+    [['../common/resources', 'src/./main/../main/resources'], [path.join(m, '../common/resources'), ws.mainResources]],
+    [[tree.path('ws/app/common/resources')], [tree.path('ws/app/common/resources')]],
     // Duplicates stay; a non-string element and an empty text name the module folder itself.
     [['./src/main/resources', 'src/main/resources'], [ws.mainResources, ws.mainResources]],
     [[7, ''], [m, m]],
@@ -64,7 +64,7 @@ test('configured resource directories: existing ones kept in order, missing ones
     assert.deepEqual(paths(Resource.findAll(ws.product)), conventional, JSON.stringify(resource));
   }
   // The roots agree with the product's own list, less the folders that do not exist.
-  ws.retarget([{ name: 'default', resource: { directories: ['./src/main/resources', './gone', '../shared/resources'] } }]);
+  ws.retarget([{ name: 'default', resource: { directories: ['./src/main/resources', './gone', '../common/resources'] } }]);
   const listed = ws.product.getResourceDirectories().map((u) => u.fsPath);
   assert.deepEqual(paths(Resource.findAll(ws.product)), [listed[0], listed[2]]);
 });

@@ -667,11 +667,9 @@ std::string read_file(const std::filesystem::path& path) {
 }
 
 TEST(EntrySearch, EveryElementFileOfAGeneratedWorkspaceIsAcceptedAndAgrees) {
-  std::filesystem::path script = std::filesystem::path(TESSALY_SHARED_DIR) / "bench" / "make-workspace.mjs";
-  if (!std::filesystem::exists(script)) GTEST_SKIP() << "no workspace generator at " << script;
-  // The generator runs only when started by its real path (it compares its own URL with argv[1]).
-  script = std::filesystem::canonical(script);
-  if (std::system("node --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "node is not available";
+  const std::filesystem::path script = std::filesystem::path(TESSALY_SOURCE_DIR) / "bench" / "make-workspace.mjs";
+  ASSERT_TRUE(std::filesystem::exists(script)) << "the workspace generator is missing: " << script;
+  ASSERT_EQ(std::system("node --version >/dev/null 2>&1"), 0) << "node is needed to run " << script;
   TempDir temp;
   ASSERT_FALSE(temp.path().empty());
   const std::filesystem::path out = temp.path() / "ws";

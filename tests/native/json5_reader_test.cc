@@ -101,7 +101,7 @@ std::optional<std::string> read_file(const fs::path& path) {
 // ---------------------------------------------------------------------------------------------------
 // The public JSON5 test suite: the extension says whether a case must parse.
 
-const fs::path kSuite = fs::path(TESSALY_SHARED_DIR) / "conformance" / "json5";
+const fs::path kSuite = fs::path(TESSALY_CONFORMANCE_DIR) / "json5";
 
 // Valid JSON5, but a sign before a hexadecimal literal breaks this reader's number rule.
 const std::set<std::string> kSignedHexadecimal = {
@@ -112,7 +112,7 @@ const std::set<std::string> kSignedHexadecimal = {
 };
 
 TEST(Json5Suite, EveryCaseParsesOrFailsAsItsExtensionSays) {
-  if (!fs::is_directory(kSuite)) GTEST_SKIP() << "JSON5 test suite not found at " << kSuite << " (shared data absent)";
+  ASSERT_TRUE(fs::is_directory(kSuite)) << "the JSON5 test suite is missing: " << kSuite;
   std::map<std::string, int> seen;  // extension -> cases
   for (const auto& entry : fs::recursive_directory_iterator(kSuite)) {
     const std::string extension = entry.path().extension().string();
@@ -149,7 +149,7 @@ TEST(Json5Suite, EveryCaseParsesOrFailsAsItsExtensionSays) {
 
 // What a plain JSON reading gives for the suite's .json cases, and a few .json5 values.
 TEST(Json5Suite, CasesHaveTheirValues) {
-  if (!fs::is_directory(kSuite)) GTEST_SKIP() << "JSON5 test suite not found at " << kSuite << " (shared data absent)";
+  ASSERT_TRUE(fs::is_directory(kSuite)) << "the JSON5 test suite is missing: " << kSuite;
   const std::vector<std::pair<std::string, JsonValue>> expected = {
       {"arrays/empty-array.json", JsonArray{}},
       {"arrays/regular-array.json", JsonArray{true, false, nullptr}},

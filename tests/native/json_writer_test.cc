@@ -117,8 +117,8 @@ TEST(JsonWriter, ReaderValuesRoundTrip) {
     SCOPED_TRACE(std::string(text));
     expect_round_trip(text);
   }
-  const fs::path suite = fs::path(TESSALY_SHARED_DIR) / "conformance" / "json5";
-  if (!fs::is_directory(suite)) GTEST_SKIP() << "JSON5 test suite not found at " << suite << " (shared data absent)";
+  const fs::path suite = fs::path(TESSALY_CONFORMANCE_DIR) / "json5";
+  ASSERT_TRUE(fs::is_directory(suite)) << "the JSON5 test suite is missing: " << suite;
   for (const auto& entry : fs::recursive_directory_iterator(suite)) {
     const auto extension = entry.path().extension();
     if (!entry.is_regular_file() || (extension != ".json" && extension != ".json5")) continue;

@@ -26,13 +26,17 @@ using tessaly::utils::json::JsonArray;
 using tessaly::utils::json::JsonObject;
 using tessaly::utils::json::JsonValue;
 
-std::string shared_file(const std::string& name) {
-  return std::string(TESSALY_SHARED_DIR) + "/conformance/url/" + name;
+std::string conformance_file(const std::string& name) {
+  return std::string(TESSALY_CONFORMANCE_DIR) + "/url/" + name;
 }
 
-/// The test objects (not the comment strings) of a data file; nullopt when the file is absent.
-std::optional<std::vector<JsonObject>> load_cases(const std::string& path) {
-  if (!std::filesystem::exists(path)) return std::nullopt;
+/// The test objects (not the comment strings) of a data file. A missing or unreadable file is a failure
+/// of the calling test.
+std::vector<JsonObject> load_cases(const std::string& path) {
+  if (!std::filesystem::exists(path)) {
+    ADD_FAILURE() << "test data missing: " << path;
+    return {};
+  }
   auto data = JsonDataReader::read_file(path);
   if (!data || !data->is_array()) {
     ADD_FAILURE() << "cannot read " << path;
@@ -127,9 +131,8 @@ std::string join_lines(const std::vector<std::string>& lines) {
 }
 
 TEST(UrlParserData, UrlTestDataWithoutBase) {
-  const auto cases = load_cases(shared_file("urltestdata.json"));
-  if (!cases) GTEST_SKIP() << "shared conformance data not found at " << shared_file("urltestdata.json");
-  const Outcome outcome = run_url_cases(*cases);
+  const auto cases = load_cases(conformance_file("urltestdata.json"));
+  const Outcome outcome = run_url_cases(cases);
   std::cout << "urltestdata.json without base: " << outcome.passed << " of " << outcome.run << " pass\n";
   EXPECT_EQ(outcome.run, 555U);
   EXPECT_TRUE(outcome.failures.empty()) << join_lines(outcome.failures);
@@ -137,9 +140,7 @@ TEST(UrlParserData, UrlTestDataWithoutBase) {
 
 TEST(UrlParserData, OwnCases) {
   const std::string path = std::string(TESSALY_TEST_DATA_DIR) + "/url/own_cases.json";
-  const auto cases = load_cases(path);
-  ASSERT_TRUE(cases) << path << " is missing";
-  const Outcome outcome = run_url_cases(*cases);
+  const Outcome outcome = run_url_cases(load_cases(path));
   EXPECT_GT(outcome.run, 0U);
   EXPECT_TRUE(outcome.failures.empty()) << join_lines(outcome.failures);
 }
@@ -162,11 +163,11 @@ constexpr IdnaFile kIdnaFiles[] = {
 TEST(UrlParserData, IdnaHosts) {
   for (const IdnaFile& file : kIdnaFiles) {
     SCOPED_TRACE(file.name);
-    const auto cases = load_cases(shared_file(file.name));
-    if (!cases) GTEST_SKIP() << "shared conformance data not found at " << shared_file(file.name);
+    const auto cases = load_cases(conformance_file(file.name));
+    ASSERT_FALSE(cases.empty());
     std::size_t run = 0, passed = 0;
     std::vector<std::string> leftovers, false_accepts;
-    for (const JsonObject& test : *cases) {
+    for (const JsonObject& test : cases) {
       const std::string& input = test.at("input").as_string();
       if (input.empty()) continue;  // skipped by the upstream harness too
       ++run;
@@ -221,10 +222,8 @@ void expect_round_trip(const url::Url& u) {
 TEST(UrlParserProperties, ReparseIsStable) {
   std::vector<std::string> inputs;
   for (const std::string& path :
-       {shared_file("urltestdata.json"), std::string(TESSALY_TEST_DATA_DIR) + "/url/own_cases.json"}) {
-    const auto cases = load_cases(path);
-    if (!cases) continue;
-    for (const JsonObject& test : *cases) inputs.push_back(test.at("input").as_string());
+       {conformance_file("urltestdata.json"), std::string(TESSALY_TEST_DATA_DIR) + "/url/own_cases.json"}) {
+    for (const JsonObject& test : load_cases(path)) inputs.push_back(test.at("input").as_string());
   }
   ASSERT_FALSE(inputs.empty());
   std::size_t parsed = 0;
@@ -329,9 +328,7 @@ TEST(UrlHost, PiecewiseToAsciiMatchesSinglePass) {
       "0a.\xd7\x90",
   };
   for (const char* name : {"IdnaTestV2.json", "toascii.json"}) {
-    if (const auto cases = load_cases(shared_file(name))) {
-      for (const JsonObject& test : *cases) domains.push_back(test.at("input").as_string());
-    }
+    for (const JsonObject& test : load_cases(conformance_file(name))) domains.push_back(test.at("input").as_string());
   }
   std::size_t compared = 0;
   for (const std::string& domain : domains) {
