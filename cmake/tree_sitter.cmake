@@ -1,10 +1,19 @@
-# The tree-sitter runtime (amalgamated lib.c) and the JSON grammar, compiled from their npm packages.
+# The tree-sitter runtime (amalgamated lib.c) and the JSON grammar. A published package carries their
+# C sources in vendor/ (copied at pack time by scripts/pack-vendor.mjs); a checkout compiles them from the
+# npm packages installed as dev dependencies.
 set(TESSALY_TREE_SITTER_DIR "${TESSALY_NODE_MODULES}/tree-sitter" CACHE PATH "Folder of the npm package tree-sitter")
 set(TESSALY_TREE_SITTER_JSON_DIR "${TESSALY_NODE_MODULES}/tree-sitter-json" CACHE PATH "Folder of the npm package tree-sitter-json")
-set(TESSALY_TS_RUNTIME "${TESSALY_TREE_SITTER_DIR}/vendor/tree-sitter/lib")
-set(TESSALY_TS_JSON "${TESSALY_TREE_SITTER_JSON_DIR}/src")
+set(TESSALY_VENDOR_DIR "${CMAKE_CURRENT_SOURCE_DIR}/vendor")
+if(EXISTS "${TESSALY_VENDOR_DIR}/tree-sitter/lib/src/lib.c" AND EXISTS "${TESSALY_VENDOR_DIR}/tree-sitter-json/src/parser.c")
+  set(TESSALY_TS_RUNTIME "${TESSALY_VENDOR_DIR}/tree-sitter/lib")
+  set(TESSALY_TS_JSON "${TESSALY_VENDOR_DIR}/tree-sitter-json/src")
+else()
+  set(TESSALY_TS_RUNTIME "${TESSALY_TREE_SITTER_DIR}/vendor/tree-sitter/lib")
+  set(TESSALY_TS_JSON "${TESSALY_TREE_SITTER_JSON_DIR}/src")
+endif()
 if(NOT EXISTS "${TESSALY_TS_RUNTIME}/src/lib.c" OR NOT EXISTS "${TESSALY_TS_JSON}/parser.c")
-  message(FATAL_ERROR "tree-sitter sources not found in ${TESSALY_TREE_SITTER_DIR} and ${TESSALY_TREE_SITTER_JSON_DIR}: run npm install first")
+  message(FATAL_ERROR "tree-sitter C sources not found: neither ${TESSALY_VENDOR_DIR} nor the npm packages "
+    "(${TESSALY_TREE_SITTER_DIR}, ${TESSALY_TREE_SITTER_JSON_DIR}) hold them. In a checkout run `npm ci` first.")
 endif()
 add_library(tessaly_tree_sitter STATIC "${TESSALY_TS_RUNTIME}/src/lib.c" "${TESSALY_TS_JSON}/parser.c")
 target_include_directories(tessaly_tree_sitter SYSTEM PUBLIC "${TESSALY_TS_RUNTIME}/include")

@@ -1,23 +1,64 @@
 // Configures and builds the native module with CMake (release build) into build/Release/tessaly.node.
 // Extra CMake arguments may follow, e.g. `node scripts/build.mjs -DTESSALY_WERROR=ON`.
+//
+// In a checkout the build folder is build/Release and later builds are incremental. When this package
+// is installed into another project (it lies below a node_modules folder), the build runs in a scratch
+// folder that is removed afterwards, so only build/Release/tessaly.node stays. TESSALY_BUILD_DIR names
+// another build folder, which is kept.
 import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import { availableParallelism } from 'node:os';
 import { fileURLToPath } from 'node:url';
 import path from 'node:path';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const buildDir = process.env.TESSALY_BUILD_DIR ?? path.join(root, 'build', 'Release');
+const installed = root.split(path.sep).includes('node_modules');
+const output = path.join(root, 'build', 'Release');
+const buildDir = process.env.TESSALY_BUILD_DIR ?? (installed ? path.join(root, 'build', 'scratch') : output);
 const extra = process.argv.slice(2);
 
-// The C sources and headers come from npm packages. In a checkout they sit in ./node_modules; once the
-// package is installed into another project npm may hoist them next to it or nest them, so each one is
-// found the way Node would find it from here. CMake reports a package that cannot be found.
+function fail(lines) {
+  console.error(['', ...lines.map((line) => `tessaly: ${line}`), ''].join('\n'));
+  process.exit(1);
+}
+
+/** True when `command` can be started from PATH (or is a path to a program). */
+function runs(command, args = ['--version']) {
+  const probe = spawnSync(command, args, { stdio: 'ignore' });
+  return !probe.error && probe.status === 0;
+}
+
+// What the build needs from the system, checked first so that a missing tool is named plainly rather
+// than through a CMake or compiler error.
+if (!runs('cmake')) {
+  fail([
+    'cannot build the native module: CMake (3.20 or newer) was not found on PATH.',
+    'Install it, e.g. `sudo apt-get install cmake` on Debian/Ubuntu, `sudo dnf install cmake` on Fedora,',
+    '`apk add cmake` on Alpine, or from https://cmake.org/download/, then run `npm rebuild tessaly`',
+    '(in a checkout of tessaly: `npm run build`).',
+  ]);
+}
+const compilers = process.env.CXX ? [process.env.CXX] : ['c++', 'g++', 'clang++'];
+if (!compilers.some((compiler) => runs(compiler))) {
+  fail([
+    `cannot build the native module: no C++20 compiler was found (tried ${compilers.join(', ')}${process.env.CXX ? ' from $CXX' : ' on PATH'}).`,
+    'Install g++ 12 or newer, e.g. `sudo apt-get install g++` (or `build-essential`) on Debian/Ubuntu,',
+    '`sudo dnf install gcc-c++` on Fedora, `apk add g++` on Alpine, or set CXX to the compiler,',
+    'then run `npm rebuild tessaly` (in a checkout of tessaly: `npm run build`).',
+  ]);
+}
+
+// The C sources and headers. A published package carries the tree-sitter sources in vendor/ (see
+// scripts/pack-vendor.mjs) and CMake takes them from there; otherwise they and the Node-API headers come
+// from npm packages. In a checkout those sit in ./node_modules; once the package is installed into
+// another project npm may hoist them next to it or nest them, so each one is found the way Node would
+// find it from here. CMake reports a package that cannot be found.
 const require = createRequire(path.join(root, 'package.json'));
+const vendored = fs.existsSync(path.join(root, 'vendor', 'tree-sitter', 'lib', 'src', 'lib.c'));
 const packageFolders = {
   TESSALY_NODE_API_HEADERS_DIR: 'node-api-headers',
-  TESSALY_TREE_SITTER_DIR: 'tree-sitter',
-  TESSALY_TREE_SITTER_JSON_DIR: 'tree-sitter-json',
+  ...(vendored ? {} : { TESSALY_TREE_SITTER_DIR: 'tree-sitter', TESSALY_TREE_SITTER_JSON_DIR: 'tree-sitter-json' }),
 };
 for (const [variable, name] of Object.entries(packageFolders)) {
   if (extra.some((arg) => arg.startsWith(`-D${variable}=`))) continue;
@@ -30,12 +71,19 @@ for (const [variable, name] of Object.entries(packageFolders)) {
 
 function run(command, args) {
   const result = spawnSync(command, args, { cwd: root, stdio: 'inherit' });
-  if (result.error) {
-    console.error(`tessaly: could not run ${command}: ${result.error.message}`);
-    process.exit(1);
+  if (result.error) fail([`could not run ${command}: ${result.error.message}`]);
+  if (result.status !== 0) {
+    if (installed && !process.env.TESSALY_BUILD_DIR) fs.rmSync(buildDir, { recursive: true, force: true });
+    if (installed) console.error('\ntessaly: the native module could not be built; see the messages above.\n');
+    process.exit(result.status ?? 1);
   }
-  if (result.status !== 0) process.exit(result.status ?? 1);
 }
 
 run('cmake', ['-S', root, '-B', buildDir, '-DCMAKE_BUILD_TYPE=Release', ...extra]);
 run('cmake', ['--build', buildDir, '--target', 'tessaly', '-j', String(Math.max(1, availableParallelism()))]);
+
+if (path.resolve(buildDir) !== output && !process.env.TESSALY_BUILD_DIR) {
+  fs.mkdirSync(output, { recursive: true });
+  fs.copyFileSync(path.join(buildDir, 'tessaly.node'), path.join(output, 'tessaly.node'));
+  fs.rmSync(buildDir, { recursive: true, force: true });
+}

@@ -1,9 +1,10 @@
 // Runs every test: the native unit tests (GoogleTest under CTest) and the JavaScript suite (node --test).
-// Fails when either fails.
+// The module is built first (incrementally: only what changed since the last build is compiled), so the
+// JavaScript suite always runs against the sources in the tree. Fails when any step fails.
 import { spawnSync } from 'node:child_process';
 import { availableParallelism } from 'node:os';
 import { fileURLToPath } from 'node:url';
-import { existsSync, readdirSync } from 'node:fs';
+import { readdirSync } from 'node:fs';
 import path from 'node:path';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
@@ -16,10 +17,7 @@ function run(command, args, options = {}) {
   return result.status === 0;
 }
 
-let ok = true;
-if (!existsSync(path.join(root, 'build', 'Release', 'tessaly.node'))) {
-  ok = run('node', ['scripts/build.mjs']) && ok;
-}
+let ok = run('node', ['scripts/build.mjs']);
 const configured =
   run('cmake', ['-S', root, '-B', nativeDir, '-DCMAKE_BUILD_TYPE=Release', '-DTESSALY_TESTS=ON', '-DTESSALY_MODULE=OFF']) &&
   run('cmake', ['--build', nativeDir, '-j', jobs]);
