@@ -26,11 +26,8 @@ export function option(name, fallback) {
 }
 export const flag = (name) => process.argv.includes(`--${name}`);
 
-// The generator lies in ../shared beside the checkout. It is started by its real path: it runs only when
-// argv[1] names the file itself, not a link to it.
-const generatorPath =
-  process.env.TESSALY_WORKSPACE_GENERATOR ?? path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../shared/bench/make-workspace.mjs');
-const generator = fs.existsSync(generatorPath) ? fs.realpathSync(generatorPath) : generatorPath;
+// The project's own workspace generator (bench/make-workspace.mjs).
+const generator = path.join(benchDir, 'make-workspace.mjs');
 
 /**
  * The generated workspace of `preset`, written into bench/.cache/<preset> on first use and reused.

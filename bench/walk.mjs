@@ -3,7 +3,7 @@
 //
 //   node bench/walk.mjs [--runs N] [--preset large]
 //
-// The workspace is generated once with ../shared/bench/make-workspace.mjs into bench/.cache/<preset> and
+// The workspace is generated once with bench/make-workspace.mjs into bench/.cache/<preset> and
 // reused. Because that folder lies below ".cache", a name the walk prunes, both programs reach it through
 // a link in the system's temporary folder; the walk follows a root link, and find does the same with -H.
 import { spawnSync } from 'node:child_process';
@@ -24,9 +24,7 @@ const runs = Math.max(5, Number(option('runs', 9)));
 const preset = option('preset', 'large');
 const TARGET = 0.6;
 
-// Started by its real path: the generator runs only when argv[1] names the file itself, not a link to it.
-const generatorPath = path.resolve(root, '../shared/bench/make-workspace.mjs');
-const generator = fs.existsSync(generatorPath) ? fs.realpathSync(generatorPath) : generatorPath;
+const generator = path.join(here, 'make-workspace.mjs');
 const cache = path.join(here, '.cache', preset);
 const description = path.join(cache, '.workspace.json');
 
@@ -36,7 +34,6 @@ function skip(reason) {
 }
 
 if (!fs.existsSync(description)) {
-  if (!fs.existsSync(generator)) skip(`the workspace generator ${generator} is not there`);
   console.log(`walk: generating the ${preset} workspace in ${path.relative(root, cache)} (once; later runs reuse it)`);
   const made = spawnSync(process.execPath, [generator, cache, '--preset', preset, '--quiet', ...(fs.existsSync(cache) ? ['--force'] : [])], {
     stdio: 'inherit',

@@ -1,10 +1,12 @@
-// The published package: `npm pack` holds what a user needs and nothing else, and the tarball installs
-// into an empty project, builds there and works through require, import, the command line and the
+// The published package: `npm pack` holds what a user needs and nothing else (the tree-sitter C sources
+// included, copied in at pack time), and the tarball installs into an empty project whose policy denies
+// every dependency's install scripts but tessaly's own build; it builds there, leaves only the module
+// behind, installs no tree-sitter package, and works through require, import, the command line and the
 // type declarations. Building the module makes this the slowest test (about a minute on two cores).
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { cpSync, existsSync, mkdirSync, mkdtempSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -28,8 +30,14 @@ function npmMissing() {
   return probe.status === 0 ? false : 'npm is not available: the package cannot be packed or installed';
 }
 
-const TOP_LEVEL = ['CMakeLists.txt', 'LICENSE', 'README.md', 'index.d.ts', 'package.json', 'scripts/build.mjs'];
-const FOLDERS = ['bin/', 'cmake/', 'examples/', 'lib/', 'src/'];
+/** Whether this npm has the install-script policy (allowScripts, --strict-allow-scripts). */
+function npmKnowsStrictScripts() {
+  const help = spawnSync('npm', ['help', 'install-scripts'], { env, encoding: 'utf8' });
+  return help.status === 0 && /allowScripts/.test(help.stdout);
+}
+
+const TOP_LEVEL = ['CHANGELOG.md', 'CMakeLists.txt', 'LICENSE', 'README.md', 'index.d.ts', 'package.json', 'scripts/build.mjs'];
+const FOLDERS = ['bin/', 'cmake/', 'examples/', 'lib/', 'src/', 'vendor/'];
 
 describe('npm package', { skip: npmMissing(), timeout: 15 * 60_000 }, () => {
   let scratch;
@@ -56,6 +64,13 @@ describe('npm package', { skip: npmMissing(), timeout: 15 * 60_000 }, () => {
       'lib/cli/main.mjs',
       'src/binding/module.cc',
       'examples/workspace/shop/build-profile.json5',
+      'vendor/README.md',
+      'vendor/tree-sitter/LICENSE',
+      'vendor/tree-sitter/lib/src/lib.c',
+      'vendor/tree-sitter/lib/include/tree_sitter/api.h',
+      'vendor/tree-sitter-json/LICENSE',
+      'vendor/tree-sitter-json/src/parser.c',
+      'vendor/tree-sitter-json/src/tree_sitter/parser.h',
     ]) {
       assert.ok(files.includes(needed), `${needed} is packed`);
     }
@@ -66,17 +81,32 @@ describe('npm package', { skip: npmMissing(), timeout: 15 * 60_000 }, () => {
     assert.deepEqual(stray, []);
     const generated = files.filter((f) => /\.(node|o|a|so|tgz)$/.test(f) || f.includes('CMakeFiles/'));
     assert.deepEqual(generated, []);
+    assert.ok(!existsSync(path.join(root, 'vendor')), 'the vendored copy is removed from the checkout after packing');
+  });
+
+  it('depends on no package with install scripts', () => {
+    const manifest = JSON.parse(readFileSync(path.join(root, 'package.json'), 'utf8'));
+    assert.deepEqual(Object.keys(manifest.dependencies), ['node-api-headers']);
+    assert.deepEqual(manifest.allowScripts, { 'tree-sitter': false, 'tree-sitter-json': false });
   });
 
   it('installs into an empty project, builds, and works from require, import, the CLI and TypeScript', () => {
     const project = path.join(scratch, 'consumer');
     mkdirSync(project);
-    const manifest = { name: 'consumer', version: '1.0.0', private: true };
+    // Only tessaly may run an install script; with --strict-allow-scripts any other dependency that has
+    // one fails the install. npm names a package installed from a tarball by the tarball's file URL.
+    const manifest = { name: 'consumer', version: '1.0.0', private: true, allowScripts: { [`file:${tarball}`]: true } };
     writeFileSync(path.join(project, 'package.json'), JSON.stringify(manifest));
-    run('npm', ['install', '--prefer-offline', '--no-audit', '--no-fund', tarball], { cwd: project });
+    const strict = npmKnowsStrictScripts() ? ['--strict-allow-scripts'] : [];
+    run('npm', ['install', '--prefer-offline', '--no-audit', '--no-fund', ...strict, tarball], { cwd: project });
 
     const installed = path.join(project, 'node_modules', 'tessaly');
     assert.ok(existsSync(path.join(installed, 'build', 'Release', 'tessaly.node')), 'the module was built on install');
+    assert.deepEqual(readdirSync(path.join(installed, 'build')), ['Release']);
+    assert.deepEqual(readdirSync(path.join(installed, 'build', 'Release')), ['tessaly.node'], 'no CMake intermediates are kept');
+    const packages = readdirSync(path.join(project, 'node_modules')).filter((name) => !name.startsWith('.'));
+    assert.deepEqual(packages.sort(), ['node-api-headers', 'tessaly']);
+    assert.ok(!existsSync(path.join(installed, 'node_modules')), 'nothing is nested below tessaly');
 
     const required = run('node', ['-e', "process.stdout.write(require('tessaly').Uri.file('/x').toString())"], {
       cwd: project,

@@ -1,0 +1,84 @@
+// What a user is told when the module cannot be built or is not there: the build names the missing
+// tool or library and the package that provides it, and the loader names the command that builds it
+// in the place it was loaded from.
+import { after, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
+const scratch = fs.mkdtempSync(path.join(fs.realpathSync(os.tmpdir()), 'tessaly-install-'));
+after(() => fs.rmSync(scratch, { recursive: true, force: true }));
+
+const baseEnv = Object.fromEntries(
+  Object.entries(process.env).filter(([name]) => !/^npm_/i.test(name) && !name.startsWith('TESSALY_') && name !== 'CXX'),
+);
+
+/** A folder for PATH holding links to the named programs only (found on the current PATH). */
+function binFolder(name, programs) {
+  const folder = path.join(scratch, name);
+  fs.mkdirSync(folder);
+  for (const program of programs) {
+    const found = spawnSync('sh', ['-c', `command -v ${program}`], { encoding: 'utf8' }).stdout.trim();
+    assert.ok(found, `${program} is on PATH`);
+    fs.symlinkSync(found, path.join(folder, program));
+  }
+  return folder;
+}
+
+function build(env, args = []) {
+  return spawnSync(process.execPath, [path.join(root, 'scripts', 'build.mjs'), ...args], {
+    cwd: root,
+    encoding: 'utf8',
+    env: { ...baseEnv, TESSALY_BUILD_DIR: path.join(scratch, 'build'), ...env },
+  });
+}
+
+describe('build errors', () => {
+  it('name the missing tool and how to install it, before anything is built', () => {
+    const cases = [
+      { name: 'no-cmake', programs: ['node'], says: [/CMake \(3\.20 or newer\) was not found/, /apt-get install cmake/, /npm rebuild tessaly/] },
+      { name: 'no-compiler', programs: ['node', 'cmake'], says: [/no C\+\+20 compiler was found/, /apt-get install g\+\+/, /dnf install gcc-c\+\+/] },
+    ];
+    for (const { name, programs, says } of cases) {
+      const result = build({ PATH: binFolder(name, programs) });
+      assert.equal(result.status, 1, name);
+      for (const pattern of says) assert.match(result.stderr, pattern, name);
+      assert.ok(!fs.existsSync(path.join(scratch, 'build')), `${name}: nothing was configured`);
+    }
+  });
+
+  it('name the ICU development package when CMake finds no ICU', () => {
+    const result = build({}, ['-DCMAKE_DISABLE_FIND_PACKAGE_ICU=ON']);
+    assert.notEqual(result.status, 0);
+    const output = result.stdout + result.stderr;
+    assert.match(output, /ICU development files/);
+    assert.match(output, /apt-get install libicu-dev/);
+  });
+});
+
+describe('loader', () => {
+  function load(folder) {
+    const lib = path.join(folder, 'lib');
+    fs.mkdirSync(lib, { recursive: true });
+    fs.copyFileSync(path.join(root, 'lib', 'index.cjs'), path.join(lib, 'index.cjs'));
+    return spawnSync(process.execPath, ['-e', `require(${JSON.stringify(path.join(lib, 'index.cjs'))})`], {
+      encoding: 'utf8',
+      env: baseEnv,
+    });
+  }
+
+  it('says `npm rebuild tessaly` in an installing project and `npm run build` in a checkout', () => {
+    const installed = load(path.join(scratch, 'consumer', 'node_modules', 'tessaly'));
+    assert.notEqual(installed.status, 0);
+    assert.match(installed.stderr, /the native module was not found/);
+    assert.match(installed.stderr, /`npm rebuild tessaly`/);
+    assert.doesNotMatch(installed.stderr, /npm run build/);
+
+    const checkout = load(path.join(scratch, 'checkout'));
+    assert.match(checkout.stderr, /`npm run build`/);
+  });
+});
