@@ -1,12 +1,14 @@
 // Writes the seed corpora of the fuzz targets into a build folder, one sub-folder per target:
 //   node scripts/fuzz-seeds.mjs build/fuzz/seeds            -> build/fuzz/seeds/<target>/<n>
 // Seeds come from the conformance data in tests/data/conformance (JSON5 test files, URL test inputs),
-// from the repository's other test data and test sources, and from a
-// few texts of the shapes the module reads (build profiles, element files, qualifier names, paths).
+// from the repository's other test data and test sources, from element files of the workspace generator
+// (bench/make-workspace.mjs), and from a few texts of the shapes the module reads (build profiles,
+// element files, qualifier names, paths).
 // Nothing is written into the source tree.
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { ELEMENT_KINDS, makeElementFile } from '../bench/make-workspace.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const out = path.resolve(process.argv[2] ?? path.join(root, 'build', 'fuzz', 'seeds'));
@@ -90,14 +92,19 @@ const uriTexts = [
   'web+demo:/.//not-a-host/', 'http://[1:0::]/', 'http://0x7f.1/', 'https://xn--nxasmq6b.com/', 'blob:https://a/b',
 ];
 
+// Small element files of every kind the workspace generator writes.
+const generated = ELEMENT_KINDS.map((kind, i) => makeElementFile(kind, 3, { seed: i + 1 }).text);
+
 const corpora = {
   json5_reader: [
     ...filesBelow(path.join(conformance, 'json5')).filter((f) => !f.endsWith('.md') && !f.endsWith('.errorSpec'))
       .map((f) => fs.readFileSync(f)),
-    ...filesBelow(path.join(root, 'tests', 'data')).filter((f) => f.endsWith('.json') || f.endsWith('.json5'))
+    ...filesBelow(path.join(root, 'tests', 'data'))
+      .filter((f) => !f.startsWith(conformance + path.sep) && (f.endsWith('.json') || f.endsWith('.json5')))
       .map((f) => fs.readFileSync(f)),
     ...buildProfiles,
     ...elementFiles,
+    ...generated,
   ],
   url_uri: [
     ...inputsOf(path.join(conformance, 'url', 'urltestdata.json')),
@@ -113,6 +120,7 @@ const corpora = {
   ],
   element_entries: [
     ...elementFiles,
+    ...generated,
     ...filesBelow(path.join(conformance, 'json5')).filter((f) => f.endsWith('.json')).map((f) => fs.readFileSync(f)),
   ],
 };

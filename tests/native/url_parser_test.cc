@@ -26,9 +26,7 @@ using tessaly::utils::json::JsonArray;
 using tessaly::utils::json::JsonObject;
 using tessaly::utils::json::JsonValue;
 
-std::string conformance_file(const std::string& name) {
-  return std::string(TESSALY_CONFORMANCE_DIR) + "/url/" + name;
-}
+std::string conformance_file(const std::string& name) { return std::string(TESSALY_CONFORMANCE_DIR) + "/url/" + name; }
 
 /// The test objects (not the comment strings) of a data file. A missing or unreadable file is a failure
 /// of the calling test.
