@@ -8,6 +8,7 @@ import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
 import { setFlagsFromString } from 'node:v8';
 import { runInNewContext } from 'node:vm';
+import { isCurrent } from './make-workspace.mjs';
 
 export const benchDir = path.dirname(fileURLToPath(import.meta.url));
 export const repoDir = path.dirname(benchDir);
@@ -26,7 +27,7 @@ export function option(name, fallback) {
 }
 export const flag = (name) => process.argv.includes(`--${name}`);
 
-// The project's own workspace generator (bench/make-workspace.mjs).
+// The project's own workspace generator.
 const generator = path.join(benchDir, 'make-workspace.mjs');
 
 /**
@@ -37,10 +38,11 @@ const generator = path.join(benchDir, 'make-workspace.mjs');
  */
 export function workspace(preset) {
   const real = path.join(cacheDir, preset);
-  if (!fs.existsSync(path.join(real, '.workspace.json'))) {
+  if (!isCurrent(real, preset)) {
     fs.mkdirSync(cacheDir, { recursive: true });
     process.stderr.write(`generating the ${preset} workspace into ${real} ...\n`);
-    const made = spawnSync(process.execPath, [generator, real, '--preset', preset, '--quiet', '--force'], {
+    fs.rmSync(real, { recursive: true, force: true }); // bench/.cache is the benches' own
+    const made = spawnSync(process.execPath, [generator, real, '--preset', preset, '--quiet'], {
       stdio: ['ignore', 'ignore', 'inherit'],
     });
     if (made.status !== 0 || !fs.existsSync(path.join(real, '.workspace.json'))) {
@@ -158,9 +160,11 @@ export function compileC(source, output, extraArgs = []) {
 
 // ---- reporting -------------------------------------------------------------------------------------
 
+// The machine by its shape (cores, architecture, memory, system), not by the CPU's brand name, so that
+// a pasted report names no vendor.
 export function machine() {
-  const cpus = os.cpus();
-  return `${os.availableParallelism()} cores, ${cpus[0]?.model ?? 'unknown CPU'}, node ${process.version}, ${os.platform()} ${os.release()}`;
+  const memory = Math.round(os.totalmem() / 2 ** 30);
+  return `${os.availableParallelism()} cores, ${os.arch()}, ${memory} GB RAM, node ${process.version}, ${os.platform()} ${os.release()}`;
 }
 
 /** A markdown table from a header row and rows of cells. */

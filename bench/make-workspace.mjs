@@ -379,6 +379,20 @@ function measure(root) {
 }
 
 export const MANIFEST = '.workspace.json';
+const GENERATOR = 'tessaly bench/make-workspace.mjs';
+
+/**
+ * True when `outDir` holds a workspace that this generator wrote for exactly the options of `preset`:
+ * a cached workspace of another preset, of other options or of another generator is written anew.
+ */
+export function isCurrent(outDir, preset) {
+  try {
+    const manifest = JSON.parse(fs.readFileSync(path.join(outDir, MANIFEST), 'utf8'));
+    return manifest.generator === GENERATOR && JSON.stringify(manifest.options) === JSON.stringify({ ...PRESETS[preset], preset });
+  } catch {
+    return false;
+  }
+}
 
 /** Writes the workspace into `outDir` (which must not exist) and returns its manifest. */
 export function generateWorkspace(outDir, options) {
@@ -397,7 +411,7 @@ export function generateWorkspace(outDir, options) {
   writeNoise(w, options, rnd);
   const { directories, ...rest } = expected;
   const manifest = {
-    generator: 'tessaly bench/make-workspace.mjs',
+    generator: GENERATOR,
     options,
     stats: measure(outDir),
     expected: { ...rest, resourceDirectories: directories },

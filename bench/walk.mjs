@@ -12,6 +12,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { isCurrent } from './make-workspace.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..');
@@ -33,9 +34,10 @@ function skip(reason) {
   process.exit(0);
 }
 
-if (!fs.existsSync(description)) {
+if (!isCurrent(cache, preset)) {
   console.log(`walk: generating the ${preset} workspace in ${path.relative(root, cache)} (once; later runs reuse it)`);
-  const made = spawnSync(process.execPath, [generator, cache, '--preset', preset, '--quiet', ...(fs.existsSync(cache) ? ['--force'] : [])], {
+  fs.rmSync(cache, { recursive: true, force: true }); // bench/.cache is the benches' own
+  const made = spawnSync(process.execPath, [generator, cache, '--preset', preset, '--quiet'], {
     stdio: 'inherit',
   });
   if (made.status !== 0 || !fs.existsSync(description)) {
