@@ -49,16 +49,17 @@ if (!compilers.some((compiler) => runs(compiler))) {
   ]);
 }
 
-// The C sources and headers. A published package carries the tree-sitter sources in vendor/ (see
-// scripts/pack-vendor.mjs) and CMake takes them from there; otherwise they and the Node-API headers come
-// from npm packages. In a checkout those sit in ./node_modules; once the package is installed into
-// another project npm may hoist them next to it or nest them, so each one is found the way Node would
-// find it from here. CMake reports a package that cannot be found.
+// The C sources and headers. The Node-API headers come from their npm package; in a checkout it sits in
+// ./node_modules, and once tessaly is installed into another project npm may hoist it next to tessaly or
+// nest it, so it is found the way Node would find it from here. A checkout takes the tree-sitter sources
+// from the tree-sitter packages (dev dependencies) found the same way; an installed package takes its
+// own copy in vendor/ (see scripts/pack-vendor.mjs), never a tree-sitter package that the installing
+// project may have of another version. CMake reports what cannot be found.
 const require = createRequire(path.join(root, 'package.json'));
 const vendored = fs.existsSync(path.join(root, 'vendor', 'tree-sitter', 'lib', 'src', 'lib.c'));
 const packageFolders = {
   TESSALY_NODE_API_HEADERS_DIR: 'node-api-headers',
-  ...(vendored ? {} : { TESSALY_TREE_SITTER_DIR: 'tree-sitter', TESSALY_TREE_SITTER_JSON_DIR: 'tree-sitter-json' }),
+  ...(installed && vendored ? {} : { TESSALY_TREE_SITTER_DIR: 'tree-sitter', TESSALY_TREE_SITTER_JSON_DIR: 'tree-sitter-json' }),
 };
 for (const [variable, name] of Object.entries(packageFolders)) {
   if (extra.some((arg) => arg.startsWith(`-D${variable}=`))) continue;

@@ -32,8 +32,8 @@ function npmMissing() {
 
 /** Whether this npm has the install-script policy (allowScripts, --strict-allow-scripts). */
 function npmKnowsStrictScripts() {
-  const help = spawnSync('npm', ['help', 'install-scripts'], { env, encoding: 'utf8' });
-  return help.status === 0 && /allowScripts/.test(help.stdout);
+  const known = spawnSync('npm', ['config', 'get', 'strict-allow-scripts'], { env, encoding: 'utf8' });
+  return known.status === 0 && ['true', 'false'].includes(known.stdout.trim());
 }
 
 const TOP_LEVEL = ['CHANGELOG.md', 'CMakeLists.txt', 'LICENSE', 'README.md', 'index.d.ts', 'package.json', 'scripts/build.mjs'];
@@ -97,8 +97,8 @@ describe('npm package', { skip: npmMissing(), timeout: 15 * 60_000 }, () => {
     // one fails the install. npm names a package installed from a tarball by the tarball's file URL.
     const manifest = { name: 'consumer', version: '1.0.0', private: true, allowScripts: { [`file:${tarball}`]: true } };
     writeFileSync(path.join(project, 'package.json'), JSON.stringify(manifest));
-    const strict = npmKnowsStrictScripts() ? ['--strict-allow-scripts'] : [];
-    run('npm', ['install', '--prefer-offline', '--no-audit', '--no-fund', ...strict, tarball], { cwd: project });
+    const policy = npmKnowsStrictScripts() ? ['--strict-allow-scripts'] : [];
+    run('npm', ['install', '--prefer-offline', '--no-audit', '--no-fund', ...policy, tarball], { cwd: project });
 
     const installed = path.join(project, 'node_modules', 'tessaly');
     assert.ok(existsSync(path.join(installed, 'build', 'Release', 'tessaly.node')), 'the module was built on install');
@@ -134,15 +134,25 @@ describe('npm package', { skip: npmMissing(), timeout: 15 * 60_000 }, () => {
     assert.match(tree, /^\S.*\n├── project notes\n[^]*└── project shop\n/);
 
     const tsc = path.join(root, 'node_modules', '.bin', 'tsc');
-    if (existsSync(tsc)) {
-      writeFileSync(
-        path.join(project, 'check.ts'),
-        "import { Uri, Project } from 'tessaly';\n" +
-          "export const u: Uri = Uri.file('/x');\n" +
-          'export const p: Project | null = null;\n',
-      );
-      const strict = ['--noEmit', '--strict', '--module', 'nodenext', '--moduleResolution', 'nodenext'];
-      run(tsc, [...strict, 'check.ts'], { cwd: project });
-    }
+    assert.ok(existsSync(tsc), 'typescript (a dev dependency) is installed');
+    writeFileSync(
+      path.join(project, 'check.ts'),
+      "import { Uri, Project } from 'tessaly';\n" +
+        "export const u: Uri = Uri.file('/x');\n" +
+        'export const p: Project | null = null;\n',
+    );
+    const strict = ['--noEmit', '--strict', '--module', 'nodenext', '--moduleResolution', 'nodenext'];
+    run(tsc, [...strict, 'check.ts'], { cwd: project });
+
+    // Without its module the package says how to build it again, and that command does it.
+    const module = path.join(installed, 'build', 'Release', 'tessaly.node');
+    rmSync(module);
+    const missing = spawnSync('node', ['-e', "require('tessaly')"], { cwd: project, env, encoding: 'utf8' });
+    assert.notEqual(missing.status, 0);
+    assert.match(missing.stderr, /`npm rebuild tessaly`/);
+    run('npm', ['rebuild', 'tessaly'], { cwd: project });
+    assert.deepEqual(readdirSync(path.join(installed, 'build')), ['Release']);
+    assert.deepEqual(readdirSync(path.join(installed, 'build', 'Release')), ['tessaly.node']);
+    assert.equal(run('node', ['-e', "process.stdout.write(require('tessaly').Uri.file('/y').toString())"], { cwd: project }), 'file:///y');
   });
 });
