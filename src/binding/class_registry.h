@@ -55,32 +55,12 @@ void register_export(ExportRecord record);
 void for_each_export(void (*visit)(const ExportRecord&, void*), void* context);
 void for_each_class(void (*visit)(const ClassRecord&, void*), void* context);
 
-/// What the ParentRefs to one JavaScript object share with its wrap entry: the reference that they
-/// count, and whether the object has been finalized, after which that reference no longer exists.
-/// Made when the object first becomes a parent (most objects never do); lives until the entry and every
-/// ParentRef have let go of it. Counted without atomics: a link never leaves the thread of its environment.
-struct ParentLink {
-  napi_ref wrap_ref = nullptr;  // count = the number of live ParentRefs; weak at 0
-  std::uint32_t shares = 0;     // the wrap entry (while it exists) and every ParentRef
-  bool finalized = false;
-};
-
-/// Takes one more share of `link`.
-inline ParentLink* share(ParentLink* link) noexcept {
-  ++link->shares;
-  return link;
-}
-/// Gives one share of `link` back, freeing it when it was the last.
-inline void unshare(ParentLink* link) noexcept {
-  if (--link->shares == 0) delete link;
-}
-
 /// Binding state of the thread that runs one JavaScript environment.
 struct ThreadState {
   /// JavaScript class -> strong reference to its constructor; a handful of entries, searched by identity.
   std::vector<std::pair<const ClassId*, napi_ref>> class_registry;
-  /// The storage of every native object wrapped on this thread, each with its wrap entry (class and
-  /// ParentLink) right in front of it.
+  /// The storage of every native object wrapped on this thread, each with its wrap entry (its class)
+  /// right in front of it.
   NativePools pools;
   std::uint64_t registry_generation = 0;  // raised whenever a constructor reference is replaced
   bool constructing = false;
@@ -101,8 +81,8 @@ ThreadState& thread_state() noexcept;
 /// Environment cleanup hook (`arg` is the napi_env). Runs while the environment is still whole, before
 /// Node-API finalizes the objects that are left: deletes the constructor references, which nothing else
 /// would free. The pools are left alone: every wrapped object left alive still gets its finalizer
-/// during the teardown, which deletes its own wrap reference; a ParentRef whose parent went first sees
-/// the parent's ParentLink marked finalized and makes no reference call.
+/// during the teardown, which deletes the references its ParentRefs hold, in whatever order the
+/// objects go.
 void on_environment_teardown(void* arg);
 
 }  // namespace tessaly::binding

@@ -39,7 +39,7 @@ struct NativePools::Chunk {
   std::uint32_t bump = 0;      // slots handed out from the untouched rest so far
   std::uint32_t live = 0;
   bool listed = false;         // in pool->partial
-  SlotHeader* free = nullptr;  // freed slots; each links to the next through its `link` field
+  SlotHeader* free = nullptr;  // freed slots; each links to the next through its `next_free` field
 };
 
 namespace {
@@ -79,7 +79,7 @@ void* NativePools::allocate(const ClassId& id, std::size_t size) {
   }
   SlotHeader* header = chunk->free;
   if (header != nullptr) {
-    chunk->free = reinterpret_cast<SlotHeader*>(header->link);
+    chunk->free = header->next_free;
     unpoison(header + 1, slot_size - sizeof(SlotHeader));
   } else {
     header = reinterpret_cast<SlotHeader*>(reinterpret_cast<char*>(chunk) + kSlotsOffset + chunk->bump * slot_size);
@@ -87,7 +87,7 @@ void* NativePools::allocate(const ClassId& id, std::size_t size) {
   }
   ++chunk->live;
   header->id = &id;
-  header->link = nullptr;
+  header->next_free = nullptr;
   return header + 1;
 }
 
@@ -97,7 +97,7 @@ void NativePools::release(void* object) noexcept {
   Pool& pool = *chunk->pool;
   const bool was_full = chunk->free == nullptr && chunk->bump == chunk->capacity;
   header->id = nullptr;
-  header->link = reinterpret_cast<ParentLink*>(chunk->free);
+  header->next_free = chunk->free;
   chunk->free = header;
   poison(object, chunk->slot_size - sizeof(SlotHeader));
   --chunk->live;

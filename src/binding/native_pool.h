@@ -1,8 +1,14 @@
 // Storage for the native objects that JavaScript instances wrap: per-thread pools of equal slots in
-// aligned chunks. Each slot holds a small header (the object's class and its ParentLink) right before
-// the object, so the wrap entry of an object is found next to the object itself; the chunks a thread
-// owns are known, so an address that napi_unwrap gives can be recognised as one of ours before any of
-// our memory is read through it.
+// aligned chunks. Each slot holds a small header (the object's class) right before the object, so the
+// wrap entry of an object is found next to the object itself; the chunks a thread owns are known, so an
+// address that napi_unwrap gives can be recognised as one of ours before any of our memory is read
+// through it.
+//
+// This is what recognises our own objects instead of napi_type_tag_object, because it pays: on Node
+// 20.20 (15-core EPYC) tagging costs about 500-700 ns more per new instance (about 1.2 us instead of
+// 0.67 us with napi_wrap alone) and the tag check about 75-140 ns more per receiver (0.15 us instead of
+// 0.075 us for napi_unwrap alone), while the chunk lookup here costs a few nanoseconds; every getter
+// call pays the receiver check.
 #pragma once
 
 #include <cstddef>
@@ -13,12 +19,11 @@
 namespace tessaly::binding {
 
 struct ClassId;
-struct ParentLink;
 
-/// The wrap entry of one live object, right before it in its slot.
+/// The wrap entry of one object, right before it in its slot.
 struct SlotHeader {
-  const ClassId* id = nullptr;  // null while the slot is free
-  ParentLink* link = nullptr;   // null until a ParentRef is first taken from the object
+  const ClassId* id = nullptr;      // null while the slot is free
+  SlotHeader* next_free = nullptr;  // the next free slot of the chunk, while this one is free
 };
 
 /// The pools of one thread. Not thread-safe: used only on the thread of its environment.
@@ -35,7 +40,7 @@ class NativePools {
   /// Storage for one object of `size` bytes (at most kMaxObject) of class `id`, 16-byte aligned, with
   /// its header set to {id, null}. Throws std::bad_alloc when memory is exhausted.
   void* allocate(const ClassId& id, std::size_t size);
-  /// Gives the storage of a live object back; its header must hold no link any more.
+  /// Gives the storage of a live object back.
   void release(void* object) noexcept;
   /// The header of `object` when it is a live object allocated here, otherwise null. Reads no memory
   /// outside this thread's own chunks.

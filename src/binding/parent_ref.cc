@@ -3,22 +3,16 @@
 namespace tessaly::binding {
 
 Result<RawParentRef> RawParentRef::copy() const {
-  if (link_ == nullptr || link_->finalized) {
-    return Error(Status::InvalidArg, "Failed to ref napi reference");
-  }
-  const napi_status s = napi_reference_ref(env_, link_->wrap_ref, nullptr);
+  TRY(napi_value value, object());
+  napi_ref reference = nullptr;
+  const napi_status s = napi_create_reference(env_, value, 1, &reference);
   if (s != napi_ok) return Error::from(s, "Failed to ref napi reference");
-  return RawParentRef(native_, share(link_), env_);
+  return RawParentRef(native_, reference, env_);
 }
 
 Result<napi_value> RawParentRef::object() const {
-  // This reference holds a count for as long as the read takes, and nothing in between can release it:
-  // no second count is taken for the read.
-  if (link_ == nullptr || link_->finalized) {
-    return Error(Status::InvalidArg, "Failed to ref napi reference");
-  }
   napi_value value = nullptr;
-  const napi_status s = napi_get_reference_value(env_, link_->wrap_ref, &value);
+  const napi_status s = napi_get_reference_value(env_, reference_, &value);
   if (s != napi_ok || value == nullptr) {
     return Error::from(s == napi_ok ? napi_generic_failure : s, "Failed to get reference value");
   }
@@ -26,11 +20,9 @@ Result<napi_value> RawParentRef::object() const {
 }
 
 void RawParentRef::release() noexcept {
-  if (link_ == nullptr) return;
-  // Once the parent was finalized (only during environment teardown) its wrap reference is gone.
-  if (!link_->finalized) napi_reference_unref(env_, link_->wrap_ref, nullptr);
-  unshare(link_);
-  link_ = nullptr;
+  if (reference_ == nullptr) return;
+  napi_delete_reference(env_, reference_);
+  reference_ = nullptr;
   native_ = nullptr;
 }
 

@@ -5,7 +5,6 @@
 
 #include <node_api.h>
 
-#include "binding/class_registry.h"
 #include "binding/error.h"
 
 namespace tessaly::binding {
@@ -16,13 +15,15 @@ struct ParentOf;
 template <class C, class P = typename ParentOf<C>::type>
 struct Node;
 
-/// Untyped ParentRef. Each live instance holds one count of the parent's wrap reference, so the parent's
-/// JavaScript object (and with it its native object) stays alive while any ParentRef to it exists.
+/// Untyped ParentRef: a strong Node-API reference of its own to the parent's JavaScript object, so
+/// the parent's object (and with it its native object) stays alive while any ParentRef to it exists.
+/// Node-API's reference is the one count: nothing else is shared between a parent and its children.
 class RawParentRef {
  public:
   RawParentRef() = default;
-  /// Adopts one count of link->wrap_ref and one share of `link`, both already taken by the caller.
-  RawParentRef(void* native, ParentLink* link, napi_env env) noexcept : native_(native), link_(link), env_(env) {}
+  /// Adopts `reference`, a reference with count 1 to the object wrapping `native`.
+  RawParentRef(void* native, napi_ref reference, napi_env env) noexcept
+      : native_(native), reference_(reference), env_(env) {}
   RawParentRef(RawParentRef&& other) noexcept { swap(other); }
   RawParentRef& operator=(RawParentRef&& other) noexcept {
     if (this != &other) {
@@ -35,7 +36,7 @@ class RawParentRef {
   RawParentRef& operator=(const RawParentRef&) = delete;
   ~RawParentRef() { release(); }
 
-  /// One more count on the same object (fails with "Failed to ref napi reference").
+  /// Another reference to the same object (fails with "Failed to ref napi reference").
   [[nodiscard]] Result<RawParentRef> copy() const;
   /// The very JavaScript object this reference was taken from.
   [[nodiscard]] Result<napi_value> object() const;
@@ -46,12 +47,12 @@ class RawParentRef {
   void release() noexcept;
   void swap(RawParentRef& other) noexcept {
     std::swap(native_, other.native_);
-    std::swap(link_, other.link_);
+    std::swap(reference_, other.reference_);
     std::swap(env_, other.env_);
   }
 
   void* native_ = nullptr;
-  ParentLink* link_ = nullptr;
+  napi_ref reference_ = nullptr;
   napi_env env_ = nullptr;
 };
 

@@ -66,22 +66,12 @@ Result<napi_value> wrap_raw(napi_env env, const ClassId& id, napi_value construc
   if (s != napi_ok) {
     return Error::from(s, backquoted("Failed to construct class ", id.type_name, ""));
   }
-  // The wrap's own reference belongs to the runtime. A reference for ParentRefs to count is made only
-  // when the object first becomes a parent (take_parent_ref), which most objects never do.
+  // The wrap's own reference belongs to the runtime; each ParentRef taken from the object makes its own.
   s = napi_wrap(env, instance, native, finalize, nullptr, nullptr);
   if (s != napi_ok) {
     return Error::from(s, backquoted("Failed to wrap native object of class ", id.type_name, ""));
   }
   return instance;
-}
-
-void forget_wrap(napi_env env, void* native) noexcept {
-  SlotHeader* entry = NativePools::header(native);
-  if (entry->link == nullptr) return;
-  ParentLink* link = std::exchange(entry->link, nullptr);
-  link->finalized = true;
-  napi_delete_reference(env, link->wrap_ref);
-  unshare(link);
 }
 
 Result<void*> unwrap_checked(napi_env env, napi_value value, const ClassId& id,
@@ -104,17 +94,10 @@ Result<RawParentRef> take_parent_ref(napi_env env, napi_value value, const Class
     return Error(Status::InvalidArg, "Class for Type " + hex_address(address) + " not found");
   }
   if (entry->id != &id) return Error(Status::InvalidArg, message());
-  if (entry->link == nullptr) {
-    // First time this object becomes a parent: a reference of its own, with this ParentRef's count.
-    napi_ref reference = nullptr;
-    s = napi_create_reference(env, value, 1, &reference);
-    if (s != napi_ok) return Error::from(s, "Failed to ref napi reference");
-    entry->link = new ParentLink{reference, 1, false};  // the entry's share
-  } else {
-    s = napi_reference_ref(env, entry->link->wrap_ref, nullptr);
-    if (s != napi_ok) return Error::from(s, "Failed to ref napi reference");
-  }
-  return RawParentRef(address, share(entry->link), env);
+  napi_ref reference = nullptr;
+  s = napi_create_reference(env, value, 1, &reference);
+  if (s != napi_ok) return Error::from(s, "Failed to ref napi reference");
+  return RawParentRef(address, reference, env);
 }
 
 }  // namespace detail

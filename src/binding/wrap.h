@@ -30,8 +30,6 @@ Result<napi_value> constructor_of(napi_env env, const ClassId& id);
 /// successfully.
 Result<napi_value> wrap_raw(napi_env env, const ClassId& id, napi_value constructor, void* native,
                             napi_finalize finalize);
-/// Ends the wrap entry of `native`: deletes the reference its ParentRefs counted, if any.
-void forget_wrap(napi_env env, void* native) noexcept;
 /// napi_unwrap plus the class check; `message` is the failure text.
 Result<void*> unwrap_checked(napi_env env, napi_value value, const ClassId& id, std::string (*message)(const ClassId&));
 Result<RawParentRef> take_parent_ref(napi_env env, napi_value value, const ClassId& id);
@@ -40,10 +38,9 @@ std::string receiver_message(const ClassId& id);
 std::string borrowed_message(const ClassId& id);
 
 template <class C>
-void finalize(napi_env env, void* data, void* /*hint*/) {
+void finalize(napi_env /*env*/, void* data, void* /*hint*/) {
   std::destroy_at(static_cast<C*>(data));  // releases the ParentRefs and values it holds
-  forget_wrap(env, data);                  // then its own wrap entry and the reference its ParentRefs counted
-  thread_state().pools.release(data);      // and last the storage
+  thread_state().pools.release(data);      // then the storage
 }
 
 }  // namespace detail
