@@ -101,10 +101,7 @@ test('a detector is made for anything: a missing folder, a file, a URI without a
 test('a workspace URI without a local path never walks the working directory', async () => {
   await withTree({ 'build-profile.json5': '{ app: {}, modules: [] }', 'app/build-profile.json5': '{ app: {}, modules: [] }' },
     (tree) => {
-      const { value } = runChild(`
-        const found = (text) => tessaly.Project.findAll(tessaly.ProjectDetector.create(text)).map((p) => p.getUri().fsPath);
-        emit({ remote: found('http://host/x'), opaque: found('urn:ws'), here: found(require('node:url').pathToFileURL(process.cwd()).href) });
-      `, { cwd: tree.root });
+      const { value } = runChild('detector_without_local_path.cjs', { cwd: tree.root });
       assert.deepEqual(value.remote, []);
       assert.deepEqual(value.opaque, []);
       // The same tree named properly is found, so the empty answers above are not an accident of the fixture.

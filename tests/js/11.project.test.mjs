@@ -156,15 +156,7 @@ test('findAll and create: an unreadable folder or file is left out, the walk goe
     'ws/ok/deeper/build-profile.json5': VALID,
   }, (tree) => {
     fs.chmodSync(tree.root, 0o755);
-    const { value } = runChild(`
-      const { ProjectDetector, Project, Uri } = tessaly;
-      const ws = ${JSON.stringify(tree.path('ws'))};
-      const detector = ProjectDetector.create(Uri.file(ws).toString());
-      emit({
-        found: Project.findAll(detector).map((p) => p.getUri().fsPath).sort(),
-        created: ['locked/inner', 'noread', 'ok'].map((f) => Project.create(detector, ws + '/' + f) !== null),
-      });
-    `, { unprivileged: true });
+    const { value } = runChild('project_unreadable.cjs', { input: { ws: tree.path('ws') }, unprivileged: true });
     assert.deepEqual(value.found, [tree.path('ws/ok'), tree.path('ws/ok/deeper')]);
     assert.deepEqual(value.created, [false, false, true]);
   });
@@ -336,26 +328,7 @@ test('reading never blocks: FIFOs, sockets and devices in the build profile\'s p
     'ws/later/build-profile.json5': VALID,
   }, (tree) => {
     // In a child, so a call that blocks kills the child instead of the test run.
-    const { value } = runChild(`
-      const { ProjectDetector, Project, Uri } = tessaly;
-      const ws = ${JSON.stringify(tree.path('ws'))};
-      const detector = ProjectDetector.create(Uri.file(ws).toString());
-      const created = ['fifo', 'socket', 'zero', 'tofifo'].map((f) => Project.create(detector, ws + '/' + f));
-      const found = Project.findAll(detector).map((p) => p.getUri().fsPath);
-      const project = Project.create(detector, ws + '/later');
-      const fs = require('node:fs');
-      const results = [];
-      for (const make of [
-        (p) => require('node:child_process').execFileSync('mkfifo', [p]),
-        (p) => fs.symlinkSync('/dev/zero', p),
-        (p) => fs.symlinkSync(ws + '/socket/build-profile.json5', p),
-      ]) {
-        fs.rmSync(ws + '/later/build-profile.json5');
-        make(ws + '/later/build-profile.json5');
-        results.push([typeof Project.reload(project), project.getBuildProfileContent()]);
-      }
-      emit({ created, found, results });
-    `);
+    const { value } = runChild('project_special_files.cjs', { input: { ws: tree.path('ws') } });
     assert.deepEqual(value.created, [null, null, null, null]);
     assert.deepEqual(value.found, [tree.path('ws/later')]);
     assert.deepEqual(value.results, Array(3).fill(['undefined', VALID]));
@@ -400,41 +373,7 @@ test('argument errors: statuses and messages', async () => {
 
 test('lifetime: a project keeps its detector alive; a failed create keeps nothing', async () => {
   await withTree({ 'ws/app/build-profile.json5': VALID, 'ws/app/entry/build-profile.json5': MODULE }, (tree) => {
-    const { value } = runChild(`
-      const { ProjectDetector, Project, Uri } = tessaly;
-      const text = Uri.file(${JSON.stringify(tree.path('ws'))}).toString();
-      const collected = new Set();
-      const registry = new FinalizationRegistry((label) => collected.add(label));
-      const settle = async () => {
-        for (let i = 0; i < 10; i++) {
-          globalThis.gc();
-          await new Promise((resolve) => setImmediate(resolve));
-        }
-      };
-
-      let projects = (() => {
-        const kept = ProjectDetector.create(text);
-        registry.register(kept, 'kept');
-        return Project.findAll(kept);
-      })();
-      (() => {
-        const dropped = ProjectDetector.create(text);
-        registry.register(dropped, 'dropped');
-        // A failing second argument must give back the reference taken from the first.
-        for (let i = 0; i < 3; i++) {
-          try { Project.create(dropped, 5); } catch {}
-        }
-        Project.create(dropped, ${JSON.stringify(tree.path('ws/nothing'))});
-        Project.create(dropped, ${JSON.stringify(tree.path('ws/app/entry'))});
-      })();
-      await settle();
-      const whileHeld = [...collected].sort();
-      const folder = projects[0].getProjectDetector().getWorkspaceFolder().fsPath;
-      const again = Project.findAll(projects[0].getProjectDetector()).length;
-      projects = null;
-      await settle();
-      emit({ whileHeld, folder, again, afterRelease: [...collected].sort() });
-    `, { flags: ['--expose-gc'] });
+    const { value } = runChild('project_keeps_detector.cjs', { input: { ws: tree.path('ws'), nothing: tree.path('ws/nothing'), entry: tree.path('ws/app/entry') }, flags: ['--expose-gc'] });
     assert.deepEqual(value.whileHeld, ['dropped']);
     assert.equal(value.folder, tree.path('ws'));
     assert.equal(value.again, 1);
@@ -447,25 +386,7 @@ test('getParsedBuildProfile converts a copy: a setter that reloads the project m
   await withTree({ 'ws/app/build-profile.json5': before }, (tree) => {
     // Setting "app" on the new object runs a setter inherited from Object.prototype, which rewrites the
     // file and reloads the project while the old value is still being converted.
-    const { value } = runChild(`
-      const { ProjectDetector, Project } = tessaly;
-      const fs = require('node:fs');
-      const file = ${JSON.stringify(tree.path('ws/app/build-profile.json5'))};
-      const project = Project.create(ProjectDetector.create('file:///'), ${JSON.stringify(tree.path('ws/app'))});
-      let reloads = 0;
-      Object.defineProperty(Object.prototype, 'app', {
-        configurable: true,
-        set(v) {
-          reloads++;
-          fs.writeFileSync(file, '{ app: { v: ' + (reloads + 1) + ' }, modules: [], other: "' + 'y'.repeat(256) + '" }');
-          Project.reload(project);
-          Object.defineProperty(this, 'app', { value: v, enumerable: true, writable: true, configurable: true });
-        },
-      });
-      const seen = [];
-      for (let i = 0; i < 50; i++) seen.push(JSON.stringify(project.getParsedBuildProfile()));
-      emit({ first: seen[0], second: seen[1], reloads });
-    `);
+    const { value } = runChild('project_reload_in_setter.cjs', { input: { file: tree.path('ws/app/build-profile.json5'), app: tree.path('ws/app') } });
     assert.equal(value.reloads, 50);
     assert.deepEqual(JSON.parse(value.first), { app: { v: 1 }, modules: [{ srcPath: 'm' }], tail: [1, 2, { deep: 'x'.repeat(64) }] });
     assert.deepEqual(JSON.parse(value.second), { app: { v: 2 }, modules: [], other: 'y'.repeat(256) });

@@ -152,15 +152,7 @@ test('create: a path or URI text; the folder need not be listed; other text give
 
 test('create: a location without a local path never reads from the working directory', async () => {
   await withTree({ 'build-profile.json5': moduleProfile('cwd') }, (tree) => {
-    const { value } = runChild(`
-      const { ProjectDetector, Project, Module } = tessaly;
-      const fs = require('node:fs');
-      fs.mkdirSync('p');
-      fs.writeFileSync('p/build-profile.json5', '{ app: {}, modules: [] }');
-      const project = Project.create(ProjectDetector.create('file:///'), process.cwd() + '/p');
-      const named = (location) => Module.create(project, location)?.getModuleName() ?? null;
-      emit({ remote: named('http://host/x'), opaque: named('urn:x:y'), ipHost: named('file://127.0.0.1/x'), here: named(process.cwd()) });
-    `, { cwd: tree.root });
+    const { value } = runChild('module_without_local_path.cjs', { cwd: tree.root });
     // The working directory's own module is found when asked for by path, so the nulls mean what they say.
     assert.deepEqual(value, { remote: null, opaque: null, ipHost: null, here: 'cwd' });
   });
@@ -232,26 +224,7 @@ test('reading never blocks: FIFOs, sockets and devices in the build profile\'s p
     'ws/app/zero/build-profile.json5': { symlink: '/dev/zero' },
     'ws/app/ok/build-profile.json5': moduleProfile('ok'),
   }, (tree) => {
-    const { value } = runChild(`
-      const { ProjectDetector, Project, Module } = tessaly;
-      const fs = require('node:fs');
-      const app = ${JSON.stringify(tree.path('ws/app'))};
-      const project = Project.create(ProjectDetector.create('file:///'), app);
-      const found = Module.findAll(project).map((m) => m.getModuleName());
-      const created = ['fifo', 'socket', 'zero'].map((f) => Module.create(project, app + '/' + f));
-      const module = Module.create(project, app + '/ok');
-      const reloaded = [];
-      for (const [kind, make] of [
-        ['fifo', (p) => require('node:child_process').execFileSync('mkfifo', [p])],
-        ['zero', (p) => fs.symlinkSync('/dev/zero', p)],
-        ['socket', (p) => fs.symlinkSync(app + '/socket/build-profile.json5', p)],
-      ]) {
-        fs.rmSync(app + '/ok/build-profile.json5');
-        make(app + '/ok/build-profile.json5');
-        reloaded.push([kind, typeof Module.reload(module), module.getModuleName(), module.getBuildProfileContent()]);
-      }
-      emit({ found, created, reloaded });
-    `);
+    const { value } = runChild('module_special_files.cjs', { input: { app: tree.path('ws/app') } });
     assert.deepEqual(value.found, ['ok']);
     assert.deepEqual(value.created, [null, null, null]);
     const content = moduleProfile('ok');
@@ -304,26 +277,7 @@ test('getParsedBuildProfile converts a copy: a setter that reloads the module mi
   }, (tree) => {
     // Setting "name" on the new object runs a setter inherited from Object.prototype, which rewrites the
     // file and reloads the module while the old value is still being converted.
-    const { value } = runChild(`
-      const { ProjectDetector, Project, Module } = tessaly;
-      const fs = require('node:fs');
-      const file = ${JSON.stringify(tree.path('ws/app/entry/build-profile.json5'))};
-      const project = Project.create(ProjectDetector.create('file:///'), ${JSON.stringify(tree.path('ws/app'))});
-      const [module] = Module.findAll(project);
-      let reloads = 0;
-      Object.defineProperty(Object.prototype, 'name', {
-        configurable: true,
-        set(v) {
-          reloads++;
-          fs.writeFileSync(file, '{ name: "n' + reloads + '", targets: [], other: "' + 'y'.repeat(256) + '" }');
-          Module.reload(module);
-          Object.defineProperty(this, 'name', { value: v, enumerable: true, writable: true, configurable: true });
-        },
-      });
-      const seen = [];
-      for (let i = 0; i < 50; i++) seen.push(JSON.stringify(module.getParsedBuildProfile()));
-      emit({ first: seen[0], second: seen[1], name: module.getModuleName() });
-    `);
+    const { value } = runChild('module_reload_in_setter.cjs', { input: { file: tree.path('ws/app/entry/build-profile.json5'), app: tree.path('ws/app') } });
     assert.deepEqual(JSON.parse(value.first), { name: 'entry', targets: [{ name: 'default', extra: 'x'.repeat(64) }], zz: [1, 2, 3] });
     // The first conversion meets "name" twice (the module's and its target's), so it reloaded twice.
     assert.deepEqual(JSON.parse(value.second), { name: 'n2', targets: [], other: 'y'.repeat(256) });

@@ -210,37 +210,7 @@ test('argument errors: statuses and messages', async () => {
 
 test('lifetime: a product alone keeps its module, project and detector alive', async () => {
   await withModule('[{ name: "default" }]', ({ tree }) => {
-    const { value } = runChild(`
-      const { ProjectDetector, Project, Module, Product, Resource, Uri } = tessaly;
-      const collected = [];
-      const registry = new FinalizationRegistry((label) => collected.push(label));
-      let product = (() => {
-        const detector = ProjectDetector.create(Uri.file(${JSON.stringify(tree.path('ws'))}).toString());
-        const [project] = Project.findAll(detector);
-        const [module] = Module.findAll(project);
-        registry.register(detector, 'detector');
-        registry.register(project, 'project');
-        registry.register(module, 'module');
-        return Product.findAll(module)[0];
-      })();
-      const settle = async () => {
-        for (let i = 0; i < 10; i++) {
-          globalThis.gc();
-          await new Promise((resolve) => setImmediate(resolve));
-        }
-      };
-      await settle();
-      const held = [...collected];
-      const module = product.getModule();
-      const chain = [
-        product.getName(),
-        module.getModuleName(),
-        module.getProject().getUri().fsPath,
-        module.getProject().getProjectDetector().getWorkspaceFolder().fsPath,
-        product.getSourceDirectories()[0].fsPath,
-      ];
-      emit({ held, chain });
-    `, { flags: ['--expose-gc'] });
+    const { value } = runChild('product_keeps_ancestors.cjs', { input: { ws: tree.path('ws') }, flags: ['--expose-gc'] });
     assert.deepEqual(value.held, []);
     assert.deepEqual(value.chain, [
       'default', 'entry', tree.path('ws/app'), tree.path('ws'), tree.path('ws/app/entry/src/main'),
@@ -253,27 +223,7 @@ test('getCurrentTargetConfig converts a copy: a setter that reloads the module m
   await withModule(JSON.stringify([target]), ({ tree }) => {
     // Setting "name" on the new object runs a setter inherited from Object.prototype, which rewrites the
     // module's file and reloads the module while the old target is still being converted.
-    const { value } = runChild(`
-      const { ProjectDetector, Project, Module, Product } = tessaly;
-      const fs = require('node:fs');
-      const file = ${JSON.stringify(tree.path('ws/app/entry/build-profile.json5'))};
-      const project = Project.create(ProjectDetector.create('file:///'), ${JSON.stringify(tree.path('ws/app'))});
-      const [module] = Module.findAll(project);
-      const [product] = Product.findAll(module);
-      let reloads = 0;
-      Object.defineProperty(Object.prototype, 'name', {
-        configurable: true,
-        set(v) {
-          reloads++;
-          fs.writeFileSync(file, '{ targets: [{ name: "default", other: "' + 'y'.repeat(256) + reloads + '" }] }');
-          Module.reload(module);
-          Object.defineProperty(this, 'name', { value: v, enumerable: true, writable: true, configurable: true });
-        },
-      });
-      const seen = [];
-      for (let i = 0; i < 50; i++) seen.push(JSON.stringify(product.getCurrentTargetConfig()));
-      emit({ first: seen[0], second: seen[1] });
-    `);
+    const { value } = runChild('product_reload_in_setter.cjs', { input: { file: tree.path('ws/app/entry/build-profile.json5'), app: tree.path('ws/app') } });
     assert.deepEqual(JSON.parse(value.first), target);
     assert.deepEqual(JSON.parse(value.second), { name: 'default', other: `${'y'.repeat(256)}1` });
   });

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import tessaly from './support/load.mjs';
-import { workspace, unprivilegedOver, childPrelude } from './support/resource_tree.mjs';
+import { workspace, unprivilegedOver } from './support/resource_tree.mjs';
 import { runChild, unprivilegedSkip } from './support/child.mjs';
 import { expectThrows } from './support/errors.mjs';
 
@@ -159,11 +159,6 @@ test('folders the process may not search are left out, never an error', (t) => {
   ws.retarget([{ name: 'default', resource: { directories: ['./locked/resources', './src/main/resources'] } }]);
   fs.chmodSync(ws.tree.path('ws/app/entry/locked'), 0o000);
   if (unprivilegedSkip()) return t.skip(unprivilegedSkip());
-  const { value: result } = runChild(`
-    ${childPrelude}
-    const all = t.Resource.findAll(product).map((r) => r.getUri().fsPath);
-    const created = t.Resource.create(product, root + '/ws/app/entry/locked/resources');
-    emit({ all, created });
-  `, unprivilegedOver(ws.tree));
+  const { value: result } = runChild('resource_unsearchable.cjs', unprivilegedOver(ws.tree));
   assert.deepEqual(result, { all: [ws.mainResources], created: null });
 });

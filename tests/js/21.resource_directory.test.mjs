@@ -4,7 +4,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import tessaly from './support/load.mjs';
-import { workspace, unprivilegedOver, childPrelude } from './support/resource_tree.mjs';
+import { workspace, unprivilegedOver } from './support/resource_tree.mjs';
 import { runChild, unprivilegedSkip } from './support/child.mjs';
 import { expectThrows } from './support/errors.mjs';
 
@@ -203,16 +203,6 @@ test('as an unprivileged user: an unlistable root is empty, unreadable subfolder
   // Searchable but not readable: names cannot be listed.
   fs.chmodSync(r.tree.path('closed'), 0o311);
   if (unprivilegedSkip()) return t.skip(unprivilegedSkip());
-  const { value: result } = runChild(`
-    ${childPrelude}
-    const list = (res) => t.ResourceDirectory.findAll(res).map((d) => d.getUri().fsPath.split('/').at(-1)).sort();
-    const closed = t.Resource.create(product, root + '/closed');
-    emit({
-      main: list(resource),
-      closed: list(closed),
-      // create needs only the metadata of the folder itself
-      created: t.ResourceDirectory.create(closed, root + '/closed/base')?.getQualifiers() ?? null,
-    });
-  `, unprivilegedOver(r.tree));
+  const { value: result } = runChild('resource_directory_unlistable.cjs', unprivilegedOver(r.tree));
   assert.deepEqual(result, { main: ['base', 'dark'], closed: [], created: 'base' });
 });

@@ -3,7 +3,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import tessaly from './support/load.mjs';
-import { workspace, unprivilegedOver, childPrelude } from './support/resource_tree.mjs';
+import { workspace, unprivilegedOver } from './support/resource_tree.mjs';
 import { runChild, unprivilegedSkip } from './support/child.mjs';
 import { expectThrows } from './support/errors.mjs';
 
@@ -107,16 +107,6 @@ test('as an unprivileged user: an unsearchable resource directory gives null, a 
   fs.chmodSync(ws.tree.path(`${ws.rootRel}/base`), 0o000);
   fs.chmodSync(ws.tree.path(`${ws.rootRel}/dark/element`), 0o000);
   if (unprivilegedSkip()) return t.skip(unprivilegedSkip());
-  const { value: result } = runChild(`
-    ${childPrelude}
-    const found = {};
-    for (const d of t.ResourceDirectory.findAll(resource)) {
-      const element = t.ElementDirectory.from(d);
-      found[d.getUri().fsPath.split('/').at(-1)] = element && {
-        files: t.ElementJsonFile.findAll(element).length,
-      };
-    }
-    emit(found);
-  `, unprivilegedOver(ws.tree));
+  const { value: result } = runChild('element_directory_unsearchable.cjs', unprivilegedOver(ws.tree));
   assert.deepEqual(result, { base: null, dark: { files: 0 } });
 });

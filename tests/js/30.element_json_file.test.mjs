@@ -4,7 +4,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import tessaly from './support/load.mjs';
-import { elementWorkspace, unprivilegedOver, childPrelude } from './support/resource_tree.mjs';
+import { elementWorkspace, unprivilegedOver } from './support/resource_tree.mjs';
 import { runChild, unprivilegedSkip } from './support/child.mjs';
 import { expectThrows } from './support/errors.mjs';
 
@@ -192,19 +192,7 @@ test('FIFOs are never opened for reading: findAll skips, create refuses, reload 
   ws.tree.write(`${ws.elementRel}/a.json`, '{"s":[]}');
   ws.tree.fifo(`${ws.elementRel}/f.json`);
   // A child that hangs on the FIFO is killed by runChild's guard, which fails the test.
-  const { value } = runChild(`
-    ${childPrelude}
-    const fs = require('node:fs');
-    const element = t.ElementDirectory.from(t.ResourceDirectory.findAll(resource)[0]);
-    const dir = element.getUri().fsPath;
-    const listed = t.ElementJsonFile.findAll(element).map((f) => f.getUri().fsPath.split('/').at(-1));
-    const created = t.ElementJsonFile.create(element, dir + '/f.json');
-    const file = t.ElementJsonFile.create(element, dir + '/a.json');
-    fs.rmSync(dir + '/a.json');
-    fs.renameSync(dir + '/f.json', dir + '/a.json');
-    t.ElementJsonFile.reload(file);
-    emit({ listed, created, content: file.getContent() });
-  `, { env: { TESSALY_ROOT: ws.tree.root }, guardMs: 60_000 });
+  const { value } = runChild('element_json_file_fifo.cjs', { env: { TESSALY_ROOT: ws.tree.root }, guardMs: 60_000 });
   assert.deepEqual(value, { listed: ['a.json'], created: null, content: '' });
 });
 
@@ -238,19 +226,7 @@ test('as an unprivileged user: unreadable files give empty content, unlistable f
   tree.write('ws/app/entry/src/main/resources/dark/element/x.json', '{"x":[]}');
   fs.chmodSync(tree.path('ws/app/entry/src/main/resources/dark/element'), 0o311);
   if (unprivilegedSkip()) return t.skip(unprivilegedSkip());
-  const { value: result } = runChild(`
-    ${childPrelude}
-    const out = {};
-    for (const d of t.ResourceDirectory.findAll(resource)) {
-      const element = t.ElementDirectory.from(d);
-      const dir = element.getUri().fsPath;
-      out[d.getQualifiers() === 'base' ? 'base' : 'dark'] = {
-        files: Object.fromEntries(t.ElementJsonFile.findAll(element).map((f) => [f.getUri().fsPath.split('/').at(-1), f.getContent()])),
-        created: t.ElementJsonFile.create(element, dir + '/x.json')?.getContent() ?? null,
-      };
-    }
-    emit(out);
-  `, unprivilegedOver(tree));
+  const { value: result } = runChild('element_json_file_unreadable.cjs', unprivilegedOver(tree));
   assert.deepEqual(result, {
     base: { files: { 'open.json': '{"open":[]}', 'closed.json': '' }, created: null },
     // Not listable, but a file inside can still be opened by its path.

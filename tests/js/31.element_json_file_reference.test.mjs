@@ -3,7 +3,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import tessaly from './support/load.mjs';
-import { elementWorkspace, childPrelude, entryPath } from './support/resource_tree.mjs';
+import { elementWorkspace, entryPath } from './support/resource_tree.mjs';
 import { runChild } from './support/child.mjs';
 import { expectThrows } from './support/errors.mjs';
 
@@ -202,58 +202,7 @@ test('bad arguments: held element file', (t) => {
 test('a reference keeps its whole chain alive, and the chain is freed after the last reference', (t) => {
   const ws = elementWorkspace(t);
   ws.tree.write(`${ws.elementRel}/a.json`, '{"s":[{"name":"ab","value":"c"}]}');
-  const source = `
-    const root = process.env.TESSALY_ROOT;
-    const levels = ['file', 'elementDirectory', 'resourceDirectory', 'resource', 'product', 'module', 'project', 'detector'];
-    const collected = new Set();
-    const registry = new FinalizationRegistry((level) => collected.add(level));
-    const cycle = async () => {
-      globalThis.gc();
-      await new Promise((resolve) => setImmediate(resolve));
-      await new Promise((resolve) => setImmediate(resolve));
-    };
-
-    // Only the references leave this function; every ancestor is unreachable from JavaScript.
-    function references() {
-      ${childPrelude}
-      const element = t.ElementDirectory.from(t.ResourceDirectory.findAll(resource)[0]);
-      const [file] = t.ElementJsonFile.findAll(element);
-      return t.ElementJsonFileReference.findAll(file);
-    }
-    let refs = references();
-    for (let i = 0; i < 20; i++) await cycle();
-
-    const chain = [];
-    let node = refs[0].getElementJsonFile();
-    chain.push(node.getContent());
-    node = node.getElementDirectory(); chain.push(node.getUri().fsPath.split('/').slice(-2).join('/'));
-    node = node.getResourceDirectory(); chain.push(node.getQualifiers());
-    node = node.getResource(); chain.push(node.getUri().fsPath.split('/').at(-1));
-    node = node.getProduct(); chain.push(node.getName());
-    node = node.getModule(); chain.push(node.getUri().fsPath.split('/').at(-1));
-    node = node.getProject(); chain.push(node.getUri().fsPath.split('/').at(-1));
-    node = node.getProjectDetector(); chain.push(node.getWorkspaceFolder().fsPath === root + '/ws');
-    node = null;
-
-    // Register every ancestor, then let the references go.
-    let up = refs[0].getElementJsonFile();
-    registry.register(up, 'file');
-    for (const [level, step] of [
-      ['elementDirectory', 'getElementDirectory'], ['resourceDirectory', 'getResourceDirectory'],
-      ['resource', 'getResource'], ['product', 'getProduct'], ['module', 'getModule'],
-      ['project', 'getProject'], ['detector', 'getProjectDetector'],
-    ]) {
-      up = up[step]();
-      registry.register(up, level);
-    }
-    up = null;
-    for (let i = 0; i < 10; i++) await cycle();
-    const whileHeld = [...collected];
-    refs = null;
-    for (let i = 0; i < 100 && collected.size < levels.length; i++) await cycle();
-    emit({ chain, whileHeld, collected: levels.filter((l) => collected.has(l)) });
-  `;
-  const { value: result } = runChild(source, { flags: ['--expose-gc'], env: { TESSALY_ROOT: ws.tree.root } });
+  const { value: result } = runChild('reference_chain_collected.cjs', { flags: ['--expose-gc'], env: { TESSALY_ROOT: ws.tree.root } });
   assert.deepEqual(result.chain, [
     '{"s":[{"name":"ab","value":"c"}]}', 'base/element', 'base', 'resources', 'default', 'entry', 'app', true,
   ]);

@@ -51,42 +51,7 @@ const entries = (n, name = (i) => `k${i}`) =>
 
 test('one reference kept of a thousand keeps the file alive and its own texts whole', (t) => {
   const root = workspace(t, { files: { 'a.json': entries(1000) } });
-  const { value: out } = runChild(`
-    const t = require(process.env.TESSALY_ENTRY);
-    const root = process.env.ROOT;
-    const collected = new Set();
-    const registry = new FinalizationRegistry((what) => collected.add(what));
-    const cycle = async () => {
-      globalThis.gc();
-      await new Promise((resolve) => setImmediate(resolve));
-      await new Promise((resolve) => setImmediate(resolve));
-    };
-    function keepOne() {
-      const [project] = t.Project.findAll(t.ProjectDetector.create('file://' + root + '/ws'));
-      const [module] = t.Module.findAll(project);
-      const [product] = t.Product.findAll(module);
-      const [resource] = t.Resource.findAll(product);
-      const element = t.ElementDirectory.from(t.ResourceDirectory.findAll(resource)[0]);
-      const [file] = t.ElementJsonFile.findAll(element);
-      const refs = t.ElementJsonFileReference.findAll(file);
-      registry.register(file, 'file');
-      registry.register(refs[0], 'first reference');
-      registry.register(refs[999], 'last reference');
-      return refs[500];
-    }
-    (async () => {
-      let kept = keepOne();
-      for (let i = 0; i < 30; i++) await cycle();
-      const whileKept = [...collected].sort();
-      const read = (r) => [r.getFullElementType(), r.getElementType(), r.getNameFullText(), r.getNameText(),
-        r.getValueFullText(), r.getValueText(), r.getNameStart(), r.getNameEnd(), r.getValueStart(), r.getValueEnd(),
-        r.toEtsFormat(), r.toJsonFormat(), r.getElementJsonFile().getUri().fsPath.split('/').at(-1)];
-      const fields = read(kept);
-      kept = null;
-      for (let i = 0; i < 100 && !collected.has('file'); i++) await cycle();
-      emit({ whileKept, fields, fileCollected: collected.has('file') });
-    })();
-  `, { flags: ['--expose-gc'], env: { ROOT: root, TESSALY_ENTRY: entryPath } });
+  const { value: out } = runChild('reference_keeps_file.cjs', { flags: ['--expose-gc'], env: { ROOT: root, TESSALY_ENTRY: entryPath } });
   assert.deepEqual(out.whileKept, ['first reference', 'last reference']);
   const text = entries(1000);
   const start = [...text.slice(0, text.indexOf('"k500"'))].length;
@@ -167,42 +132,7 @@ test('texts longer than the buffers on the stack: arguments, joined reference fo
 
 test('a constructor set up anew while an array is converted serves from the next element on', (t) => {
   const root = workspace(t, { files: { 'a.json': entries(5) } });
-  const { value: out } = runChild(`
-    const t = require(process.env.TESSALY_ENTRY);
-    const root = process.env.ROOT;
-    const [project] = t.Project.findAll(t.ProjectDetector.create('file://' + root + '/ws'));
-    const [module] = t.Module.findAll(project);
-    const [product] = t.Product.findAll(module);
-    const [resource] = t.Resource.findAll(product);
-    const element = t.ElementDirectory.from(t.ResourceDirectory.findAll(resource)[0]);
-    const [file] = t.ElementJsonFile.findAll(element);
-    const path = require('node:path');
-    const built = process.env.TESSALY_NATIVE_PATH ||
-      path.join(path.dirname(process.env.TESSALY_ENTRY), '..', 'build', 'Release', 'tessaly.node');
-    let again = null;
-    let armed = false;
-    // Setting element 2 of a fresh array runs this inherited setter, which loads the module once more
-    // while the findAll result is being filled.
-    Object.defineProperty(Array.prototype, '2', {
-      configurable: true,
-      set(value) {
-        Object.defineProperty(this, '2', { value, writable: true, enumerable: true, configurable: true });
-        if (!armed) return;
-        armed = false;
-        const holder = { exports: {} };
-        process.dlopen(holder, built);
-        again = holder.exports;
-      },
-    });
-    armed = true;
-    const refs = t.ElementJsonFileReference.findAll(file);
-    delete Array.prototype[2];
-    emit({
-      old: refs.map((r) => r instanceof t.ElementJsonFileReference),
-      renewed: refs.map((r) => r instanceof again.ElementJsonFileReference),
-      names: refs.map((r) => r.getNameText()),
-    });
-  `, { flags: ['--expose-gc'], env: { ROOT: root, TESSALY_ENTRY: entryPath } });
+  const { value: out } = runChild('constructor_renewed_mid_array.cjs', { flags: ['--expose-gc'], env: { ROOT: root, TESSALY_ENTRY: entryPath } });
   // Elements 0 to 2 were made before the module was set up again; 3 and 4 after it.
   assert.deepEqual(out.old, [true, true, true, false, false]);
   assert.deepEqual(out.renewed, [false, false, false, true, true]);

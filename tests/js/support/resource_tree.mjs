@@ -139,13 +139,3 @@ export function unprivilegedOver(tree) {
   return { unprivileged: true, env: { TESSALY_ROOT: tree.root } };
 }
 
-/** Walks the chain from the workspace folder `TESSALY_ROOT`/ws, at the top of a runChild source. */
-export const childPrelude = `
-  const t = tessaly;
-  const root = process.env.TESSALY_ROOT;
-  const detector = t.ProjectDetector.create('file://' + root + '/ws');
-  const [project] = t.Project.findAll(detector);
-  const [module] = t.Module.findAll(project);
-  const [product] = t.Product.findAll(module);
-  const [resource] = t.Resource.findAll(product);
-`;

@@ -50,6 +50,18 @@ export function unprivilegedEntry() {
   return asRoot() ? readableCopy().entry : loader;
 }
 
+let children;
+/** The folder of child programs, copied once where user 65534 can read it when this process is root. */
+export function unprivilegedChildren(folder) {
+  if (!asRoot()) return folder;
+  if (children) return children;
+  children = path.join(path.dirname(path.dirname(readableCopy().entry)), 'children');
+  fs.cpSync(folder, children, { recursive: true });
+  fs.chmodSync(children, 0o755);
+  for (const name of fs.readdirSync(children)) fs.chmodSync(path.join(children, name), 0o644);
+  return children;
+}
+
 /** The environment for such a child: the native module it loads is the readable copy. */
 export function unprivilegedEnv(extra = {}) {
   if (!asRoot()) return { ...process.env, ...extra };
