@@ -18,7 +18,6 @@ import { expectThrows } from './support/errors.mjs';
 const { ProjectDetector, Project, Module, Product, Resource, ResourceDirectory, ElementDirectory, ElementJsonFile,
   ElementJsonFileReference, Uri } = tessaly;
 
-const entryPath = fileURLToPath(new URL('../../lib/index.cjs', import.meta.url));
 const repoDir = fileURLToPath(new URL('../../', import.meta.url));
 
 /** A workspace with one project, one module, one default target and base/element/<files>. */
@@ -51,7 +50,7 @@ const entries = (n, name = (i) => `k${i}`) =>
 
 test('one reference kept of a thousand keeps the file alive and its own texts whole', (t) => {
   const root = workspace(t, { files: { 'a.json': entries(1000) } });
-  const { value: out } = runChild('reference_keeps_file.cjs', { flags: ['--expose-gc'], env: { ROOT: root, TESSALY_ENTRY: entryPath } });
+  const { value: out } = runChild('reference_keeps_file.cjs', { flags: ['--expose-gc'], env: { TESSALY_ROOT: root } });
   assert.deepEqual(out.whileKept, ['first reference', 'last reference']);
   const text = entries(1000);
   const start = [...text.slice(0, text.indexOf('"k500"'))].length;
@@ -132,7 +131,7 @@ test('texts longer than the buffers on the stack: arguments, joined reference fo
 
 test('a constructor set up anew while an array is converted serves from the next element on', (t) => {
   const root = workspace(t, { files: { 'a.json': entries(5) } });
-  const { value: out } = runChild('constructor_renewed_mid_array.cjs', { flags: ['--expose-gc'], env: { ROOT: root, TESSALY_ENTRY: entryPath } });
+  const { value: out } = runChild('constructor_renewed_mid_array.cjs', { flags: ['--expose-gc'], env: { TESSALY_ROOT: root } });
   // Elements 0 to 2 were made before the module was set up again; 3 and 4 after it.
   assert.deepEqual(out.old, [true, true, true, false, false]);
   assert.deepEqual(out.renewed, [false, false, false, true, true]);

@@ -2,16 +2,11 @@
 // constructor.
 'use strict';
 const { tessaly, emit, run } = require('./runtime.cjs');
+const { firstElementFile } = require('./resource_chain.cjs');
 
 run(async () => {
-  const t = require(process.env.TESSALY_ENTRY);
-  const root = process.env.ROOT;
-  const [project] = t.Project.findAll(t.ProjectDetector.create('file://' + root + '/ws'));
-  const [module] = t.Module.findAll(project);
-  const [product] = t.Product.findAll(module);
-  const [resource] = t.Resource.findAll(product);
-  const element = t.ElementDirectory.from(t.ResourceDirectory.findAll(resource)[0]);
-  const [file] = t.ElementJsonFile.findAll(element);
+  const t = tessaly;
+  const file = firstElementFile();
   const path = require('node:path');
   const built = process.env.TESSALY_NATIVE_PATH ||
     path.join(path.dirname(process.env.TESSALY_ENTRY), '..', 'build', 'Release', 'tessaly.node');

@@ -1,11 +1,11 @@
 // One reference kept of a thousand keeps the file alive and its own texts whole; the file goes after
 // it.
 'use strict';
-const { emit, run } = require('./runtime.cjs');
+const { tessaly, emit, run } = require('./runtime.cjs');
+const { firstElementFile } = require('./resource_chain.cjs');
 
 run(async () => {
-  const t = require(process.env.TESSALY_ENTRY);
-  const root = process.env.ROOT;
+  const t = tessaly;
   const collected = new Set();
   const registry = new FinalizationRegistry((what) => collected.add(what));
   const cycle = async () => {
@@ -14,12 +14,7 @@ run(async () => {
     await new Promise((resolve) => setImmediate(resolve));
   };
   function keepOne() {
-    const [project] = t.Project.findAll(t.ProjectDetector.create('file://' + root + '/ws'));
-    const [module] = t.Module.findAll(project);
-    const [product] = t.Product.findAll(module);
-    const [resource] = t.Resource.findAll(product);
-    const element = t.ElementDirectory.from(t.ResourceDirectory.findAll(resource)[0]);
-    const [file] = t.ElementJsonFile.findAll(element);
+    const file = firstElementFile();
     const refs = t.ElementJsonFileReference.findAll(file);
     registry.register(file, 'file');
     registry.register(refs[0], 'first reference');
