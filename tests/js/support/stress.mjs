@@ -10,6 +10,7 @@ import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { unprivilegedUnavailable } from './unprivileged.mjs';
 
 const require = createRequire(import.meta.url);
@@ -92,25 +93,10 @@ export function writeSmallWorkspace(root) {
   return { entriesPerChain: 4 };
 }
 
-/// JavaScript for a child: `chain(workspaceUri)` walks from a new detector down to every element
-/// reference and returns the references (in walk order).
+/// JavaScript for a composed runChild source: `chain(workspaceUri)` (tests/js/children/chain.cjs) walks
+/// from a new detector down to every element reference and returns the references (in walk order).
 export const chainSource = `
-  function chain(workspaceUri) {
-    const t = tessaly;
-    const refs = [];
-    const detector = t.ProjectDetector.create(workspaceUri);
-    for (const project of t.Project.findAll(detector))
-      for (const module of t.Module.findAll(project))
-        for (const product of t.Product.findAll(module))
-          for (const resource of t.Resource.findAll(product))
-            for (const directory of t.ResourceDirectory.findAll(resource)) {
-              const elements = t.ElementDirectory.from(directory);
-              if (elements === null) continue;
-              for (const file of t.ElementJsonFile.findAll(elements))
-                refs.push(...t.ElementJsonFileReference.findAll(file));
-            }
-    return refs;
-  }
+  const chain = require(${JSON.stringify(fileURLToPath(new URL('../children/chain.cjs', import.meta.url)))});
 `;
 
 /// Whether a child can be started as the unprivileged user 65534 here; a reason when it cannot.
