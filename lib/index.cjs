@@ -1,7 +1,10 @@
 'use strict';
-// Loads the native module built by `npm install` (or `npm run build`).
+// Loads the native module built by `npm install` (or `npm run build`) and gives the package's exports:
+// the native classes, and ElementJsonFileReference, a JavaScript class over one native function that
+// stays inside the package. Requiring the .node file directly is not a supported entry point.
 const path = require('node:path');
 const fs = require('node:fs');
+const { makeClass } = require('./element_json_file_reference.cjs');
 
 const candidates = [
   process.env.TESSALY_NATIVE_PATH,
@@ -24,4 +27,16 @@ if (!file) {
   throw error;
 }
 
-module.exports = require(file);
+const native = require(file);
+// An older build (TESSALY_NATIVE_PATH, for comparisons) may still carry a native class of its own.
+const ElementJsonFileReference = native.__elementJsonFileEntries
+  ? makeClass(native.__elementJsonFileEntries)
+  : native.ElementJsonFileReference;
+
+const order = [
+  'QualifierType', 'ElementDirectory', 'ElementJsonFile', 'Module', 'Product', 'Project', 'ProjectDetector',
+  'ElementJsonFileReference', 'Resource', 'ResourceDirectory', 'QualifierUtils', 'Uri',
+];
+const exported = {};
+for (const name of order) exported[name] = name === 'ElementJsonFileReference' ? ElementJsonFileReference : native[name];
+module.exports = exported;

@@ -78,3 +78,39 @@ test('worker threads terminated in the middle of their work, a hundred times, le
   // behind, a hundred workers would leave well over a hundred MiB.
   assertBounded(t, out, 48 * MiB, '100 workers');
 });
+
+test('a thousand Project.findAll on a 1 MB build profile, a turn of the event loop apart, stay near one request', (t) => {
+  const root = fs.mkdtempSync(path.join(fs.realpathSync(os.tmpdir()), 'tessaly-heavy-'));
+  t.after(() => fs.rmSync(root, { recursive: true, force: true }));
+  // One project whose build profile is a megabyte of values: only the native side holds it, behind a
+  // wrapper of a few bytes, so the collector learns of it only when the module reports it.
+  const extra = Array.from({ length: 30000 }, (_, i) => `"value number ${i} ${"x".repeat(24)}"`).join(',');
+  fs.mkdirSync(path.join(root, 'app'), { recursive: true });
+  fs.writeFileSync(path.join(root, 'app', 'build-profile.json5'), `{ app: {}, modules: [], extra: [${extra}] }`);
+  assert.ok(fs.statSync(path.join(root, 'app', 'build-profile.json5')).size > 1 << 20);
+  const out = runNode(`
+    const detector = tessaly.ProjectDetector.create(${JSON.stringify(tessaly.Uri.file(root).toString())});
+    let live = tessaly.Project.findAll(detector);
+    await new Promise((resolve) => setImmediate(resolve));
+    const one = process.memoryUsage().rss;
+    const total = ${scaled(1000, 100)};
+    let firstHalf = one;
+    let peak = one;
+    for (let i = 0; i < total; i++) {
+      live = tessaly.Project.findAll(detector);
+      await new Promise((resolve) => setImmediate(resolve));
+      peak = Math.max(peak, process.memoryUsage().rss);
+      if (i === total / 2) firstHalf = peak;
+    }
+    result({ projects: live.length, one, firstHalf, peak });
+  `);
+  assert.equal(out.projects, 1);
+  const mib = (bytes) => `${(bytes / MiB).toFixed(0)} MiB`;
+  t.diagnostic(`resident after one request ${mib(out.one)}, peak ${mib(out.firstHalf)} over the first half, ${mib(out.peak)} in all`);
+  if (sanitized) return;
+  // The engine collects once the native memory reported since its last collection passes its soft
+  // limit (64 MiB in this engine), and the finalizers then run at the next turn: the peak lies that far
+  // above one request, and it stops growing once the first collections have run.
+  assert.ok(out.peak <= out.one + 128 * MiB, `peak ${mib(out.peak)}, one request ${mib(out.one)}`);
+  assert.ok(out.peak <= out.firstHalf + 16 * MiB, `peak ${mib(out.peak)} after ${mib(out.firstHalf)} over the first half`);
+});

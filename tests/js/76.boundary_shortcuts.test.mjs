@@ -130,12 +130,16 @@ test('texts longer than the buffers on the stack: arguments, joined reference fo
 });
 
 test('a constructor set up anew while an array is converted serves from the next element on', (t) => {
-  const root = workspace(t, { files: { 'a.json': entries(5) } });
+  const files = {};
+  for (let i = 0; i < 5; i++) files[`f${i}.json`] = entries(5);
+  const root = workspace(t, { files });
   const { value: out } = runChild('constructor_renewed_mid_array.cjs', { flags: ['--expose-gc'], env: { TESSALY_ROOT: root } });
   // Elements 0 to 2 were made before the module was set up again; 3 and 4 after it.
   assert.deepEqual(out.old, [true, true, true, false, false]);
   assert.deepEqual(out.renewed, [false, false, false, true, true]);
+  assert.deepEqual(out.refs, [true, true, true, true, true]);
   assert.deepEqual(out.names, ['k0', 'k1', 'k2', 'k3', 'k4']);
+  assert.equal(out.again, true);
 });
 
 test('objects that another addon wrapped are refused by their class, without reading their memory', (t) => {

@@ -4,8 +4,10 @@
 
 namespace tessaly::references::element_json_file_reference {
 
-utils::result::Result<std::vector<ElementJsonFileReference>> ElementJsonFileReference::find_all(
-    const files::element_json_file::ElementJsonFile& file, std::unique_ptr<EntrySnapshot> owned) {
+namespace {
+
+/// The entries of the file's current content: the fast path, or the tree walk under the parser's lock.
+utils::result::Result<std::vector<Entry>> entries_of(const files::element_json_file::ElementJsonFile& file) {
   auto& guarded = *file.parser;
   TSParser* parser = nullptr;
   {
@@ -15,7 +17,22 @@ utils::result::Result<std::vector<ElementJsonFileReference>> ElementJsonFileRefe
   if (parser == nullptr) return utils::result::Failure{"Out of memory"};
   // The search reads the content in place: the caller keeps the file unchanged for the call. The
   // parser lock is held only for a tree parse.
-  std::vector<Entry> entries = find_entries(parser, guarded.lock, file.content);
+  return find_entries(parser, guarded.lock, file.content);
+}
+
+}  // namespace
+
+utils::result::Result<PackedEntries> find_all_packed(const files::element_json_file::ElementJsonFile& file) {
+  auto entries = entries_of(file);
+  if (!entries) return std::move(entries).error();
+  return pack_entries(*entries);
+}
+
+utils::result::Result<std::vector<ElementJsonFileReference>> ElementJsonFileReference::find_all(
+    const files::element_json_file::ElementJsonFile& file, std::unique_ptr<EntrySnapshot> owned) {
+  auto found = entries_of(file);
+  if (!found) return std::move(found).error();
+  const std::vector<Entry>& entries = *found;
   std::vector<ElementJsonFileReference> references;
   if (entries.empty()) return references;
 

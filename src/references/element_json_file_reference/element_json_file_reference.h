@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "files/element_json_file/element_json_file.h"
+#include "references/element_json_file_reference/packed_entries.h"
 #include "utils/result/result.h"
 
 namespace tessaly::references::element_json_file_reference {
@@ -103,5 +104,9 @@ struct ElementJsonFileReference {
     return std::string_view(snapshot->texts).substr(token.offset, token.size);
   }
 };
+
+/// The named entries of the file's current content, in document order, packed in one result (what the
+/// JavaScript class ElementJsonFileReference is made over); fails only when no parser can be made.
+utils::result::Result<PackedEntries> find_all_packed(const files::element_json_file::ElementJsonFile& file);
 
 }  // namespace tessaly::references::element_json_file_reference

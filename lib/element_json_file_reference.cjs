@@ -1,0 +1,201 @@
+// ElementJsonFileReference: one named entry of an element JSON file. Files hold hundreds of thousands of
+// entries, so an entry is a plain JavaScript object of this class (two private fields: the result of its
+// findAll call, shared by every entry of that call, and the entry's row in it) rather than a wrapped
+// native object. One native call per findAll packs every entry of the file: all token texts back to back
+// in one string, and a row of numbers per entry (see PackedField in packed_entries.h) that locates its
+// texts there and holds its positions. Texts are cut from the shared string when asked for.
+//
+// Written as sloppy-mode functions on purpose: the constructor, findAll and every method keep the shape
+// the module's native functions have (own `arguments`, `caller` and `prototype`, constructible), and the
+// failures are the ones the native class gave. What the class needs from the built-ins is taken when
+// this file loads, so callers who replace them later cannot change what it does.
+
+// Row layout of the packed numbers; the same order as PackedField.
+const TYPE_BEGIN = 0;
+const TYPE_END = 1;
+const NAME_BEGIN = 2;
+const NAME_END = 3;
+const VALUE_BEGIN = 4;
+const VALUE_END = 5;
+const QUOTES = 6;
+const NAME_START = 7;
+const NAME_STOP = 8;
+const VALUE_START = 9;
+const VALUE_STOP = 10;
+const FIELDS = 11;
+// Bits of QUOTES: quotation marks that stripping removes.
+const TYPE_OPEN = 1;
+const TYPE_CLOSE = 2;
+const NAME_OPEN = 4;
+const NAME_CLOSE = 8;
+const VALUE_OPEN = 16;
+const VALUE_CLOSE = 32;
+
+const ErrorConstructor = Error;
+const TypeErrorConstructor = TypeError;
+const defineProperty = Object.defineProperty;
+const call = Function.prototype.call;
+const slice = call.bind(String.prototype.slice);
+
+const RECEIVER_MESSAGE = 'Failed to unwrap exclusive reference of `ElementJsonFileReference` type from napi value';
+const CONSTRUCTOR_MESSAGE = 'Class contains no `constructor`, can not new it!';
+
+function receiverError() {
+  const error = new ErrorConstructor(RECEIVER_MESSAGE);
+  error.code = 'InvalidArg';
+  return error;
+}
+
+/**
+ * What one findAll call found; shared by the entries it made. The fields are declared, so they are own
+ * properties before the constructor stores into them: setters on Object.prototype never run.
+ */
+class Found {
+  file;
+  texts;
+  fields;
+  // The entries of one group share their element type text: the texts made from it are kept for the
+  // group last asked about (typeBegin is where its text begins in `texts`).
+  typeBegin = -1;
+  fullType = '';
+  type = '';
+  etsPrefix = '';
+  jsonPrefix = '';
+  constructor(file, texts, fields) {
+    this.file = file;
+    this.texts = texts;
+    this.fields = fields;
+  }
+}
+
+/** `f` with the element type texts of the entry at `row` in place. */
+function withType(f, row) {
+  const fields = f.fields;
+  const begin = fields[row + TYPE_BEGIN];
+  if (f.typeBegin !== begin) {
+    const end = fields[row + TYPE_END];
+    const quotes = fields[row + QUOTES];
+    f.fullType = slice(f.texts, begin, end);
+    f.type = slice(f.texts, begin + ((quotes & TYPE_OPEN) !== 0 ? 1 : 0), end - ((quotes & TYPE_CLOSE) !== 0 ? 1 : 0));
+    f.etsPrefix = 'app.' + f.type + '.';
+    f.jsonPrefix = '$' + f.type + ':';
+    f.typeBegin = begin;
+  }
+  return f;
+}
+
+let foundOf;
+let rowOf;
+
+class Entry {
+  #found;
+  #row;
+  constructor(found, row) {
+    this.#found = found;
+    this.#row = row;
+  }
+  static {
+    // The shared result of a receiver that is an entry, otherwise undefined.
+    foundOf = (receiver) => (typeof receiver === 'object' && receiver !== null && #found in receiver ? receiver.#found : undefined);
+    rowOf = (entry) => entry.#row;
+  }
+}
+
+/**
+ * The receiver's shared result, after the checks the native methods made: a method called with new
+ * fails to find its native object; any receiver that is not an entry fails the engine's receiver check.
+ */
+function found(receiver, target) {
+  if (target !== undefined) throw receiverError();
+  const result = foundOf(receiver);
+  if (result === undefined) throw new TypeErrorConstructor('Illegal invocation');
+  return result;
+}
+
+function text(f, row, begin, end, open, close) {
+  const fields = f.fields;
+  const quotes = fields[row + QUOTES];
+  return slice(f.texts, fields[row + begin] + ((quotes & open) !== 0 ? 1 : 0), fields[row + end] - ((quotes & close) !== 0 ? 1 : 0));
+}
+
+function ElementJsonFileReference() {
+  throw new ErrorConstructor(CONSTRUCTOR_MESSAGE);
+}
+
+const methods = {
+  getElementJsonFile: function getElementJsonFile() {
+    return found(this, new.target).file;
+  },
+  getElementType: function getElementType() {
+    return withType(found(this, new.target), rowOf(this)).type;
+  },
+  getFullElementType: function getFullElementType() {
+    return withType(found(this, new.target), rowOf(this)).fullType;
+  },
+  getNameEnd: function getNameEnd() {
+    return found(this, new.target).fields[rowOf(this) + NAME_STOP];
+  },
+  getNameFullText: function getNameFullText() {
+    return text(found(this, new.target), rowOf(this), NAME_BEGIN, NAME_END, 0, 0);
+  },
+  getNameStart: function getNameStart() {
+    return found(this, new.target).fields[rowOf(this) + NAME_START];
+  },
+  getNameText: function getNameText() {
+    return text(found(this, new.target), rowOf(this), NAME_BEGIN, NAME_END, NAME_OPEN, NAME_CLOSE);
+  },
+  getValueEnd: function getValueEnd() {
+    return found(this, new.target).fields[rowOf(this) + VALUE_STOP];
+  },
+  getValueFullText: function getValueFullText() {
+    return text(found(this, new.target), rowOf(this), VALUE_BEGIN, VALUE_END, 0, 0);
+  },
+  getValueStart: function getValueStart() {
+    return found(this, new.target).fields[rowOf(this) + VALUE_START];
+  },
+  getValueText: function getValueText() {
+    return text(found(this, new.target), rowOf(this), VALUE_BEGIN, VALUE_END, VALUE_OPEN, VALUE_CLOSE);
+  },
+  toEtsFormat: function toEtsFormat() {
+    const f = found(this, new.target);
+    const row = rowOf(this);
+    withType(f, row);
+    return f.etsPrefix + text(f, row, NAME_BEGIN, NAME_END, NAME_OPEN, NAME_CLOSE);
+  },
+  toJsonFormat: function toJsonFormat() {
+    const f = found(this, new.target);
+    const row = rowOf(this);
+    withType(f, row);
+    return f.jsonPrefix + text(f, row, NAME_BEGIN, NAME_END, NAME_OPEN, NAME_CLOSE);
+  },
+};
+
+/**
+ * Makes the class over `entries`, the native function that packs the entries of an element file (and
+ * that fails, with the module's messages, for anything that is not an ElementJsonFile of the module).
+ */
+function makeClass(entries) {
+  if ('findAll' in ElementJsonFileReference) throw new ErrorConstructor('ElementJsonFileReference is made once');
+  // The entries' prototype is the class's: the members in their order, then the constructor.
+  const prototype = Entry.prototype;
+  delete prototype.constructor;
+  for (const name of Object.keys(methods)) {
+    defineProperty(prototype, name, { value: methods[name], writable: true, enumerable: true, configurable: true });
+  }
+  defineProperty(prototype, 'constructor', { value: ElementJsonFileReference, writable: true, enumerable: false, configurable: true });
+  ElementJsonFileReference.prototype = prototype;
+
+  const findAll = (0, function () {
+    const packed = entries(arguments[0]);
+    const count = packed.count;
+    const list = [];
+    if (count === 0) return list;
+    const shared = new Found(arguments[0], packed.texts, packed.fields);
+    for (let i = 0; i < count; i++) list[i] = new Entry(shared, i * FIELDS);
+    return list;
+  });
+  defineProperty(ElementJsonFileReference, 'findAll', { value: findAll, writable: false, enumerable: false, configurable: false });
+  return ElementJsonFileReference;
+}
+
+module.exports = { makeClass };

@@ -1,0 +1,110 @@
+#include "references/element_json_file_reference/packed_entries.h"
+
+#include <string_view>
+
+#include "utils/text/utf8.h"
+
+namespace tessaly::references::element_json_file_reference {
+namespace {
+
+bool all_ascii(std::string_view text) noexcept {
+  unsigned char any = 0;
+  for (const char c : text) any |= static_cast<unsigned char>(c);
+  return any < 0x80;
+}
+
+/// Appends `text` as UTF-16, each maximal invalid subpart as one U+FFFD.
+void append_utf16(std::u16string& out, std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+      out.push_back(static_cast<char16_t>(lead));
+      ++i;
+      continue;
+    }
+    std::size_t bad = 0;
+    const std::size_t length = utils::text::utf8_sequence_length(text, i, &bad);
+    if (length == 0) {
+      out.push_back(u'\uFFFD');
+      i += bad;
+      continue;
+    }
+    std::uint32_t point = lead & (0xFFu >> (length + 1));
+    for (std::size_t k = 1; k < length; ++k) point = (point << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
+    if (point >= 0x10000) {
+      point -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (point >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (point & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(point));
+    }
+    i += length;
+  }
+}
+
+/// The quotation-mark bits of one token: `open` when it begins with one, `close` when what is left after
+/// that ends with one.
+std::uint32_t quotes(std::string_view token, std::uint32_t open, std::uint32_t close) noexcept {
+  std::uint32_t bits = 0;
+  if (!token.empty() && token.front() == '"') {
+    bits |= open;
+    token.remove_prefix(1);
+  }
+  if (!token.empty() && token.back() == '"') bits |= close;
+  return bits;
+}
+
+}  // namespace
+
+PackedEntries pack_entries(const std::vector<Entry>& entries) {
+  PackedEntries packed;
+  std::size_t bytes = 0;
+  bool ascii = true;
+  for (const auto& entry : entries) {
+    bytes += entry.full_element_type.size() + entry.name_full_text.size() + entry.value_full_text.size();
+    ascii = ascii && all_ascii(entry.full_element_type) && all_ascii(entry.name_full_text) &&
+            all_ascii(entry.value_full_text);
+  }
+  packed.wide = !ascii;
+  if (ascii) packed.narrow.reserve(bytes);
+  else packed.utf16.reserve(bytes);
+  const auto length = [&packed]() {
+    return static_cast<std::uint32_t>(packed.wide ? packed.utf16.size() : packed.narrow.size());
+  };
+  const auto append = [&packed](const std::string& text) {
+    if (packed.wide) append_utf16(packed.utf16, text);
+    else packed.narrow.append(text);
+  };
+
+  packed.fields.resize(entries.size() * kPackedFields);
+  std::uint32_t* row = packed.fields.data();
+  const std::string* previous_type = nullptr;
+  std::uint32_t type_begin = 0, type_end = 0;
+  for (const auto& entry : entries) {
+    if (previous_type == nullptr || entry.full_element_type != *previous_type) {
+      type_begin = length();
+      append(entry.full_element_type);
+      type_end = length();
+      previous_type = &entry.full_element_type;
+    }
+    row[kTypeBegin] = type_begin;
+    row[kTypeEnd] = type_end;
+    row[kNameBegin] = length();
+    append(entry.name_full_text);
+    row[kNameEnd] = row[kValueBegin] = length();
+    append(entry.value_full_text);
+    row[kValueEnd] = length();
+    row[kQuotes] = quotes(entry.full_element_type, kTypeOpen, kTypeClose) |
+                   quotes(entry.name_full_text, kNameOpen, kNameClose) |
+                   quotes(entry.value_full_text, kValueOpen, kValueClose);
+    row[kNameStart] = entry.name_start;
+    row[kNameStop] = entry.name_end;
+    row[kValueStart] = entry.value_start;
+    row[kValueStop] = entry.value_end;
+    row += kPackedFields;
+  }
+  return packed;
+}
+
+}  // namespace tessaly::references::element_json_file_reference
