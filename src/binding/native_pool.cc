@@ -44,7 +44,7 @@ struct NativePools::Chunk {
 
 namespace {
 constexpr std::size_t kSlotsOffset = 64;
-static_assert(sizeof(SlotHeader) == NativePools::kAlign);
+static_assert(sizeof(SlotHeader) % NativePools::kAlign == 0);
 }  // namespace
 
 NativePools::~NativePools() {
@@ -88,6 +88,7 @@ void* NativePools::allocate(const ClassId& id, std::size_t size) {
   ++chunk->live;
   header->id = &id;
   header->next_free = nullptr;
+  header->held = 0;
   return header + 1;
 }
 

@@ -21,9 +21,10 @@ namespace tessaly::binding {
 struct ClassId;
 
 /// The wrap entry of one object, right before it in its slot.
-struct SlotHeader {
+struct alignas(16) SlotHeader {
   const ClassId* id = nullptr;      // null while the slot is free
   SlotHeader* next_free = nullptr;  // the next free slot of the chunk, while this one is free
+  std::size_t held = 0;             // native bytes reported to the engine for the object, given back when freed
 };
 
 /// The pools of one thread. Not thread-safe: used only on the thread of its environment.

@@ -74,6 +74,11 @@ Result<napi_value> wrap_raw(napi_env env, const ClassId& id, napi_value construc
   return instance;
 }
 
+void report_external(napi_env env, std::int64_t bytes) noexcept {
+  std::int64_t total = 0;
+  napi_adjust_external_memory(env, bytes, &total);
+}
+
 Result<void*> unwrap_checked(napi_env env, napi_value value, const ClassId& id,
                              std::string (*message)(const ClassId&)) {
   void* address = nullptr;

@@ -3,6 +3,8 @@
 // kept argument, the finalizer, and the constructor that refuses `new` from JavaScript.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <optional>
@@ -37,8 +39,15 @@ Result<RawParentRef> take_parent_ref(napi_env env, napi_value value, const Class
 std::string receiver_message(const ClassId& id);
 std::string borrowed_message(const ClassId& id);
 
+/// Tells the engine about `bytes` more (or, negative, fewer) of native memory behind its objects, so
+/// that a small wrapper holding megabytes makes the collector run as that memory would.
+void report_external(napi_env env, std::int64_t bytes) noexcept;
+
 template <class C>
-void finalize(napi_env /*env*/, void* data, void* /*hint*/) {
+void finalize(napi_env env, void* data, void* /*hint*/) {
+  if (const std::size_t held = NativePools::header(data)->held; held != 0) {
+    report_external(env, -static_cast<std::int64_t>(held));
+  }
   std::destroy_at(static_cast<C*>(data));  // releases the ParentRefs and values it holds
   thread_state().pools.release(data);      // then the storage
 }
@@ -56,6 +65,14 @@ Result<napi_value> wrap_with(napi_env env, napi_value constructor, Node<C>&& nat
   if (!result) {
     std::destroy_at(stored);
     pools.release(stored);
+    return result;
+  }
+  if constexpr (requires(const C& c) { c.held_bytes(); }) {
+    // The engine refuses single changes of a gigabyte or more: what one object holds is counted up to
+    // a bound below that.
+    const std::size_t held = std::min<std::size_t>(stored->value.held_bytes(), std::size_t{1} << 29);
+    NativePools::header(stored)->held = held;
+    if (held != 0) detail::report_external(env, static_cast<std::int64_t>(held));
   }
   return result;
 }

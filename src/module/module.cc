@@ -35,4 +35,11 @@ std::vector<Module> Module::find_all(const project::Project& project) {
 
 void Module::reload(Module& module) { module.build_profile.reload(&project::passes_module_check); }
 
+const TargetIndex& Module::targets() const {
+  if (target_index == nullptr || target_index->profile() != build_profile.value.get()) {
+    target_index = std::make_shared<const TargetIndex>(build_profile.value);
+  }
+  return *target_index;
+}
+
 }  // namespace tessaly::module

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "module/target_index.h"
 #include "project/build_profile.h"
 #include "project/project.h"
 #include "utils/json/json_value.h"
@@ -24,6 +25,9 @@ struct Module {
   /// The build profile's "name" when it is a string, as read at creation; empty otherwise.
   std::string module_name;
 
+  /// About how many bytes of native memory this module holds.
+  std::size_t held_bytes() const { return uri.held_bytes() + build_profile.held_bytes() + module_name.capacity(); }
+
   /// The module in the folder `location`: nothing when the folder's build profile is missing,
   /// unreadable, not JSON5 or has no "targets" array, and when `location` denotes no local folder at all.
   static std::optional<Module> create(std::string_view location);
@@ -39,6 +43,13 @@ struct Module {
   /// reload this module, which then replaces the pointer and leaves the tree being converted alone.
   std::shared_ptr<const utils::json::JsonValue> get_parsed_build_profile() const { return build_profile.value; }
   utils::uri::Uri get_uri() const { return uri; }
+
+  /// The targets of the current build profile by name: made on first use after each read of the
+  /// profile, so looking a product up costs the same for every product.
+  const TargetIndex& targets() const;
+
+  /// The index that targets() made last (of the value it names), kept with the module.
+  mutable std::shared_ptr<const TargetIndex> target_index;
 };
 
 }  // namespace tessaly::module

@@ -20,13 +20,10 @@ std::vector<Product> Product::find_all(const module::Module& module) {
 }
 
 const JsonValue* Product::current_target_config(const module::Module& module) const {
-  const auto* targets = module.build_profile.value->find("targets");
-  if (targets == nullptr || !targets->is_array()) return nullptr;
-  for (const auto& target : targets->as_array()) {
-    // A null element matches the empty name; the lookup then yields null, as when nothing matches.
-    if (project::string_member(target, "name") == name) return target.is_null() ? nullptr : &target;
-  }
-  return nullptr;
+  // The first target of this name; a null element matches the empty name, and the lookup then yields
+  // null, as when nothing matches.
+  const JsonValue* target = module.targets().find(name);
+  return target == nullptr || target->is_null() ? nullptr : target;
 }
 
 std::shared_ptr<const JsonValue> Product::get_current_target_config(const module::Module& module) const {

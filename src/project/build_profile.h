@@ -46,6 +46,11 @@ struct BuildProfileFile {
   static std::optional<BuildProfileFile> read(const std::string& folder, BuildProfileCheck check);
   /// Reads the same file again; keeps the old content and value unless the new ones pass `check`.
   void reload(BuildProfileCheck check);
+
+  /// About how many bytes of native memory this holds: path, texts, the parsed value and the Uri.
+  std::size_t held_bytes() const {
+    return path.capacity() + content.capacity() + value->heap_bytes() + uri.held_bytes();
+  }
 };
 
 /// The member `key` of an object when it is a string; empty text otherwise.

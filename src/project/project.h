@@ -22,6 +22,9 @@ struct Project {
   /// Always passes the project check; replaced as a whole by reload().
   BuildProfileFile build_profile;
 
+  /// About how many bytes of native memory this project holds.
+  std::size_t held_bytes() const { return uri.held_bytes() + build_profile.held_bytes(); }
+
   /// The project in the folder `location` (a path or URI text): nothing when it is not a directory or its
   /// build profile is missing, unreadable, not JSON5 or fails the project check.
   static std::optional<Project> create(std::string_view location);

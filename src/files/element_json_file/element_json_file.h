@@ -39,6 +39,10 @@ struct ElementJsonFile {
   std::string content;
   std::unique_ptr<GuardedParser> parser;
 
+  /// About how many bytes of native memory this file holds: its text and its Uri (the parser, made on
+  /// first use, is not counted).
+  std::size_t held_bytes() const { return content.capacity() + uri.held_bytes(); }
+
   /// The file at `path` (a path or URI text): nothing unless the path ends in ".json" and names a
   /// regular file. A file that cannot be read gets empty content.
   static std::optional<ElementJsonFile> create(std::string_view path);

@@ -71,6 +71,10 @@ class JsonValue {
     return it == object.end() ? nullptr : &it->second;
   }
 
+  /// About how many bytes of native memory the tree below this value takes (nodes, texts, containers),
+  /// counted without recursion.
+  std::size_t heap_bytes() const;
+
   const Storage& storage() const noexcept { return value_; }
   Storage& storage() noexcept { return value_; }
 

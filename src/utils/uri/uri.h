@@ -71,6 +71,11 @@ class Uri {
   /// The parsed URL with all its components.
   const url::Url& url() const { return state_->url; }
 
+  /// About how many bytes of native memory this Uri's texts take (their shared state counted whole).
+  std::size_t held_bytes() const noexcept {
+    return sizeof(State) + state_->url.href().capacity() + state_->fs_path.capacity();
+  }
+
  private:
   struct State {
     url::Url url;
