@@ -88,7 +88,7 @@ test('a thousand Project.findAll on a 1 MB build profile, a turn of the event lo
   fs.mkdirSync(path.join(root, 'app'), { recursive: true });
   fs.writeFileSync(path.join(root, 'app', 'build-profile.json5'), `{ app: {}, modules: [], extra: [${extra}] }`);
   assert.ok(fs.statSync(path.join(root, 'app', 'build-profile.json5')).size > 1 << 20);
-  const out = runNode(`
+  const { value: out } = runChild(`
     const detector = tessaly.ProjectDetector.create(${JSON.stringify(tessaly.Uri.file(root).toString())});
     let live = tessaly.Project.findAll(detector);
     await new Promise((resolve) => setImmediate(resolve));
@@ -102,7 +102,7 @@ test('a thousand Project.findAll on a 1 MB build profile, a turn of the event lo
       peak = Math.max(peak, process.memoryUsage().rss);
       if (i === total / 2) firstHalf = peak;
     }
-    result({ projects: live.length, one, firstHalf, peak });
+    emit({ projects: live.length, one, firstHalf, peak });
   `);
   assert.equal(out.projects, 1);
   const mib = (bytes) => `${(bytes / MiB).toFixed(0)} MiB`;

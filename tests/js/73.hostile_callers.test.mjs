@@ -199,7 +199,7 @@ test('built-ins replaced after the module loaded do not change what the entries 
   const root = fs.mkdtempSync(path.join(fs.realpathSync(os.tmpdir()), 'tessaly-builtins-'));
   t.after(() => fs.rmSync(root, { recursive: true, force: true }));
   writeSmallWorkspace(root);
-  const out = runNode(`
+  const { value: out } = runChild(`
     const C = tessaly.ElementJsonFileReference;
     const members = Object.keys(C.prototype);
     const stringify = JSON.stringify;
@@ -289,7 +289,7 @@ test('built-ins replaced after the module loaded do not change what the entries 
       if (saved[i].descriptor === undefined) delete saved[i].object[saved[i].key];
       else putBack(saved[i].object, saved[i].key, saved[i].descriptor);
     }
-    result({ before, after });
+    emit({ before, after });
   `);
   assert.equal(out.after, out.before);
   const before = JSON.parse(out.before);
