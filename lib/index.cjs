@@ -4,7 +4,6 @@
 // stays inside the package. Requiring the .node file directly is not a supported entry point.
 const path = require('node:path');
 const fs = require('node:fs');
-const { makeClass } = require('./element_json_file_reference.cjs');
 
 const candidates = [
   process.env.TESSALY_NATIVE_PATH,
@@ -28,6 +27,7 @@ if (!file) {
 }
 
 const native = require(file);
+const { makeClass } = require('./element_json_file_reference.cjs');
 // An older build (TESSALY_NATIVE_PATH, for comparisons) may still carry a native class of its own.
 const ElementJsonFileReference = native.__elementJsonFileEntries
   ? makeClass(native.__elementJsonFileEntries)
