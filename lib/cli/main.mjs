@@ -40,6 +40,7 @@ Commands:
   scan [folder]   print the workspace as a tree (or as JSON with --json)
   refs [folder]   list element entries as file:line:column with their references
   check [folder]  find mistakes in resources and in the references to them
+  lsp --stdio     run the language server for editors over stdin and stdout
 
 Options:
   -h, --help      show this help; \`tessaly <command> --help\` shows a command's help
@@ -95,6 +96,18 @@ ${commonOptions(22)}
 Exit code 0 when there is no error (and no more warnings than --max-warnings
 allows), 1 otherwise, 2 for a usage error.
 The folder is a path or a file: URI and defaults to the current directory.
+`,
+  lsp: `Usage: tessaly lsp --stdio
+
+Runs the language server for resource references: completion after app. and
+app.<type>. in source files and after $ and $<type>: in JSON files, go to
+definition, hover, find references, and the check rules as diagnostics. It
+reads the workspace folders the editor names and speaks the Language Server
+Protocol over stdin and stdout; messages go to the editor's log.
+
+Options:
+  --stdio         talk over stdin and stdout (the only transport)
+  -h, --help      show this help
 `,
 };
 
@@ -412,11 +425,25 @@ function checkCommand(io, args) {
   return errors > 0 || warnings > maxWarnings ? 1 : 0;
 }
 
+function lsp(io, args) {
+  const { values, positionals } = parse('lsp', args, { stdio: { type: 'boolean' } });
+  if (positionals.length > 0) throw new UsageError(`unexpected argument '${positionals[0]}'`, 'lsp');
+  if (!values.stdio) throw new UsageError('the server talks over stdin and stdout only: give --stdio', 'lsp');
+  loadModule();
+  // Loaded here, so that the other commands do not load the protocol library.
+  import('../lsp/server.mjs')
+    .then(({ startServer }) => startServer())
+    .catch((error) => {
+      io.stderr.write(`tessaly lsp: ${error && error.stack ? error.stack : error}\n`);
+      process.exitCode = 1;
+    });
+}
+
 function version() {
   return require('../../package.json').version;
 }
 
-const COMMANDS = { scan, refs, check: checkCommand };
+const COMMANDS = { scan, refs, check: checkCommand, lsp };
 
 /**
  * Runs the command line with `argv` (without the node and script paths).

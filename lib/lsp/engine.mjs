@@ -1,0 +1,423 @@
+// What the language server knows and answers: the workspace folders with their models, the documents
+// the editor holds open, and the answers to completion, definition, hover and references, in protocol
+// shapes with positions in the encoding agreed with the client. Diagnostics are the check rules'
+// findings, published per file whenever they change.
+//
+// The engine runs in the server's worker thread (worker.mjs), so that reading a workspace never blocks
+// the thread that speaks the protocol.
+import { readFileSync, statSync } from 'node:fs';
+import { findReferences } from '../check/index.mjs';
+import { isJsonSource } from '../check/model.mjs';
+import { TextLines, UTF16 } from './text.mjs';
+import { isWithin, Workspace } from './workspace.mjs';
+
+/** At most this many completion items are sent; a longer list is cut to the names that match the typed prefix. */
+export const COMPLETION_LIMIT = 1000;
+/** Files larger than this are not read only to turn a position into a line and character. */
+const TEXT_SIZE_LIMIT = 16 * 1024 * 1024;
+
+const CompletionItemKind = { Module: 9, Value: 12, Constant: 21 };
+const DiagnosticSeverity = { error: 1, warning: 2, note: 3 };
+
+// The reference being typed at the end of the text before the cursor.
+const TYPING_CODE = /(?<![\w$.])app\.(?:([A-Za-z_]\w*)\.(\w*)|(\w*))$/;
+const TYPING_JSON = /(?<![\w$])\$(?:([A-Za-z_]\w*):(\w*)|(\w*))$/;
+
+const markdownCell = (text) => text.replace(/[\\|`*_[\]<>]/g, '\\$&').replace(/\r?\n|\r/g, ' ');
+
+export class Engine {
+  /**
+   * @param {object} tessaly the loaded module
+   * @param {{ encoding?: string, publish: (uri: string, diagnostics: object[]) => void, log: (level: string, message: string) => void }} options
+   */
+  constructor(tessaly, { encoding = UTF16, publish, log }) {
+    this.tessaly = tessaly;
+    this.encoding = encoding;
+    this.publish = publish;
+    this.log = log;
+    /** Workspace by folder path. */
+    this.workspaces = new Map();
+    /** Open documents by path: { uri, text, version }. */
+    this.documents = new Map();
+    /** The text and lines last used per path, so that conversions do not split a text twice. */
+    this.lineCache = new Map();
+    /** The diagnostics last published per URI, as JSON, so that only changes are sent. */
+    this.published = new Map();
+  }
+
+  // ---- paths and texts -------------------------------------------------------------------------------
+
+  fsPathOf(uri) {
+    return this.tessaly.Uri.parse(uri).fsPath;
+  }
+
+  /** The URI of a path: the one the editor used when it opened the file, else the module's file URI. */
+  uriOf(fsPath) {
+    return this.documents.get(fsPath)?.uri ?? this.tessaly.Uri.file(fsPath).toString();
+  }
+
+  /** The workspace folder that holds a path (the innermost one), or null. */
+  workspaceOf(fsPath) {
+    let best = null;
+    for (const workspace of this.workspaces.values()) {
+      if (isWithin(fsPath, workspace.fsPath) && (!best || workspace.fsPath.length > best.fsPath.length)) best = workspace;
+    }
+    return best;
+  }
+
+  /** The text positions in a file refer to: the editor's, the model's, or the file's on disk. */
+  textOf(fsPath) {
+    const open = this.documents.get(fsPath);
+    if (open) return open.text;
+    const held = this.workspaceOf(fsPath)?.textOf(fsPath);
+    if (held != null) return held;
+    try {
+      const stats = statSync(fsPath);
+      if (stats.isFile() && stats.size <= TEXT_SIZE_LIMIT) return readFileSync(fsPath, 'utf8');
+    } catch {
+      // gone, a folder, or unreadable: positions are taken as they are
+    }
+    return null;
+  }
+
+  linesOf(fsPath) {
+    const text = this.textOf(fsPath) ?? '';
+    const cached = this.lineCache.get(fsPath);
+    if (cached && cached.text === text) return cached;
+    const lines = new TextLines(text);
+    this.lineCache.set(fsPath, lines);
+    return lines;
+  }
+
+  /** The protocol range of [start, end) code points of a file. */
+  codePointRange(fsPath, start, end) {
+    const lines = this.linesOf(fsPath);
+    return { start: lines.positionOfCodePoint(start, this.encoding), end: lines.positionOfCodePoint(end, this.encoding) };
+  }
+
+  indexRange(lines, start, end) {
+    return { start: lines.positionOfIndex(start, this.encoding), end: lines.positionOfIndex(end, this.encoding) };
+  }
+
+  // ---- folders and documents -------------------------------------------------------------------------
+
+  /** Reads a workspace folder; returns what it holds, for the log. */
+  addFolder(fsPath) {
+    if (this.workspaces.has(fsPath)) return null;
+    const workspace = new Workspace(this.tessaly, fsPath);
+    const started = performance.now();
+    workspace.build();
+    this.workspaces.set(fsPath, workspace);
+    const { model } = workspace;
+    // Open documents whose editor text differs from the disk are read from that text.
+    for (const [documentPath, document] of this.documents) {
+      if (this.workspaceOf(documentPath) === workspace && workspace.textOf(documentPath) !== document.text) {
+        workspace.update(documentPath, document.text);
+      }
+    }
+    return {
+      folder: fsPath,
+      ms: performance.now() - started,
+      projects: model.projects.length,
+      elementFiles: model.elementFiles.size,
+      sourceFiles: model.sourceFiles.size,
+    };
+  }
+
+  removeFolder(fsPath) {
+    const workspace = this.workspaces.get(fsPath);
+    if (!workspace) return;
+    this.workspaces.delete(fsPath);
+    // Its findings go, unless another folder still holds the file.
+    for (const finding of workspace.findings) {
+      const uri = this.uriOf(finding.location.fsPath);
+      if (this.published.has(uri) && !this.workspaceOf(finding.location.fsPath)) {
+        this.published.delete(uri);
+        this.publish(uri, []);
+      }
+    }
+  }
+
+  /** Applies an editor's or the disk's new state of a file; returns the workspace it touched. */
+  update(fsPath, text = null) {
+    const workspace = this.workspaceOf(fsPath);
+    if (!workspace) return null;
+    const done = workspace.update(fsPath, text);
+    return done === null ? null : workspace;
+  }
+
+  open(uri, text, version) {
+    const fsPath = this.fsPathOf(uri);
+    this.documents.set(fsPath, { uri, text, version });
+    const workspace = this.workspaceOf(fsPath);
+    if (workspace && workspace.textOf(fsPath) !== text) workspace.update(fsPath, text);
+    return { fsPath, workspace };
+  }
+
+  change(uri, text, version) {
+    const fsPath = this.fsPathOf(uri);
+    this.documents.set(fsPath, { uri, text, version });
+    return this.update(fsPath, text);
+  }
+
+  /** A closed file is the disk's again. */
+  close(uri) {
+    const fsPath = this.fsPathOf(uri);
+    const document = this.documents.get(fsPath);
+    this.documents.delete(fsPath);
+    const workspace = this.workspaceOf(fsPath);
+    if (document && workspace && workspace.textOf(fsPath) !== null) return this.update(fsPath, null);
+    return null;
+  }
+
+  saved(uri) {
+    return this.update(this.fsPathOf(uri), null);
+  }
+
+  /** A file-watch event; an open file keeps the editor's text, apart from build profiles. */
+  watched(uri) {
+    const fsPath = this.fsPathOf(uri);
+    if (this.documents.has(fsPath) && !fsPath.endsWith('/build-profile.json5')) return null;
+    return this.update(fsPath, null);
+  }
+
+  // ---- diagnostics -----------------------------------------------------------------------------------
+
+  diagnostic(finding) {
+    const { fsPath, line, column, endLine, endColumn } = finding.location;
+    let range = { start: { line: 0, character: 0 }, end: { line: 0, character: 0 } };
+    if (line !== null && line !== undefined) {
+      const lines = this.linesOf(fsPath);
+      range = {
+        start: lines.positionOfLineColumn(line, column ?? 1, this.encoding),
+        end: lines.positionOfLineColumn(endLine ?? line, endColumn ?? column ?? 1, this.encoding),
+      };
+    }
+    const diagnostic = {
+      range,
+      severity: DiagnosticSeverity[finding.severity] ?? DiagnosticSeverity.note,
+      code: finding.ruleId,
+      source: 'tessaly',
+      message: finding.message,
+    };
+    const related = (finding.related ?? []).map((r) => {
+      const lines = r.line === null || r.line === undefined ? null : this.linesOf(r.fsPath);
+      const start = lines ? lines.positionOfLineColumn(r.line, r.column ?? 1, this.encoding) : { line: 0, character: 0 };
+      const end = lines && r.endLine ? lines.positionOfLineColumn(r.endLine, r.endColumn ?? 1, this.encoding) : start;
+      return { location: { uri: this.uriOf(r.fsPath), range: { start, end } }, message: r.message ?? '' };
+    });
+    if (related.length > 0) diagnostic.relatedInformation = related;
+    return diagnostic;
+  }
+
+  /**
+   * Runs the check rules of the given workspaces (all when none given) and publishes the files whose
+   * diagnostics changed, and `force` files even when unchanged. Returns the number of files published.
+   */
+  checkAndPublish(workspaces = this.workspaces.values(), force = []) {
+    const fresh = new Map();
+    const checked = [];
+    for (const workspace of workspaces) {
+      checked.push(workspace);
+      for (const finding of workspace.runCheck()) {
+        const uri = this.uriOf(finding.location.fsPath);
+        let list = fresh.get(uri);
+        if (!list) fresh.set(uri, (list = []));
+        list.push(this.diagnostic(finding));
+      }
+    }
+    let sent = 0;
+    const forced = new Set(force.map((fsPath) => this.uriOf(fsPath)));
+    for (const [uri, diagnostics] of fresh) {
+      const json = JSON.stringify(diagnostics);
+      if (this.published.get(uri) === json && !forced.has(uri)) continue;
+      this.published.set(uri, json);
+      this.publish(uri, diagnostics);
+      sent++;
+    }
+    // Files that had findings in these workspaces and have none now.
+    for (const [uri] of this.published) {
+      if (fresh.has(uri)) continue;
+      const owner = this.workspaceOf(this.fsPathOf(uri));
+      if (owner && !checked.includes(owner)) continue;
+      this.published.delete(uri);
+      this.publish(uri, []);
+      sent++;
+    }
+    for (const uri of forced) {
+      if (!fresh.has(uri) && !this.published.has(uri)) {
+        this.publish(uri, []);
+        sent++;
+      }
+    }
+    return sent;
+  }
+
+  // ---- what is under the cursor ----------------------------------------------------------------------
+
+  /** The document's path, text, lines, UTF-16 index of the position, workspace and products. */
+  at(params) {
+    const fsPath = this.fsPathOf(params.textDocument.uri);
+    const workspace = this.workspaceOf(fsPath);
+    if (!workspace) return null;
+    const lines = this.linesOf(fsPath);
+    const index = lines.indexOfPosition(params.position, this.encoding);
+    return { fsPath, workspace, lines, text: lines.text, index, json: isJsonSource(fsPath), products: workspace.productsOf(fsPath) };
+  }
+
+  /**
+   * The reference under the cursor ({ type, name, start, end } in UTF-16 indexes), or the entry whose
+   * name is under it in an element file.
+   */
+  target(here) {
+    const { lines, text, index, json, workspace, fsPath } = here;
+    const line = lines.lineOf(index);
+    const start = lines.lineStarts[line];
+    const lineText = text.slice(start, lines.lineEnd(line));
+    const column = index - start;
+    for (const r of findReferences(lineText, json)) {
+      if (r.index <= column && column <= r.index + r.length) {
+        return { type: r.type, name: r.name, start: start + r.index, end: start + r.index + r.length };
+      }
+    }
+    const file = workspace.model.elementFiles.get(fsPath);
+    if (file) {
+      const offset = lines.codePointOfIndex(index);
+      const entry = file.entries.find((e) => e.nameStart <= offset && offset < e.nameEnd);
+      if (entry) {
+        return {
+          type: entry.type,
+          name: entry.name,
+          start: lines.indexOfCodePoint(entry.nameStart),
+          end: lines.indexOfCodePoint(entry.nameEnd),
+          entry,
+        };
+      }
+    }
+    return null;
+  }
+
+  /** The products whose entries a file sees; for an element file, the products of its resource root. */
+  seenBy(here) {
+    return here.products;
+  }
+
+  /** The range of an entry's name without its quotation marks. */
+  nameRange(definition) {
+    const { file, entry } = definition;
+    const start = entry.nameStart + 1;
+    return this.codePointRange(file.fsPath, start, Math.min(entry.nameEnd, start + [...entry.name].length));
+  }
+
+  // ---- requests --------------------------------------------------------------------------------------
+
+  completion(params) {
+    const here = this.at(params);
+    if (!here) return null;
+    const { lines, text, index, json, fsPath } = here;
+    let products = here.products;
+    // Code references are completed in the files of the products' source folders only.
+    if (!json) products = products.filter((p) => p.sourceDirectories.some((folder) => isWithin(fsPath, folder)));
+    if (products.length === 0) return null;
+    const line = lines.lineOf(index);
+    const before = text.slice(lines.lineStarts[line], index);
+    const typing = (json ? TYPING_JSON : TYPING_CODE).exec(before);
+    if (!typing) return null;
+    const [, type, namePrefix, typePrefix] = typing;
+    const prefix = type === undefined ? typePrefix : namePrefix;
+    const range = this.indexRange(lines, index - prefix.length, index);
+    const found = products.map((p) => here.workspace.definitionsOf(p));
+
+    if (type === undefined) {
+      const counts = new Map();
+      for (const { byType } of found) {
+        for (const [name, names] of byType) counts.set(name, Math.max(counts.get(name) ?? 0, names.size));
+      }
+      const items = [...counts].map(([name, count]) => ({
+        label: name,
+        kind: CompletionItemKind.Module,
+        detail: `${count} ${count === 1 ? 'entry' : 'entries'}`,
+        textEdit: { range, newText: name },
+      }));
+      return { isIncomplete: false, items };
+    }
+
+    const names = new Set();
+    for (const { byType } of found) for (const name of byType.get(type)?.keys() ?? []) names.add(name);
+    let chosen = [...names];
+    let isIncomplete = false;
+    if (chosen.length > COMPLETION_LIMIT) {
+      const lower = prefix.toLowerCase();
+      chosen = chosen.filter((name) => name.toLowerCase().startsWith(lower));
+      isIncomplete = true;
+      if (chosen.length > COMPLETION_LIMIT) chosen = chosen.sort().slice(0, COMPLETION_LIMIT);
+    }
+    const items = chosen.map((name) => {
+      const definitions = here.workspace.definitions(products, type, name);
+      const base = definitions.find((d) => d.directory.kind === 'base') ?? definitions[0];
+      const others = definitions.filter((d) => d !== base);
+      const item = {
+        label: name,
+        kind: CompletionItemKind.Value,
+        detail: base.directory.kind === 'base' ? base.entry.value : `${base.entry.value} (${base.directory.name})`,
+        textEdit: { range, newText: name },
+      };
+      if (others.length > 0) {
+        item.documentation = {
+          kind: 'markdown',
+          value: others.map((d) => `\`${d.directory.name}\`: ${markdownCell(d.entry.value)}`).join('  \n'),
+        };
+      }
+      return item;
+    });
+    return { isIncomplete, items };
+  }
+
+  definition(params) {
+    const here = this.at(params);
+    const target = here && this.target(here);
+    if (!target || target.entry) return null;
+    const definitions = here.workspace.definitions(this.seenBy(here), target.type, target.name);
+    return definitions.map((d) => ({ uri: this.uriOf(d.file.fsPath), range: this.nameRange(d) }));
+  }
+
+  hover(params) {
+    const here = this.at(params);
+    const target = here && this.target(here);
+    if (!target) return null;
+    const definitions = here.workspace.definitions(this.seenBy(here), target.type, target.name);
+    const title = `**app.${target.type}.${target.name}** · \`$${target.type}:${target.name}\``;
+    const body =
+      definitions.length === 0
+        ? `No ${target.type} entry named ${target.name} in the resource directories of this product.`
+        : ['| directory | value |', '|---|---|', ...definitions.map((d) => `| ${markdownCell(d.directory.name)} | ${markdownCell(d.entry.value)} |`)].join('\n');
+    return {
+      contents: { kind: 'markdown', value: `${title}\n\n${body}` },
+      range: this.indexRange(here.lines, target.start, target.end),
+    };
+  }
+
+  references(params) {
+    const here = this.at(params);
+    const target = here && this.target(here);
+    if (!target) return null;
+    const key = `${target.type}:${target.name}`;
+    const locations = [];
+    if (params.context?.includeDeclaration) {
+      const products = target.entry ? here.products : this.seenBy(here);
+      for (const d of here.workspace.definitions(products, target.type, target.name)) {
+        locations.push({ uri: this.uriOf(d.file.fsPath), range: this.nameRange(d) });
+      }
+    }
+    for (const workspace of this.workspaces.values()) {
+      for (const r of workspace.references().get(key) ?? []) {
+        const range =
+          r.startCodePoint === undefined
+            ? this.indexRange(this.linesOf(r.fsPath), r.start, r.end)
+            : this.codePointRange(r.fsPath, r.startCodePoint, r.endCodePoint);
+        locations.push({ uri: this.uriOf(r.fsPath), range });
+      }
+    }
+    return locations;
+  }
+}

@@ -1,0 +1,167 @@
+// The worker thread of the language server: it loads the module, owns the engine and does all reading
+// of the workspace, so that the protocol thread stays free while a folder is read or checked.
+//
+// Messages from the protocol thread: init, folders, open, change, close, saved, watched, request.
+// Messages to it: ready, folder, response, publish, log.
+import { createRequire } from 'node:module';
+import { parentPort, workerData } from 'node:worker_threads';
+import { Engine } from './engine.mjs';
+
+const require = createRequire(import.meta.url);
+
+function post(message) {
+  parentPort.postMessage(message);
+}
+
+function log(level, message) {
+  post({ kind: 'log', level, message });
+}
+
+// Anything printed here would reach the process's stdout, which carries only the protocol.
+for (const [name, level] of [['log', 'log'], ['info', 'info'], ['debug', 'log'], ['warn', 'warn'], ['error', 'error']]) {
+  console[name] = (...args) => log(level, args.map(String).join(' '));
+}
+
+/** Request ids cancelled by the client; the protocol thread writes an id into slot id % length. */
+const cancelled = new Int32Array(workerData.cancelled);
+const isCancelled = (id) => Atomics.load(cancelled, id % cancelled.length) === id;
+
+let engine = null;
+const REQUESTS = new Set(['completion', 'definition', 'hover', 'references']);
+
+/** Changes not yet applied, by path: the newest text of each document wins. */
+const pendingChanges = new Map();
+/** Workspaces whose findings must be computed again, and files whose diagnostics are sent in any case. */
+const toCheck = new Set();
+const forced = new Set();
+let flushScheduled = false;
+let checkScheduled = false;
+
+function describe(error) {
+  return error && error.stack ? error.stack : String(error);
+}
+
+function guarded(what, fn) {
+  try {
+    return fn();
+  } catch (error) {
+    log('error', `${what} failed: ${describe(error)}`);
+    return undefined;
+  }
+}
+
+function touched(workspace) {
+  if (!workspace) return;
+  toCheck.add(workspace);
+  scheduleCheck();
+}
+
+/** Applies the pending editor changes; queries call it first so that they answer on the newest text. */
+function flush() {
+  flushScheduled = false;
+  for (const [, change] of pendingChanges) {
+    guarded(`reading ${change.uri}`, () => touched(engine.change(change.uri, change.text, change.version)));
+  }
+  pendingChanges.clear();
+}
+
+function scheduleFlush() {
+  if (flushScheduled) return;
+  flushScheduled = true;
+  setImmediate(flush);
+}
+
+function scheduleCheck() {
+  if (checkScheduled) return;
+  checkScheduled = true;
+  setImmediate(() => {
+    checkScheduled = false;
+    flush();
+    if (toCheck.size === 0 && forced.size === 0) return;
+    const workspaces = toCheck.size > 0 ? [...toCheck] : [];
+    const force = [...forced];
+    toCheck.clear();
+    forced.clear();
+    guarded('checking', () => engine.checkAndPublish(workspaces, force));
+  });
+}
+
+function addFolders(folders) {
+  for (const folder of folders) {
+    const report = guarded(`reading the workspace folder ${folder}`, () => engine.addFolder(folder));
+    if (!report) continue;
+    log(
+      'info',
+      `${report.folder}: ${report.projects} projects, ${report.elementFiles} element files, ` +
+        `${report.sourceFiles} source files read in ${report.ms.toFixed(0)} ms`,
+    );
+    post({ kind: 'folder', ...report });
+    touched(engine.workspaces.get(folder));
+  }
+}
+
+const handlers = {
+  init({ encoding, folders }) {
+    const tessaly = require('../index.cjs');
+    engine = new Engine(tessaly, {
+      encoding,
+      publish: (uri, diagnostics) => post({ kind: 'publish', uri, diagnostics }),
+      log,
+    });
+    const started = performance.now();
+    addFolders(folders);
+    flush();
+    if (toCheck.size > 0) {
+      const workspaces = [...toCheck];
+      toCheck.clear();
+      guarded('checking', () => engine.checkAndPublish(workspaces));
+    }
+    post({ kind: 'ready', ms: performance.now() - started });
+  },
+  folders({ added, removed }) {
+    for (const folder of removed) guarded(`removing ${folder}`, () => engine.removeFolder(folder));
+    addFolders(added);
+  },
+  open({ uri, text, version }) {
+    pendingChanges.delete(engine.fsPathOf(uri));
+    const { fsPath, workspace } = engine.open(uri, text, version);
+    forced.add(fsPath);
+    if (workspace) touched(workspace);
+    else scheduleCheck();
+  },
+  change({ uri, text, version }) {
+    pendingChanges.set(engine.fsPathOf(uri), { uri, text, version });
+    scheduleFlush();
+    scheduleCheck();
+  },
+  close({ uri }) {
+    flush();
+    touched(engine.close(uri));
+  },
+  saved({ uri }) {
+    flush();
+    touched(engine.saved(uri));
+  },
+  watched({ changes }) {
+    flush();
+    for (const change of changes) guarded(`reading ${change.uri}`, () => touched(engine.watched(change.uri)));
+  },
+  request({ id, method, params }) {
+    if (isCancelled(id)) return post({ kind: 'response', id, cancelled: true });
+    if (!REQUESTS.has(method)) return post({ kind: 'response', id, error: `unknown request ${method}` });
+    flush();
+    try {
+      post({ kind: 'response', id, result: engine[method](params) ?? null });
+    } catch (error) {
+      log('error', `${method} failed: ${describe(error)}`);
+      post({ kind: 'response', id, error: String(error?.message ?? error) });
+    }
+  },
+};
+
+parentPort.on('message', (message) => {
+  const handler = handlers[message.kind];
+  if (!handler) return log('warn', `unknown message ${message.kind}`);
+  if (!engine && message.kind !== 'init') return;
+  guarded(message.kind, () => handler(message));
+});

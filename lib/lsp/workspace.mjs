@@ -1,0 +1,404 @@
+// One workspace folder of the language server: the check model of the folder (projects, products,
+// resource roots, element files with their entries, source files with their references), kept up to
+// date one piece at a time, and the lookups that completion, definition, hover and references need.
+//
+// Everything on disk is read through the module's own classes and the check library's gathering; an
+// element file that is open with unsaved changes is parsed by the module too, from a private copy of the
+// editor's text (ElementJsonFile reads files, not strings).
+import { mkdtempSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { check, findReferences, gatherResourceRoot, gatherWorkspace, readElementFile, readSourceFile } from '../check/index.mjs';
+import { indexLocator, isJsonSource } from '../check/model.mjs';
+
+const keyOf = (type, name) => `${type}:${name}`;
+
+/** True when `fsPath` is `folder` or lies below it. */
+export function isWithin(fsPath, folder) {
+  return fsPath === folder || fsPath.startsWith(folder.endsWith('/') ? folder : `${folder}/`);
+}
+
+function isFile(fsPath) {
+  try {
+    return statSync(fsPath).isFile();
+  } catch {
+    return false;
+  }
+}
+
+/** A private folder for the copies of unsaved element files, removed when the process ends. */
+let scratch = null;
+function scratchFile() {
+  if (scratch === null) {
+    const folder = mkdtempSync(path.join(os.tmpdir(), 'tessaly-lsp-'));
+    scratch = path.join(folder, 'buffer.json');
+    process.once('exit', () => rmSync(folder, { recursive: true, force: true }));
+  }
+  return scratch;
+}
+
+export class Workspace {
+  /**
+   * @param {object} tessaly the loaded module
+   * @param {string} fsPath the workspace folder
+   */
+  constructor(tessaly, fsPath) {
+    this.tessaly = tessaly;
+    this.fsPath = fsPath;
+    this.uri = tessaly.Uri.file(fsPath);
+    this.model = null;
+    /** Per product: Map key → definitions, base directories first. */
+    this.definitionCache = new WeakMap();
+    /** Map key → references of the whole folder, made again after a change. */
+    this.referenceIndex = null;
+    /** ElementDirectory instances by resource directory path, made when a file must be read again. */
+    this.elementDirectories = new Map();
+    /** ElementJsonFile instances of the files read again, reloaded in place the next time. */
+    this.elementFileInstances = new Map();
+    /** The ElementJsonFile instance of the private copy of unsaved text. */
+    this.scratchInstance = null;
+    this.findings = [];
+  }
+
+  /** Reads the whole folder. */
+  build() {
+    this.model = gatherWorkspace(this.tessaly, this.uri);
+    this.changed();
+  }
+
+  /** Runs the check rules over the current model. */
+  runCheck() {
+    this.findings = check(this.tessaly, this.model);
+    return this.findings;
+  }
+
+  changed(products = null) {
+    this.referenceIndex = null;
+    if (products === null) this.definitionCache = new WeakMap();
+    else for (const product of products) this.definitionCache.delete(product);
+  }
+
+  // ---- what a file is --------------------------------------------------------------------------------
+
+  *products() {
+    for (const project of this.model.projects) {
+      for (const module of project.modules) yield* module.products;
+    }
+  }
+
+  /** The products whose source folders hold the file, or whose resource roots do. */
+  productsOf(fsPath) {
+    const element = this.model.elementFiles.get(fsPath);
+    if (element?.directory) return element.directory.root.products;
+    const source = this.model.sourceFiles.get(fsPath) ?? this.model.resourceJson.get(fsPath);
+    if (source) return source.products;
+    const found = [];
+    for (const product of this.products()) {
+      if (product.sourceDirectories.some((folder) => isWithin(fsPath, folder))) found.push(product);
+      else if (product.resourceRoots.some((root) => isWithin(fsPath, root.fsPath))) found.push(product);
+    }
+    return found;
+  }
+
+  /** The resource root that holds a path, or null. */
+  rootOf(fsPath) {
+    for (const root of this.model.resourceRoots.values()) if (isWithin(fsPath, root.fsPath)) return root;
+    return null;
+  }
+
+  /** The text the model holds for a file, or null when it holds none. */
+  textOf(fsPath) {
+    const element = this.model.elementFiles.get(fsPath);
+    if (element) return element.content;
+    const source = this.model.sourceFiles.get(fsPath) ?? this.model.resourceJson.get(fsPath);
+    if (source) return source.text;
+    for (const project of this.model.projects) {
+      if (project.buildProfile.fsPath === fsPath) return project.buildProfile.content;
+    }
+    return null;
+  }
+
+  // ---- lookups ---------------------------------------------------------------------------------------
+
+  /**
+   * Every definition a product sees: `byKey` maps `type:name`, `byType` maps a type to its names, each
+   * to the list of { file, entry, directory }, the base directories first, then the others by name.
+   */
+  definitionsOf(product) {
+    let found = this.definitionCache.get(product);
+    if (found) return found;
+    found = { byKey: new Map(), byType: new Map() };
+    const directories = product.resourceRoots.flatMap((root) => root.directories);
+    const ordered = [
+      ...directories.filter((d) => d.kind === 'base'),
+      ...directories.filter((d) => d.kind !== 'base').sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0)),
+    ];
+    for (const directory of ordered) {
+      for (const file of directory.elementFiles) {
+        for (const entry of file.entries) {
+          const key = keyOf(entry.type, entry.name);
+          let list = found.byKey.get(key);
+          if (!list) {
+            found.byKey.set(key, (list = []));
+            let names = found.byType.get(entry.type);
+            if (!names) found.byType.set(entry.type, (names = new Map()));
+            names.set(entry.name, list);
+          }
+          list.push({ file, entry, directory });
+        }
+      }
+    }
+    this.definitionCache.set(product, found);
+    return found;
+  }
+
+  /** The definitions of one key that any of `products` sees, each once, base directories first. */
+  definitions(products, type, name) {
+    const key = keyOf(type, name);
+    const seen = new Set();
+    const found = [];
+    for (const product of products) {
+      for (const definition of this.definitionsOf(product).byKey.get(key) ?? []) {
+        const id = `${definition.file.fsPath}\0${definition.entry.nameStart}`;
+        if (seen.has(id)) continue;
+        seen.add(id);
+        found.push(definition);
+      }
+    }
+    const base = found.filter((d) => d.directory.kind === 'base');
+    return base.length === found.length ? found : [...base, ...found.filter((d) => d.directory.kind !== 'base')];
+  }
+
+  /**
+   * Every reference of the folder by `type:name`: { fsPath, text, start, end } with UTF-16 indexes
+   * into `text` (source files), or { fsPath, content, startCodePoint, endCodePoint } (element values
+   * that are a whole reference, "$color:accent").
+   */
+  references() {
+    if (this.referenceIndex) return this.referenceIndex;
+    const index = new Map();
+    const add = (key, location) => {
+      let list = index.get(key);
+      if (!list) index.set(key, (list = []));
+      list.push(location);
+    };
+    for (const sources of [this.model.sourceFiles, this.model.resourceJson]) {
+      for (const source of sources.values()) {
+        for (const r of source.references) {
+          add(keyOf(r.type, r.name), { fsPath: source.fsPath, start: r.index, end: r.index + r.length });
+        }
+      }
+    }
+    for (const file of this.model.elementFiles.values()) {
+      for (const entry of file.entries) {
+        if (!entry.value.startsWith('$')) continue;
+        const [whole] = findReferences(entry.value, true);
+        if (!whole || whole.index !== 0 || whole.length !== entry.value.length) continue;
+        // The value token without its quotation marks.
+        add(keyOf(whole.type, whole.name), {
+          fsPath: file.fsPath,
+          startCodePoint: entry.valueStart + 1,
+          endCodePoint: entry.valueEnd - 1,
+        });
+      }
+    }
+    this.referenceIndex = index;
+    return index;
+  }
+
+  // ---- updates ---------------------------------------------------------------------------------------
+
+  /** The ElementDirectory instance of a resource directory of the model, made through its ancestry. */
+  elementDirectory(directory) {
+    const cached = this.elementDirectories.get(directory.fsPath);
+    if (cached) return cached;
+    const { ResourceDirectory, ElementDirectory } = this.tessaly;
+    const resource = this.resource(directory.root);
+    const found = resource && ResourceDirectory.create(resource, directory.fsPath);
+    const elements = found && ElementDirectory.from(found);
+    if (elements) this.elementDirectories.set(directory.fsPath, elements);
+    return elements;
+  }
+
+  /** The Resource instance of a resource root of the model, or null when its products are gone. */
+  resource(root) {
+    const { ProjectDetector, Project, Module, Product, Resource } = this.tessaly;
+    for (const product of root.products) {
+      const moduleModel = product.module;
+      const detector = ProjectDetector.create(this.uri.toString());
+      const project = Project.create(detector, moduleModel.project.fsPath);
+      const module = project && Module.create(project, moduleModel.fsPath);
+      const target = module && Product.findAll(module).find((p) => p.getName() === product.name);
+      const resource = target && Resource.create(target, root.fsPath);
+      if (resource) return resource;
+    }
+    return null;
+  }
+
+  /**
+   * Reads one element file again, from `text` when the editor holds unsaved changes, else from disk.
+   * Returns false when the file is no longer one of the model (then its root is read again).
+   */
+  refreshElementFile(fsPath, text = null) {
+    const old = this.model.elementFiles.get(fsPath);
+    const directory = old?.directory;
+    const elements = directory && this.elementDirectory(directory);
+    if (!elements) return false;
+    const { ElementJsonFile } = this.tessaly;
+    let fresh;
+    if (text === null) {
+      if (!isFile(fsPath)) return false;
+      // The instance read last time reads the file again in place.
+      let file = this.elementFileInstances.get(fsPath);
+      if (file) ElementJsonFile.reload(file);
+      else file = ElementJsonFile.create(elements, fsPath);
+      if (!file) return false;
+      this.elementFileInstances.set(fsPath, file);
+      fresh = readElementFile(this.tessaly, file, directory);
+    } else {
+      const copy = scratchFile();
+      writeFileSync(copy, text);
+      if (this.scratchInstance) ElementJsonFile.reload(this.scratchInstance);
+      else this.scratchInstance = ElementJsonFile.create(elements, copy);
+      if (!this.scratchInstance) return false;
+      fresh = { ...readElementFile(this.tessaly, this.scratchInstance, directory), fsPath, uri: old.uri };
+    }
+    this.model.elementFiles.set(fsPath, fresh);
+    const at = directory.elementFiles.indexOf(old);
+    if (at >= 0) directory.elementFiles[at] = fresh;
+    this.changed(directory.root.products);
+    return true;
+  }
+
+  /** Lists one resource root again: its resource directories and element files. */
+  refreshRoot(root) {
+    const resource = this.resource(root);
+    for (const [fsPath, file] of this.model.elementFiles) {
+      if (file.directory?.root === root) this.model.elementFiles.delete(fsPath);
+    }
+    for (const key of [...this.elementDirectories.keys()]) if (isWithin(key, root.fsPath)) this.elementDirectories.delete(key);
+    for (const key of [...this.elementFileInstances.keys()]) if (isWithin(key, root.fsPath)) this.elementFileInstances.delete(key);
+    const fresh = resource
+      ? gatherResourceRoot(this.tessaly, resource, this.model.elementFiles)
+      : { fsPath: root.fsPath, directories: [], skippedFolders: [], products: [] };
+    fresh.products = root.products;
+    for (const product of root.products) {
+      product.resourceRoots = product.resourceRoots.map((r) => (r === root ? fresh : r));
+    }
+    this.model.resourceRoots.set(root.fsPath, fresh);
+    this.changed(root.products);
+  }
+
+  /** Reads one source file again (from `text` when given); a file that is no longer text leaves the model. */
+  refreshSourceFile(fsPath, text = null) {
+    const root = this.rootOf(fsPath);
+    const map = root ? this.model.resourceJson : this.model.sourceFiles;
+    if (root) {
+      // JSON files of the resource directories, outside their element folders and the raw folders.
+      const [first, second] = path.relative(root.fsPath, fsPath).split(path.sep);
+      if (!isJsonSource(fsPath) || second === 'element' || first === 'rawfile' || first === 'resfile') return;
+    }
+    const products = root ? root.products : this.productsOf(fsPath);
+    if (products.length === 0) {
+      map.delete(fsPath);
+      return;
+    }
+    let source;
+    if (text === null) source = readSourceFile(fsPath);
+    else {
+      const json = isJsonSource(fsPath);
+      source = { fsPath, json, text, references: findReferences(text, json), locate: indexLocator(text) };
+    }
+    if (source) map.set(fsPath, { ...source, products: [...products] });
+    else map.delete(fsPath);
+    this.referenceIndex = null;
+  }
+
+  /**
+   * Reads the project that holds a changed build profile again (or, for a profile outside every known
+   * project, the folder of that profile), and puts it in place of the old one.
+   */
+  refreshProject(profilePath) {
+    const folder = path.dirname(profilePath);
+    const owner = this.model.projects
+      .filter((p) => isWithin(folder, p.fsPath))
+      .sort((a, b) => a.fsPath.length - b.fsPath.length)[0];
+    const top = owner ? owner.fsPath : folder;
+    const fresh = gatherWorkspace(this.tessaly, this.tessaly.Uri.file(top));
+    const model = this.model;
+    const gone = new Set(model.projects.filter((p) => isWithin(p.fsPath, top)));
+    const goneProducts = new Set();
+    for (const project of gone) for (const module of project.modules) for (const p of module.products) goneProducts.add(p);
+    const keep = (products) => products.filter((p) => !goneProducts.has(p));
+
+    for (const [fsPath, root] of model.resourceRoots) {
+      const left = keep(root.products);
+      if (left.length === root.products.length) continue;
+      if (left.length > 0) {
+        root.products.splice(0, root.products.length, ...left);
+        continue;
+      }
+      model.resourceRoots.delete(fsPath);
+      for (const [file, element] of model.elementFiles) if (element.directory?.root === root) model.elementFiles.delete(file);
+    }
+    for (const map of [model.sourceFiles, model.resourceJson]) {
+      for (const [fsPath, source] of map) {
+        const left = keep(source.products);
+        if (left.length === 0) map.delete(fsPath);
+        else if (left.length !== source.products.length) source.products = left;
+      }
+    }
+    model.projects = [...model.projects.filter((p) => !gone.has(p)), ...fresh.projects];
+    for (const [fsPath, root] of fresh.resourceRoots) {
+      const shared = model.resourceRoots.get(fsPath);
+      if (shared) {
+        // A root that another project's product also lists: one model, every product on it.
+        for (const product of root.products) {
+          product.resourceRoots = product.resourceRoots.map((r) => (r === root ? shared : r));
+          shared.products.push(product);
+        }
+        continue;
+      }
+      model.resourceRoots.set(fsPath, root);
+    }
+    for (const [fsPath, file] of fresh.elementFiles) if (!model.elementFiles.has(fsPath)) model.elementFiles.set(fsPath, file);
+    for (const [fsPath, source] of fresh.sourceFiles) model.sourceFiles.set(fsPath, source);
+    for (const [fsPath, source] of fresh.resourceJson) model.resourceJson.set(fsPath, source);
+    this.elementDirectories.clear();
+    this.elementFileInstances.clear();
+    this.changed();
+  }
+
+  /**
+   * Brings the model up to date with one changed, created or deleted path (`text` when the editor holds
+   * the file's unsaved text). Returns what was done, for the log.
+   */
+  update(fsPath, text = null) {
+    if (path.basename(fsPath) === 'build-profile.json5') {
+      if (text !== null) return 'unsaved build profile: read when saved';
+      this.refreshProject(fsPath);
+      return 'project read again';
+    }
+    if (this.model.elementFiles.has(fsPath)) {
+      if (this.refreshElementFile(fsPath, text)) return 'element file read again';
+    }
+    const root = this.rootOf(fsPath);
+    if (root) {
+      const relative = path.relative(root.fsPath, fsPath).split(path.sep);
+      // A folder or file right below the root or its element folder: the listing changed.
+      const inElementFolder = relative.length === 3 && relative[1] === 'element';
+      if (relative.length <= 2 || inElementFolder || this.model.elementFiles.has(fsPath)) {
+        this.refreshRoot(root);
+        if (text !== null && this.model.elementFiles.has(fsPath)) this.refreshElementFile(fsPath, text);
+        return 'resource root listed again';
+      }
+      this.refreshSourceFile(fsPath, text);
+      return 'resource JSON file read again';
+    }
+    if (this.productsOf(fsPath).length > 0 || this.model.sourceFiles.has(fsPath)) {
+      this.refreshSourceFile(fsPath, text);
+      return 'source file read again';
+    }
+    return null;
+  }
+}

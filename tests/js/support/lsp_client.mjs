@@ -1,0 +1,148 @@
+// A language client for tests and benchmarks: starts `tessaly lsp --stdio` as an editor does and talks
+// JSON-RPC to it over the child's stdin and stdout (vscode-jsonrpc's stream reader and writer).
+//
+//   const client = await LspClient.start({ folders: ['/ws'], encodings: ['utf-32', 'utf-16'] });
+//   client.open(path, text)                      // textDocument/didOpen (language by extension)
+//   await client.request('textDocument/hover', { textDocument: { uri }, position })
+//   await client.diagnostics(path, (list) => list.length > 0)   // the next publication that matches
+//   client.logs                                  // window/logMessage messages, in order
+//   await client.stop()                          // shutdown, exit; resolves with the exit code
+import { spawn } from 'node:child_process';
+import path from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import {
+  createMessageConnection,
+  ParameterStructures,
+  StreamMessageReader,
+  StreamMessageWriter,
+} from 'vscode-jsonrpc/node.js';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const cliPath = path.resolve(here, '../../../bin/tessaly.mjs');
+
+export const uriOf = (fsPath) => pathToFileURL(fsPath).href;
+
+export class LspClient {
+  /**
+   * @param {{ folders: string[], encodings?: string[], capabilities?: object, env?: object }} options
+   */
+  static async start({ folders, encodings, capabilities = {}, env = process.env }) {
+    const client = new LspClient(env);
+    client.initializeResult = await client.request('initialize', {
+      processId: process.pid,
+      rootUri: folders.length ? uriOf(folders[0]) : null,
+      workspaceFolders: folders.map((f) => ({ uri: uriOf(f), name: path.basename(f) })),
+      capabilities: {
+        general: encodings ? { positionEncodings: encodings } : {},
+        workspace: { workspaceFolders: true, didChangeWatchedFiles: { dynamicRegistration: true } },
+        textDocument: { publishDiagnostics: { relatedInformation: true } },
+        ...capabilities,
+      },
+    });
+    client.notify('initialized', {});
+    return client;
+  }
+
+  constructor(env) {
+    this.child = spawn(process.execPath, [cliPath, 'lsp', '--stdio'], { stdio: ['pipe', 'pipe', 'pipe'], env });
+    this.stderr = '';
+    this.child.stderr.setEncoding('utf8');
+    this.child.stderr.on('data', (chunk) => (this.stderr += chunk));
+    this.exited = new Promise((resolve) => this.child.once('exit', (code) => resolve(code)));
+    this.connection = createMessageConnection(
+      new StreamMessageReader(this.child.stdout),
+      new StreamMessageWriter(this.child.stdin),
+    );
+    this.logs = [];
+    this.registrations = [];
+    /** The latest diagnostics per URI, and the waiters for the next matching publication. */
+    this.published = new Map();
+    this.waiters = [];
+    this.versions = new Map();
+    this.connection.onNotification('window/logMessage', (params) => {
+      this.logs.push(params);
+      for (const waiter of [...this.waiters]) if (waiter.log && waiter.test(params)) this.settle(waiter, params);
+    });
+    this.connection.onNotification('textDocument/publishDiagnostics', (params) => {
+      this.published.set(params.uri, params.diagnostics);
+      for (const waiter of [...this.waiters]) {
+        if (!waiter.log && waiter.uri === params.uri && waiter.test(params.diagnostics)) this.settle(waiter, params.diagnostics);
+      }
+    });
+    this.connection.onRequest('client/registerCapability', (params) => {
+      this.registrations.push(...params.registrations);
+      return null;
+    });
+    this.connection.listen();
+  }
+
+  settle(waiter, value) {
+    this.waiters.splice(this.waiters.indexOf(waiter), 1);
+    clearTimeout(waiter.timer);
+    waiter.resolve(value);
+  }
+
+  wait(waiter, timeoutMs, what) {
+    return new Promise((resolve, reject) => {
+      Object.assign(waiter, { resolve });
+      waiter.timer = setTimeout(() => {
+        this.waiters.splice(this.waiters.indexOf(waiter), 1);
+        reject(new Error(`no ${what} within ${timeoutMs} ms; log:\n${this.logs.map((l) => l.message).join('\n')}`));
+      }, timeoutMs);
+      this.waiters.push(waiter);
+    });
+  }
+
+  request(method, params, token) {
+    // Parameters as one object, as the protocol sends them (not as a list of arguments).
+    const args = params === undefined ? [] : [ParameterStructures.byName, params];
+    return this.connection.sendRequest(method, ...args, ...(token ? [token] : []));
+  }
+
+  notify(method, params) {
+    if (params === undefined) return this.connection.sendNotification(method);
+    return this.connection.sendNotification(method, ParameterStructures.byName, params);
+  }
+
+  /** Resolves with the first diagnostics published for `fsPath` from now on that `test` accepts. */
+  diagnostics(fsPath, test = () => true, timeoutMs = 20000) {
+    return this.wait({ uri: uriOf(fsPath), test }, timeoutMs, `diagnostics for ${fsPath}`);
+  }
+
+  /** Resolves with the first log message from now on that `test` accepts. */
+  logged(test, timeoutMs = 60000) {
+    return this.wait({ log: true, test }, timeoutMs, 'log message');
+  }
+
+  open(fsPath, text) {
+    this.versions.set(fsPath, 1);
+    const ext = path.extname(fsPath).slice(1);
+    this.notify('textDocument/didOpen', {
+      textDocument: { uri: uriOf(fsPath), languageId: ext === 'json' ? 'json' : ext, version: 1, text },
+    });
+  }
+
+  /** Replaces the whole text, or the given ranges: change(path, text) or change(path, [{ range, text }]). */
+  change(fsPath, changes) {
+    const version = (this.versions.get(fsPath) ?? 0) + 1;
+    this.versions.set(fsPath, version);
+    const contentChanges = typeof changes === 'string' ? [{ text: changes }] : changes;
+    this.notify('textDocument/didChange', { textDocument: { uri: uriOf(fsPath), version }, contentChanges });
+  }
+
+  at(fsPath, line, character) {
+    return { textDocument: { uri: uriOf(fsPath) }, position: { line, character } };
+  }
+
+  async stop() {
+    try {
+      await this.request('shutdown');
+      this.notify('exit');
+    } catch {
+      this.child.kill();
+    }
+    const code = await this.exited;
+    this.connection.dispose();
+    return code;
+  }
+}
