@@ -9,21 +9,20 @@ import { readFileSync, statSync } from 'node:fs';
 import { findReferences } from '../check/index.mjs';
 import { isJsonSource } from '../check/model.mjs';
 import { TextLines, UTF16 } from './text.mjs';
-import { isWithin, Workspace } from './workspace.mjs';
+import { isWithin, markdownCell, Workspace } from './workspace.mjs';
 
 /** At most this many completion items are sent; a longer list is cut to the names that match the typed prefix. */
-export const COMPLETION_LIMIT = 1000;
+export const COMPLETION_LIMIT = 500;
 /** Files larger than this are not read only to turn a position into a line and character. */
 const TEXT_SIZE_LIMIT = 16 * 1024 * 1024;
 
-const CompletionItemKind = { Module: 9, Value: 12, Constant: 21 };
+const CompletionItemKind = { Module: 9 };
 const DiagnosticSeverity = { error: 1, warning: 2, note: 3 };
 
 // The reference being typed at the end of the text before the cursor.
 const TYPING_CODE = /(?<![\w$.])app\.(?:([A-Za-z_]\w*)\.(\w*)|(\w*))$/;
 const TYPING_JSON = /(?<![\w$])\$(?:([A-Za-z_]\w*):(\w*)|(\w*))$/;
 
-const markdownCell = (text) => text.replace(/[\\|`*_[\]<>]/g, '\\$&').replace(/\r?\n|\r/g, ' ');
 
 export class Engine {
   /**
@@ -128,14 +127,15 @@ export class Engine {
     const workspace = this.workspaces.get(fsPath);
     if (!workspace) return;
     this.workspaces.delete(fsPath);
-    // Its findings go, unless another folder still holds the file.
-    for (const finding of workspace.findings) {
-      const uri = this.uriOf(finding.location.fsPath);
-      if (this.published.has(uri) && !this.workspaceOf(finding.location.fsPath)) {
-        this.published.delete(uri);
-        this.publish(uri, []);
-      }
+    // Its findings go; a file that another folder also holds gets that folder's findings.
+    const paths = [...workspace.findings.keys()];
+    const owners = new Set(paths.map((fsPath) => this.workspaceOf(fsPath)).filter(Boolean));
+    for (const owner of owners) owner.scope.full = true;
+    for (const fsPath of paths) {
+      const uri = this.uriOf(fsPath);
+      if (this.published.delete(uri)) this.publish(uri, []);
     }
+    this.checkAndPublish(owners);
   }
 
   /** Applies an editor's or the disk's new state of a file; returns the workspace it touched. */
@@ -211,44 +211,29 @@ export class Engine {
   }
 
   /**
-   * Runs the check rules of the given workspaces (all when none given) and publishes the files whose
-   * diagnostics changed, and `force` files even when unchanged. Returns the number of files published.
+   * Checks what changed in the given workspaces (all when none given) and publishes the files whose
+   * diagnostics changed, and the `force` files even when unchanged. Returns the number of files published.
    */
   checkAndPublish(workspaces = this.workspaces.values(), force = []) {
-    const fresh = new Map();
-    const checked = [];
+    const candidates = new Map();
     for (const workspace of workspaces) {
-      checked.push(workspace);
-      for (const finding of workspace.runCheck()) {
-        const uri = this.uriOf(finding.location.fsPath);
-        let list = fresh.get(uri);
-        if (!list) fresh.set(uri, (list = []));
-        list.push(this.diagnostic(finding));
-      }
+      for (const fsPath of workspace.recheck()) candidates.set(fsPath, workspace);
     }
+    for (const fsPath of force) if (!candidates.has(fsPath)) candidates.set(fsPath, this.workspaceOf(fsPath));
+    const forced = new Set(force);
     let sent = 0;
-    const forced = new Set(force.map((fsPath) => this.uriOf(fsPath)));
-    for (const [uri, diagnostics] of fresh) {
+    for (const [fsPath, workspace] of candidates) {
+      const findings = workspace?.findings.get(fsPath) ?? [];
+      const uri = this.uriOf(fsPath);
+      const diagnostics = findings.map((finding) => this.diagnostic(finding));
       const json = JSON.stringify(diagnostics);
-      if (this.published.get(uri) === json && !forced.has(uri)) continue;
-      this.published.set(uri, json);
+      const before = this.published.get(uri);
+      if (before === json && !forced.has(fsPath)) continue;
+      if (before === undefined && diagnostics.length === 0 && !forced.has(fsPath)) continue;
+      if (diagnostics.length === 0) this.published.delete(uri);
+      else this.published.set(uri, json);
       this.publish(uri, diagnostics);
       sent++;
-    }
-    // Files that had findings in these workspaces and have none now.
-    for (const [uri] of this.published) {
-      if (fresh.has(uri)) continue;
-      const owner = this.workspaceOf(this.fsPathOf(uri));
-      if (owner && !checked.includes(owner)) continue;
-      this.published.delete(uri);
-      this.publish(uri, []);
-      sent++;
-    }
-    for (const uri of forced) {
-      if (!fresh.has(uri) && !this.published.has(uri)) {
-        this.publish(uri, []);
-        sent++;
-      }
     }
     return sent;
   }
@@ -297,11 +282,6 @@ export class Engine {
     return null;
   }
 
-  /** The products whose entries a file sees; for an element file, the products of its resource root. */
-  seenBy(here) {
-    return here.products;
-  }
-
   /** The range of an entry's name without its quotation marks. */
   nameRange(definition) {
     const { file, entry } = definition;
@@ -342,34 +322,16 @@ export class Engine {
       return { isIncomplete: false, items };
     }
 
-    const names = new Set();
-    for (const { byType } of found) for (const name of byType.get(type)?.keys() ?? []) names.add(name);
-    let chosen = [...names];
+    let all = here.workspace.completionItems(products, type);
     let isIncomplete = false;
-    if (chosen.length > COMPLETION_LIMIT) {
+    if (all.length > COMPLETION_LIMIT) {
+      // Too many to send: the names that begin with what was typed (any case), in name order; the client
+      // asks again as the typing goes on.
       const lower = prefix.toLowerCase();
-      chosen = chosen.filter((name) => name.toLowerCase().startsWith(lower));
+      all = all.filter((item) => item.lower.startsWith(lower)).slice(0, COMPLETION_LIMIT);
       isIncomplete = true;
-      if (chosen.length > COMPLETION_LIMIT) chosen = chosen.sort().slice(0, COMPLETION_LIMIT);
     }
-    const items = chosen.map((name) => {
-      const definitions = here.workspace.definitions(products, type, name);
-      const base = definitions.find((d) => d.directory.kind === 'base') ?? definitions[0];
-      const others = definitions.filter((d) => d !== base);
-      const item = {
-        label: name,
-        kind: CompletionItemKind.Value,
-        detail: base.directory.kind === 'base' ? base.entry.value : `${base.entry.value} (${base.directory.name})`,
-        textEdit: { range, newText: name },
-      };
-      if (others.length > 0) {
-        item.documentation = {
-          kind: 'markdown',
-          value: others.map((d) => `\`${d.directory.name}\`: ${markdownCell(d.entry.value)}`).join('  \n'),
-        };
-      }
-      return item;
-    });
+    const items = all.map(({ lower, ...item }) => ({ ...item, textEdit: { range, newText: item.label } }));
     return { isIncomplete, items };
   }
 
@@ -377,7 +339,7 @@ export class Engine {
     const here = this.at(params);
     const target = here && this.target(here);
     if (!target || target.entry) return null;
-    const definitions = here.workspace.definitions(this.seenBy(here), target.type, target.name);
+    const definitions = here.workspace.definitions(here.products, target.type, target.name);
     return definitions.map((d) => ({ uri: this.uriOf(d.file.fsPath), range: this.nameRange(d) }));
   }
 
@@ -385,7 +347,7 @@ export class Engine {
     const here = this.at(params);
     const target = here && this.target(here);
     if (!target) return null;
-    const definitions = here.workspace.definitions(this.seenBy(here), target.type, target.name);
+    const definitions = here.workspace.definitions(here.products, target.type, target.name);
     const title = `**app.${target.type}.${target.name}** · \`$${target.type}:${target.name}\``;
     const body =
       definitions.length === 0
@@ -404,8 +366,7 @@ export class Engine {
     const key = `${target.type}:${target.name}`;
     const locations = [];
     if (params.context?.includeDeclaration) {
-      const products = target.entry ? here.products : this.seenBy(here);
-      for (const d of here.workspace.definitions(products, target.type, target.name)) {
+      for (const d of here.workspace.definitions(here.products, target.type, target.name)) {
         locations.push({ uri: this.uriOf(d.file.fsPath), range: this.nameRange(d) });
       }
     }

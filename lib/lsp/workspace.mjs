@@ -13,6 +13,19 @@ import { indexLocator, isJsonSource } from '../check/model.mjs';
 
 const keyOf = (type, name) => `${type}:${name}`;
 
+/** Text for a Markdown table cell or line: Markdown's own characters escaped, line breaks as spaces. */
+export const markdownCell = (text) => text.replace(/[\\|`*_[\]<>]/g, '\\$&').replace(/\r?\n|\r/g, ' ');
+
+const VALUE_KIND = 12;
+
+/** A number for each product, so that a set of products can be a key. */
+const productIds = new WeakMap();
+let nextProductId = 1;
+const productId = (product) => {
+  if (!productIds.has(product)) productIds.set(product, nextProductId++);
+  return productIds.get(product);
+};
+
 /** True when `fsPath` is `folder` or lies below it. */
 export function isWithin(fsPath, folder) {
   return fsPath === folder || fsPath.startsWith(folder.endsWith('/') ? folder : `${folder}/`);
@@ -49,6 +62,8 @@ export class Workspace {
     this.model = null;
     /** Per product: Map key → definitions, base directories first. */
     this.definitionCache = new WeakMap();
+    /** Completion items by products and type, in name order, made again after a change. */
+    this.completionCache = new Map();
     /** Map key → references of the whole folder, made again after a change. */
     this.referenceIndex = null;
     /** ElementDirectory instances by resource directory path, made when a file must be read again. */
@@ -57,23 +72,80 @@ export class Workspace {
     this.elementFileInstances = new Map();
     /** The ElementJsonFile instance of the private copy of unsaved text. */
     this.scratchInstance = null;
-    this.findings = [];
+    /** The check findings by the path they are located at. */
+    this.findings = new Map();
+    /** What changed since the last check: resource roots, source files, or everything. */
+    this.scope = { full: true, roots: new Set(), sources: new Set() };
   }
 
   /** Reads the whole folder. */
   build() {
     this.model = gatherWorkspace(this.tessaly, this.uri);
+    this.scope.full = true;
     this.changed();
   }
 
-  /** Runs the check rules over the current model. */
-  runCheck() {
-    this.findings = check(this.tessaly, this.model);
-    return this.findings;
+  /**
+   * Runs the check rules over what changed since the last run and returns the paths whose findings may
+   * have changed. The rules read nothing but the model they are given, so a change is checked on the
+   * part of the model it can touch: for a resource root, every root of the products that see it with
+   * the source files of those products; for a source file, that file. Findings located elsewhere cannot
+   * change, apart from those of build profiles, which only a change of a project (checked whole) moves.
+   */
+  recheck() {
+    const { scope } = this;
+    this.scope = { full: false, roots: new Set(), sources: new Set() };
+    const touched = new Set();
+    if (scope.full) {
+      for (const fsPath of this.findings.keys()) touched.add(fsPath);
+      this.findings = new Map();
+      this.record(check(this.tessaly, this.model), touched);
+      return touched;
+    }
+    if (scope.roots.size === 0 && scope.sources.size === 0) return touched;
+    const roots = new Set();
+    for (const root of scope.roots) {
+      for (const product of root.products) for (const seen of product.resourceRoots) roots.add(seen);
+    }
+    const products = new Set([...roots].flatMap((root) => root.products));
+    const owned = (fsPath, source) =>
+      scope.sources.has(fsPath) || (source !== undefined && source.products.some((p) => products.has(p)));
+    const part = {
+      ...this.model,
+      projects: [],
+      resourceRoots: new Map([...roots].map((root) => [root.fsPath, root])),
+      elementFiles: new Map([...this.model.elementFiles].filter(([, file]) => roots.has(file.directory?.root))),
+      sourceFiles: new Map([...this.model.sourceFiles].filter(([fsPath, source]) => owned(fsPath, source))),
+      resourceJson: new Map([...this.model.resourceJson].filter(([fsPath, source]) => owned(fsPath, source))),
+    };
+    const mine = (fsPath) =>
+      scope.sources.has(fsPath) ||
+      part.sourceFiles.has(fsPath) ||
+      part.resourceJson.has(fsPath) ||
+      [...roots].some((root) => isWithin(fsPath, root.fsPath)) ||
+      [...scope.roots].some((root) => isWithin(fsPath, root.fsPath));
+    for (const fsPath of [...this.findings.keys()]) {
+      if (!mine(fsPath)) continue;
+      touched.add(fsPath);
+      this.findings.delete(fsPath);
+    }
+    this.record(check(this.tessaly, part), touched);
+    return touched;
+  }
+
+  record(findings, touched) {
+    for (const finding of findings) {
+      const { fsPath } = finding.location;
+      let list = this.findings.get(fsPath);
+      if (!list) this.findings.set(fsPath, (list = []));
+      list.push(finding);
+      touched.add(fsPath);
+    }
   }
 
   changed(products = null) {
     this.referenceIndex = null;
+    this.completionCache.clear();
     if (products === null) this.definitionCache = new WeakMap();
     else for (const product of products) this.definitionCache.delete(product);
   }
@@ -167,6 +239,39 @@ export class Workspace {
     }
     const base = found.filter((d) => d.directory.kind === 'base');
     return base.length === found.length ? found : [...base, ...found.filter((d) => d.directory.kind !== 'base')];
+  }
+
+  /**
+   * The completion items of the names of one type that any of `products` sees, in name order: the label,
+   * the base value as detail, the values of the other directories as documentation, and `lower`, the
+   * label in lower case for filtering.
+   */
+  completionItems(products, type) {
+    const key = `${products.map(productId).join(',')}:${type}`;
+    let items = this.completionCache.get(key);
+    if (items) return items;
+    const names = new Set();
+    for (const product of products) for (const name of this.definitionsOf(product).byType.get(type)?.keys() ?? []) names.add(name);
+    items = [...names].sort().map((name) => {
+      const definitions = this.definitions(products, type, name);
+      const base = definitions.find((d) => d.directory.kind === 'base') ?? definitions[0];
+      const others = definitions.filter((d) => d !== base);
+      const item = {
+        label: name,
+        lower: name.toLowerCase(),
+        kind: VALUE_KIND,
+        detail: base.directory.kind === 'base' ? base.entry.value : `${base.entry.value} (${base.directory.name})`,
+      };
+      if (others.length > 0) {
+        item.documentation = {
+          kind: 'markdown',
+          value: others.map((d) => `\`${d.directory.name}\`: ${markdownCell(d.entry.value)}`).join('  \n'),
+        };
+      }
+      return item;
+    });
+    this.completionCache.set(key, items);
+    return items;
   }
 
   /**
@@ -266,6 +371,7 @@ export class Workspace {
     this.model.elementFiles.set(fsPath, fresh);
     const at = directory.elementFiles.indexOf(old);
     if (at >= 0) directory.elementFiles[at] = fresh;
+    this.scope.roots.add(directory.root);
     this.changed(directory.root.products);
     return true;
   }
@@ -286,6 +392,8 @@ export class Workspace {
       product.resourceRoots = product.resourceRoots.map((r) => (r === root ? fresh : r));
     }
     this.model.resourceRoots.set(root.fsPath, fresh);
+    this.scope.roots.delete(root);
+    this.scope.roots.add(fresh);
     this.changed(root.products);
   }
 
@@ -301,6 +409,7 @@ export class Workspace {
     const products = root ? root.products : this.productsOf(fsPath);
     if (products.length === 0) {
       map.delete(fsPath);
+      this.scope.sources.add(fsPath);
       return;
     }
     let source;
@@ -311,6 +420,7 @@ export class Workspace {
     }
     if (source) map.set(fsPath, { ...source, products: [...products] });
     else map.delete(fsPath);
+    this.scope.sources.add(fsPath);
     this.referenceIndex = null;
   }
 
@@ -366,6 +476,7 @@ export class Workspace {
     for (const [fsPath, source] of fresh.resourceJson) model.resourceJson.set(fsPath, source);
     this.elementDirectories.clear();
     this.elementFileInstances.clear();
+    this.scope.full = true;
     this.changed();
   }
 
