@@ -103,6 +103,13 @@ export class Engine {
   /** Reads a workspace folder; returns what it holds, for the log. */
   addFolder(fsPath) {
     if (this.workspaces.has(fsPath)) return null;
+    let folder = false;
+    try {
+      folder = statSync(fsPath).isDirectory();
+    } catch {
+      // reported below
+    }
+    if (!folder) this.log('warn', `workspace folder ${fsPath} is not a folder that can be read; it is taken as empty`);
     const workspace = new Workspace(this.tessaly, fsPath);
     const started = performance.now();
     workspace.build();

@@ -114,11 +114,7 @@ export class TextLines {
     const end = this.lineEnd(line);
     let index;
     if (encoding === UTF32) {
-      // Walk the code points of the line; lines are short next to the text.
-      index = start;
-      for (let left = character; left > 0 && index < end; left--) {
-        index += isHigh(this.text.charCodeAt(index)) && isLow(this.text.charCodeAt(index + 1)) ? 2 : 1;
-      }
+      index = this.indexOfCodePoint(this.codePointOfIndex(start) + Math.max(0, character));
     } else {
       index = start + Math.max(0, character);
       if (index > start && index < end && isLow(this.text.charCodeAt(index)) && isHigh(this.text.charCodeAt(index - 1))) {

@@ -134,7 +134,13 @@ export class LspClient {
     return { textDocument: { uri: uriOf(fsPath) }, position: { line, character } };
   }
 
-  async stop() {
+  /** Shuts the server down (once; later calls give the same promise). */
+  stop() {
+    this.stopping ??= this.shutdown();
+    return this.stopping;
+  }
+
+  async shutdown() {
     try {
       await this.request('shutdown');
       this.notify('exit');
