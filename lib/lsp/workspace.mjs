@@ -8,7 +8,15 @@
 import { mkdtempSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { check, findReferences, gatherResourceRoot, gatherWorkspace, readElementFile, readSourceFile } from '../check/index.mjs';
+import {
+  check,
+  findReferences,
+  gatherResourceRoot,
+  gatherWorkspace,
+  readElementFile,
+  readSourceFile,
+  refreshElementFile,
+} from '../check/index.mjs';
 import { indexLocator, isJsonSource } from '../check/model.mjs';
 
 const keyOf = (type, name) => `${type}:${name}`;
@@ -66,10 +74,6 @@ export class Workspace {
     this.completionCache = new Map();
     /** Map key → references of the whole folder, made again after a change. */
     this.referenceIndex = null;
-    /** ElementDirectory instances by resource directory path, made when a file must be read again. */
-    this.elementDirectories = new Map();
-    /** ElementJsonFile instances of the files read again, reloaded in place the next time. */
-    this.elementFileInstances = new Map();
     /** The ElementJsonFile instance of the private copy of unsaved text. */
     this.scratchInstance = null;
     /** The check findings by the path they are located at. */
@@ -313,18 +317,6 @@ export class Workspace {
 
   // ---- updates ---------------------------------------------------------------------------------------
 
-  /** The ElementDirectory instance of a resource directory of the model, made through its ancestry. */
-  elementDirectory(directory) {
-    const cached = this.elementDirectories.get(directory.fsPath);
-    if (cached) return cached;
-    const { ResourceDirectory, ElementDirectory } = this.tessaly;
-    const resource = this.resource(directory.root);
-    const found = resource && ResourceDirectory.create(resource, directory.fsPath);
-    const elements = found && ElementDirectory.from(found);
-    if (elements) this.elementDirectories.set(directory.fsPath, elements);
-    return elements;
-  }
-
   /** The Resource instance of a resource root of the model, or null when its products are gone. */
   resource(root) {
     const { ProjectDetector, Project, Module, Product, Resource } = this.tessaly;
@@ -341,38 +333,39 @@ export class Workspace {
   }
 
   /**
-   * Reads one element file again, from `text` when the editor holds unsaved changes, else from disk.
-   * Returns false when the file is no longer one of the model (then its root is read again).
+   * Reads one element file again, from `text` when the editor holds unsaved changes, else from disk (its
+   * ElementJsonFile is reloaded in place). Returns false when the file is no longer a file of the model
+   * (then its root is listed again).
    */
   refreshElementFile(fsPath, text = null) {
     const old = this.model.elementFiles.get(fsPath);
-    const directory = old?.directory;
-    const elements = directory && this.elementDirectory(directory);
-    if (!elements) return false;
-    const { ElementJsonFile } = this.tessaly;
+    if (!old) return false;
     let fresh;
     if (text === null) {
       if (!isFile(fsPath)) return false;
-      // The instance read last time reads the file again in place.
-      let file = this.elementFileInstances.get(fsPath);
-      if (file) ElementJsonFile.reload(file);
-      else file = ElementJsonFile.create(elements, fsPath);
-      if (!file) return false;
-      this.elementFileInstances.set(fsPath, file);
-      fresh = readElementFile(this.tessaly, file, directory);
+      fresh = refreshElementFile(this.tessaly, this.model, fsPath);
     } else {
+      // The module reads files, so the text goes to a private copy that the same parser reads; the
+      // entries are those of the copy, put in the place of the real file.
+      const { ElementJsonFile } = this.tessaly;
       const copy = scratchFile();
       writeFileSync(copy, text);
       if (this.scratchInstance) ElementJsonFile.reload(this.scratchInstance);
-      else this.scratchInstance = ElementJsonFile.create(elements, copy);
+      else this.scratchInstance = ElementJsonFile.create(old.handle.getElementDirectory(), copy);
       if (!this.scratchInstance) return false;
-      fresh = { ...readElementFile(this.tessaly, this.scratchInstance, directory), fsPath, uri: old.uri };
+      fresh = readElementFile(this.tessaly, this.scratchInstance, old.directory);
+      Object.assign(fresh, { fsPath, uri: old.uri, handle: old.handle });
+      this.model.elementFiles.set(fsPath, fresh);
+      const list = old.directory?.elementFiles;
+      if (list && list.includes(old)) list.splice(list.indexOf(old), 1, fresh);
     }
-    this.model.elementFiles.set(fsPath, fresh);
-    const at = directory.elementFiles.indexOf(old);
-    if (at >= 0) directory.elementFiles[at] = fresh;
-    this.scope.roots.add(directory.root);
-    this.changed(directory.root.products);
+    if (!fresh) return false;
+    if (old.directory) {
+      this.scope.roots.add(old.directory.root);
+      this.changed(old.directory.root.products);
+    } else {
+      this.changed();
+    }
     return true;
   }
 
@@ -382,8 +375,6 @@ export class Workspace {
     for (const [fsPath, file] of this.model.elementFiles) {
       if (file.directory?.root === root) this.model.elementFiles.delete(fsPath);
     }
-    for (const key of [...this.elementDirectories.keys()]) if (isWithin(key, root.fsPath)) this.elementDirectories.delete(key);
-    for (const key of [...this.elementFileInstances.keys()]) if (isWithin(key, root.fsPath)) this.elementFileInstances.delete(key);
     const fresh = resource
       ? gatherResourceRoot(this.tessaly, resource, this.model.elementFiles)
       : { fsPath: root.fsPath, directories: [], skippedFolders: [], products: [] };
@@ -474,8 +465,6 @@ export class Workspace {
     for (const [fsPath, file] of fresh.elementFiles) if (!model.elementFiles.has(fsPath)) model.elementFiles.set(fsPath, file);
     for (const [fsPath, source] of fresh.sourceFiles) model.sourceFiles.set(fsPath, source);
     for (const [fsPath, source] of fresh.resourceJson) model.resourceJson.set(fsPath, source);
-    this.elementDirectories.clear();
-    this.elementFileInstances.clear();
     this.scope.full = true;
     this.changed();
   }
