@@ -6,6 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { CancellationTokenSource } from 'vscode-jsonrpc/node.js';
+import { applyChanges, TextLines } from '../../lib/lsp/text.mjs';
 import { LspClient, uriOf } from './support/lsp_client.mjs';
 import { makeTree } from './support/workspace.mjs';
 
@@ -65,6 +66,51 @@ function inCodePoints(text, { line, character }) {
 }
 
 const labels = (list) => list.items.map((i) => i.label);
+
+test('positions: code points to UTF-16 and UTF-32 line and character, and back', () => {
+  // [text, code-point offset, UTF-16 position, UTF-32 position]
+  const cases = [
+    ['ab', 1, [0, 1], [0, 1]],
+    ['🎉x', 1, [0, 2], [0, 1]],
+    ['🎉🎉"n"', 3, [0, 5], [0, 3]],
+    ['é🎉\n🎉a', 4, [1, 2], [1, 1]],
+    ['a\r\n🎉b', 4, [1, 2], [1, 1]],
+    ['a\r🎉b', 3, [1, 2], [1, 1]],
+    // A lone surrogate is one code point and one unit.
+    ['\ud800x🎉y', 4, [0, 5], [0, 4]],
+    ['🎉', 1, [0, 2], [0, 1]],
+    ['🎉', 9, [0, 2], [0, 1]],
+  ];
+  for (const [text, offset, [line16, char16], [line32, char32]] of cases) {
+    const lines = new TextLines(text);
+    const name = JSON.stringify(text);
+    assert.deepEqual(lines.positionOfCodePoint(offset, 'utf-16'), { line: line16, character: char16 }, name);
+    assert.deepEqual(lines.positionOfCodePoint(offset, 'utf-32'), { line: line32, character: char32 }, name);
+    const index = lines.indexOfCodePoint(offset);
+    assert.equal(lines.indexOfPosition({ line: line16, character: char16 }, 'utf-16'), index, name);
+    assert.equal(lines.indexOfPosition({ line: line32, character: char32 }, 'utf-32'), index, name);
+    assert.equal(lines.codePointOfIndex(index), Math.min(offset, [...text].length), name);
+  }
+  // Past the end of a line: the end of that line; past the last line: the end of the text; inside a
+  // surrogate pair: its start.
+  const lines = new TextLines('a🎉\r\nb');
+  assert.equal(lines.indexOfPosition({ line: 0, character: 99 }, 'utf-16'), 3);
+  assert.equal(lines.indexOfPosition({ line: 0, character: 99 }, 'utf-32'), 3);
+  assert.equal(lines.indexOfPosition({ line: 7, character: 0 }, 'utf-16'), 6);
+  assert.equal(lines.indexOfPosition({ line: 0, character: 2 }, 'utf-16'), 1);
+  // The check rules' 1-based line and code-point column.
+  assert.deepEqual(lines.positionOfLineColumn(1, 3, 'utf-16'), { line: 0, character: 3 });
+  assert.deepEqual(lines.positionOfLineColumn(2, 1, 'utf-32'), { line: 1, character: 0 });
+
+  // Incremental changes in either encoding, applied in order.
+  const text = '🎉a\n🎉b';
+  assert.equal(applyChanges(text, [{ range: { start: { line: 1, character: 2 }, end: { line: 1, character: 3 } }, text: 'c' }], 'utf-16'), '🎉a\n🎉c');
+  assert.equal(applyChanges(text, [{ range: { start: { line: 1, character: 1 }, end: { line: 1, character: 2 } }, text: 'c' }], 'utf-32'), '🎉a\n🎉c');
+  assert.equal(
+    applyChanges(text, [{ text: 'xy' }, { range: { start: { line: 0, character: 1 }, end: { line: 0, character: 1 } }, text: '🎉' }], 'utf-32'),
+    'x🎉y',
+  );
+});
 
 test('completion, definition, hover and references on the example workspace (UTF-16 positions)', async (t) => {
   const { files } = await exampleCopy(t);
