@@ -1,8 +1,8 @@
 // The language server (`tessaly lsp --stdio`) as an editor meets it, on a generated workspace: the time
-// from `initialized` to the end of the first index (the server's "index ready" log line), the latency of
-// completion and definition requests after warm-up (median and p99, measured at the client, so the
-// JSON-RPC round trip over the pipes is included), and the time from an edit of an element file to the
-// fresh diagnostics of that file.
+// the worker takes to read the workspace and to the end of the first index with every finding published
+// (the server's log lines), the latency of completion and definition requests after warm-up (median and
+// p99, measured at the client, so the JSON-RPC round trip over the pipes is included), and the time from
+// an edit of an element file to the fresh diagnostics of that file.
 //
 //   node bench/lsp.mjs [--preset large] [--requests N] [--edits N]
 //
@@ -63,6 +63,8 @@ const picked = pickProduct(root);
 const client = await LspClient.start({ folders: [root], encodings: ['utf-16'] });
 const ready = await client.logged((l) => /^index ready in/.test(l.message), 600000);
 const indexMs = Number(/in (\d+) ms/.exec(ready.message)[1]);
+const readLine = client.logs.find((l) => / read in \d+ ms$/.test(l.message));
+const readMs = Number(/read in (\d+) ms$/.exec(readLine.message)[1]);
 
 // A source file with one line per reference, plus an open line to complete on.
 const sourcePath = path.join(picked.sourceFolder, 'ets', 'BenchPage.ets');
@@ -115,10 +117,11 @@ console.log(
   table(
     ['measure', 'median ms', 'p99 ms'],
     [
-      ['initial index (initialized → index ready, in the worker)', fmt.ms(indexMs), ''],
+      ['workspace read into the model (in the worker)', fmt.ms(readMs), ''],
+      ['initial index: read, every rule run, every finding published', fmt.ms(indexMs), ''],
       ['completion after app.string.', fmt.ms(median(completionMs)), fmt.ms(percentile(completionMs, 99))],
       ['definition on app.string.<name>', fmt.ms(median(definitionMs)), fmt.ms(percentile(definitionMs, 99))],
-      ['element file edit → fresh diagnostics of the referring file', fmt.ms(median(editMs)), fmt.ms(percentile(editMs, 99))],
+      ['element file edit (unsaved) → its fresh diagnostics', fmt.ms(median(editMs)), fmt.ms(percentile(editMs, 99))],
     ],
   ),
 );

@@ -65,6 +65,8 @@ export function startServer({ input = process.stdin, output = process.stdout } =
   let nextId = 1;
   const pending = new Map();
   let stopping = false;
+  /** Times the worker was started again after it stopped; a worker that keeps stopping is left stopped. */
+  const restarts = [];
 
   function startWorker() {
     worker = new Worker(new URL('./worker.mjs', import.meta.url), { workerData: { cancelled: cancelledBuffer } });
@@ -97,6 +99,14 @@ export function startServer({ input = process.stdin, output = process.stdout } =
       for (const [, request] of pending) request.resolve(null);
       pending.clear();
       if (stopping) return;
+      const now = Date.now();
+      while (restarts.length > 0 && now - restarts[0] > 60000) restarts.shift();
+      if (restarts.length >= 3) {
+        log.error(`worker stopped (exit code ${code}) for the fourth time within a minute; not started again`);
+        worker = null;
+        return;
+      }
+      restarts.push(now);
       // A worker that died takes its model along: a new one reads the folders and documents again.
       log.error(`worker stopped (exit code ${code}); reading the workspace again`);
       startWorker();
@@ -115,7 +125,8 @@ export function startServer({ input = process.stdin, output = process.stdout } =
         Atomics.store(cancelled, id % cancelled.length, id);
         if (pending.delete(id)) reject(new ResponseError(LSPErrorCodes.RequestCancelled, 'request cancelled'));
       });
-      worker.postMessage({ kind: 'request', id, method, params });
+      if (worker) worker.postMessage({ kind: 'request', id, method, params });
+      else resolve(null);
     });
   }
 
@@ -151,7 +162,7 @@ export function startServer({ input = process.stdin, output = process.stdout } =
         const add = added.map((f) => fsPathOf(f.uri)).filter(Boolean);
         const remove = removed.map((f) => fsPathOf(f.uri)).filter(Boolean);
         folders = [...folders.filter((f) => !remove.includes(f)), ...add.filter((f) => !folders.includes(f))];
-        worker.postMessage({ kind: 'folders', added: add, removed: remove });
+        worker?.postMessage({ kind: 'folders', added: add, removed: remove });
       });
     }
   });
