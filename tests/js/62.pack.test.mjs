@@ -86,7 +86,8 @@ describe('npm package', { skip: npmMissing(), timeout: 15 * 60_000 }, () => {
 
   it('depends on no package with install scripts', () => {
     const manifest = JSON.parse(readFileSync(path.join(root, 'package.json'), 'utf8'));
-    assert.deepEqual(Object.keys(manifest.dependencies), ['node-api-headers']);
+    // The Node-API headers for the build, and the protocol library of `tessaly lsp`; neither has one.
+    assert.deepEqual(Object.keys(manifest.dependencies), ['node-api-headers', 'vscode-languageserver']);
     assert.deepEqual(manifest.allowScripts, { 'tree-sitter': false, 'tree-sitter-json': false });
   });
 
@@ -105,7 +106,14 @@ describe('npm package', { skip: npmMissing(), timeout: 15 * 60_000 }, () => {
     assert.deepEqual(readdirSync(path.join(installed, 'build')), ['Release']);
     assert.deepEqual(readdirSync(path.join(installed, 'build', 'Release')), ['tessaly.node'], 'no CMake intermediates are kept');
     const packages = readdirSync(path.join(project, 'node_modules')).filter((name) => !name.startsWith('.'));
-    assert.deepEqual(packages.sort(), ['node-api-headers', 'tessaly']);
+    assert.deepEqual(packages.sort(), [
+      'node-api-headers',
+      'tessaly',
+      'vscode-jsonrpc',
+      'vscode-languageserver',
+      'vscode-languageserver-protocol',
+      'vscode-languageserver-types',
+    ]);
     assert.ok(!existsSync(path.join(installed, 'node_modules')), 'nothing is nested below tessaly');
 
     const required = run('node', ['-e', "process.stdout.write(require('tessaly').Uri.file('/x').toString())"], {
