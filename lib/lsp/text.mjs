@@ -124,10 +124,21 @@ export class TextLines {
     return Math.min(index, end);
   }
 
-  /** The protocol position of a 1-based line and column that counts code points (as the check rules do). */
+  /**
+   * The protocol position of a 1-based line and column as the check rules count them: lines end at "\n"
+   * only (a lone "\r" is a character there), columns count code points. A column past the end of its
+   * line gives the end of the line.
+   */
   positionOfLineColumn(line, column, encoding) {
-    const lineIndex = Math.max(0, Math.min(line - 1, this.lineStarts.length - 1));
-    const index = this.indexOfPosition({ line: lineIndex, character: Math.max(0, column - 1) }, UTF32);
+    if (this.newlineStarts === undefined) {
+      this.newlineStarts = [0];
+      for (let at = this.text.indexOf('\n'); at !== -1; at = this.text.indexOf('\n', at + 1)) this.newlineStarts.push(at + 1);
+    }
+    const lineIndex = Math.max(0, Math.min(line - 1, this.newlineStarts.length - 1));
+    const start = this.newlineStarts[lineIndex];
+    let end = lineIndex + 1 < this.newlineStarts.length ? this.newlineStarts[lineIndex + 1] - 1 : this.text.length;
+    if (end > start && this.text.charCodeAt(end - 1) === 13 && end < this.text.length) end--;
+    const index = Math.min(this.indexOfCodePoint(this.codePointOfIndex(start) + Math.max(0, column - 1)), end);
     return this.positionOfIndex(index, encoding);
   }
 }

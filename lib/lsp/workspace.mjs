@@ -474,29 +474,36 @@ export class Workspace {
    * the file's unsaved text). Returns what was done, for the log.
    */
   update(fsPath, text = null) {
+    const root = this.rootOf(fsPath);
+    const relative = root ? path.relative(root.fsPath, fsPath).split(path.sep) : [];
+    if (text !== null) {
+      // The editor's text: only the file itself is read again. What lists files (a new element file, a
+      // build profile) is read from disk when the file is saved.
+      if (this.model.elementFiles.has(fsPath)) return this.refreshElementFile(fsPath, text) ? 'element file read' : null;
+      if (path.basename(fsPath) === 'build-profile.json5' || relative[1] === 'element') return null;
+      if (root || this.productsOf(fsPath).length > 0 || this.model.sourceFiles.has(fsPath)) {
+        this.refreshSourceFile(fsPath, text);
+        return 'source file read';
+      }
+      return null;
+    }
     if (path.basename(fsPath) === 'build-profile.json5') {
-      if (text !== null) return 'unsaved build profile: read when saved';
       this.refreshProject(fsPath);
       return 'project read again';
     }
-    if (this.model.elementFiles.has(fsPath)) {
-      if (this.refreshElementFile(fsPath, text)) return 'element file read again';
-    }
-    const root = this.rootOf(fsPath);
+    if (this.model.elementFiles.has(fsPath) && this.refreshElementFile(fsPath)) return 'element file read again';
     if (root) {
-      const relative = path.relative(root.fsPath, fsPath).split(path.sep);
-      // A folder or file right below the root or its element folder: the listing changed.
+      // A folder or file right below the root or in an element folder: the listing changed.
       const inElementFolder = relative.length === 3 && relative[1] === 'element';
       if (relative.length <= 2 || inElementFolder || this.model.elementFiles.has(fsPath)) {
         this.refreshRoot(root);
-        if (text !== null && this.model.elementFiles.has(fsPath)) this.refreshElementFile(fsPath, text);
         return 'resource root listed again';
       }
-      this.refreshSourceFile(fsPath, text);
+      this.refreshSourceFile(fsPath);
       return 'resource JSON file read again';
     }
     if (this.productsOf(fsPath).length > 0 || this.model.sourceFiles.has(fsPath)) {
-      this.refreshSourceFile(fsPath, text);
+      this.refreshSourceFile(fsPath);
       return 'source file read again';
     }
     return null;

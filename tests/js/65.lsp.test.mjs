@@ -98,9 +98,13 @@ test('positions: code points to UTF-16 and UTF-32 line and character, and back',
   assert.equal(lines.indexOfPosition({ line: 0, character: 99 }, 'utf-32'), 3);
   assert.equal(lines.indexOfPosition({ line: 7, character: 0 }, 'utf-16'), 6);
   assert.equal(lines.indexOfPosition({ line: 0, character: 2 }, 'utf-16'), 1);
-  // The check rules' 1-based line and code-point column.
+  // The check rules' 1-based line and code-point column, where only "\n" ends a line.
   assert.deepEqual(lines.positionOfLineColumn(1, 3, 'utf-16'), { line: 0, character: 3 });
   assert.deepEqual(lines.positionOfLineColumn(2, 1, 'utf-32'), { line: 1, character: 0 });
+  const loneReturn = new TextLines('a\r🎉b\nc');
+  assert.deepEqual(loneReturn.positionOfLineColumn(1, 4, 'utf-16'), { line: 1, character: 2 });
+  assert.deepEqual(loneReturn.positionOfLineColumn(1, 4, 'utf-32'), { line: 1, character: 1 });
+  assert.deepEqual(loneReturn.positionOfLineColumn(2, 1, 'utf-16'), { line: 2, character: 0 });
 
   // Incremental changes in either encoding, applied in order.
   const text = '🎉a\n🎉b';
@@ -252,6 +256,7 @@ test('completion, definition, hover and references on the example workspace (UTF
   });
 
   assert.deepEqual(client.stderr, '');
+  assert.deepEqual(client.errors, []);
 });
 
 test('UTF-32 positions when the client offers them: columns count code points', async (t) => {
@@ -328,6 +333,16 @@ test('workspace folders added and removed while running; files changed on disk',
   // The rest of the project is still there.
   assert.equal((await client.request('textDocument/definition', client.at(files.source, 1, 20)))[0].uri, uriOf(files.baseStrings));
 
+  // A new element file is taken in when it is saved: the listing of its resource root is read again.
+  const extra = path.join(path.dirname(files.zhStrings), 'extra.json');
+  const extraText = '{"string":[{"name":"blank","value":""}]}';
+  const saved = client.diagnostics(extra, (list) => list.some((d) => d.code === 'empty-value'));
+  client.open(extra, extraText);
+  fs.writeFileSync(extra, extraText);
+  client.notify('textDocument/didSave', { textDocument: { uri: uriOf(extra) } });
+  const blank = (await saved).find((d) => d.code === 'empty-value');
+  assert.deepEqual(blank.range.start, find(extraText, '""'));
+
   // Registered for file watching, as the client allowed.
   assert.ok(client.registrations.some((r) => r.method === 'workspace/didChangeWatchedFiles'));
 });
@@ -366,6 +381,7 @@ test('broken, huge and vanished files, folders that cannot be read and cancelled
   assert.equal(await client.request('textDocument/hover', { textDocument: { uri: 'file:///nowhere/x.ets' }, position: { line: 0, character: 0 } }), null);
   assert.equal(await client.request('textDocument/definition', client.at(files.source, 999, 999)), null);
   assert.equal(client.stderr, '');
+  assert.deepEqual(client.errors, []);
   assert.equal(await client.stop(), 0);
 });
 

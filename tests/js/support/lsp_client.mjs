@@ -6,6 +6,7 @@
 //   await client.request('textDocument/hover', { textDocument: { uri }, position })
 //   await client.diagnostics(path, (list) => list.length > 0)   // the next publication that matches
 //   client.logs                                  // window/logMessage messages, in order
+//   client.errors                                // what the reader could not read as a message
 //   await client.stop()                          // shutdown, exit; resolves with the exit code
 import { spawn } from 'node:child_process';
 import path from 'node:path';
@@ -54,6 +55,9 @@ export class LspClient {
       new StreamMessageWriter(this.child.stdin),
     );
     this.logs = [];
+    /** Errors of the connection: anything on the server's stdout that is not a protocol message. */
+    this.errors = [];
+    this.connection.onError(([error]) => this.errors.push(error));
     this.registrations = [];
     /** The latest diagnostics per URI, and the waiters for the next matching publication. */
     this.published = new Map();
