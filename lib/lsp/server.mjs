@@ -135,6 +135,9 @@ export function startServer({ input = process.stdin, output = process.stdout } =
     folders = initialFolders(params, fsPathOf).filter(Boolean);
     watchDynamically = params.capabilities?.workspace?.didChangeWatchedFiles?.dynamicRegistration === true;
     foldersChange = params.capabilities?.workspace?.workspaceFolders === true;
+    // Started now, so that nothing the client sends after this answer finds no worker.
+    startWorker();
+    worker.postMessage({ kind: 'init', encoding, folders });
     return {
       capabilities: {
         positionEncoding: encoding,
@@ -150,8 +153,6 @@ export function startServer({ input = process.stdin, output = process.stdout } =
   });
 
   connection.onInitialized(() => {
-    startWorker();
-    worker.postMessage({ kind: 'init', encoding, folders });
     if (watchDynamically) {
       connection.client
         .register(DidChangeWatchedFilesNotification.type, { watchers: [{ globPattern: '**/*' }] })
