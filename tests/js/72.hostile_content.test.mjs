@@ -12,20 +12,6 @@ import { runChild } from './support/child.mjs';
 const PROJECT = "{ app: {}, modules: [{ srcPath: './entry' }] }";
 const MODULE = "{ name: 'entry', targets: [{ name: 'default' }] }";
 
-// JavaScript for a child: the ElementJsonFile at `file`, made through the whole chain below the
-// workspace folder `ws` (project ws/app, module ws/app/entry, resource directory base).
-const chainTo = (ws) => `
-  const t = tessaly;
-  const detector = t.ProjectDetector.create(t.Uri.file(${JSON.stringify(ws)}).toString());
-  const project = t.Project.create(detector, ${JSON.stringify(path.join(ws, 'app'))});
-  const [module] = t.Module.findAll(project);
-  const [product] = t.Product.findAll(module);
-  const [resource] = t.Resource.findAll(product);
-  const base = t.ResourceDirectory.findAll(resource).find((d) => d.getQualifiers() === 'base');
-  const elements = t.ElementDirectory.from(base);
-  const elementFile = (name) => t.ElementJsonFile.findAll(elements).find((f) => f.getUri().fsPath.endsWith('/' + name));
-`;
-
 function elementWorkspace(t, prefix, needBytes) {
   const dir = scratch(prefix, { needBytes });
   t.after(() => dir.cleanup());
@@ -68,26 +54,7 @@ test('an element file of 100 MB gives all its entries, with code-point positions
     last: ['$color:c19999', lastName, lastName + 8, text.length - 3 - 6, text.length - 3, '#e1f'],
   };
 
-  const { value: out } = runChild(`
-    ${chainTo(ws)}
-    const file = elementFile('big.json');
-    const pick = (refs) => ({
-      count: refs.length,
-      first: [refs[0].toJsonFormat(), refs[0].getNameStart(), refs[0].getNameEnd(), refs[0].getValueStart(), refs[0].getValueEnd()],
-      lastBig: [refs[${big - 1}].toEtsFormat(), refs[${big - 1}].getNameStart(), refs[${big - 1}].getNameEnd()],
-      last: [refs.at(-1).toJsonFormat(), refs.at(-1).getNameStart(), refs.at(-1).getNameEnd(),
-             refs.at(-1).getValueStart(), refs.at(-1).getValueEnd(), refs.at(-1).getValueText()],
-      valueLength: refs[0].getValueText().length,
-    });
-    const strict = pick(t.ElementJsonFileReference.findAll(file));
-    // The same text with a syntax error at its end: the entries come from the error-tolerant parse.
-    require('node:fs').appendFileSync(file.getUri().fsPath, ' ,');
-    t.ElementJsonFile.reload(file);
-    const tolerant = pick(t.ElementJsonFileReference.findAll(file));
-    let parseError = null;
-    try { file.parse(); } catch (error) { parseError = typeof error.code; }
-    emit({ strict, tolerant, parseError, contentLength: file.getContent().length });
-  `, { guardMs: 600_000 });
+  const { value: out } = runChild('content_large_file.cjs', { input: { ws, lastBig: big - 1 }, guardMs: 600_000 });
   for (const run of [out.strict, out.tolerant]) {
     assert.equal(run.count, expected.count);
     assert.deepEqual(run.first, expected.first);
@@ -106,17 +73,7 @@ test('an element file of unclosed nesting: the tree parse is stopped within its 
   const text = '{"name":'.repeat(475_000);
   fs.writeFileSync(path.join(element, 'unclosed.json'), text);
   fs.writeFileSync(path.join(element, 'broken.json'), '{"string":[{"name":"a","value":"b"}]} ,');
-  const { value: out } = runChild(`
-    ${chainTo(ws)}
-    const unclosed = elementFile('unclosed.json');
-    const before = process.memoryUsage().rss;
-    const refs = t.ElementJsonFileReference.findAll(unclosed).length;
-    const peak = process.resourceUsage().maxRSS * 1024;
-    // The same file's parser serves the next parse as before.
-    const again = t.ElementJsonFileReference.findAll(unclosed).length;
-    const broken = t.ElementJsonFileReference.findAll(elementFile('broken.json')).map((r) => r.toJsonFormat());
-    emit({ refs, again, broken, before, peak });
-  `);
+  const { value: out } = runChild('content_unclosed_nesting.cjs', { input: { ws } });
   assert.deepEqual([out.refs, out.again, out.broken], [0, 0, ['$string:a']]);
   const growth = out.peak - out.before;
   const MiB = 2 ** 20;
@@ -141,40 +98,7 @@ test('files longer than a JavaScript string can hold are treated as unreadable a
     sparse(path.join(ws, folder, 'build-profile.json5'), GB);
   }
 
-  const { value: out } = runChild(`
-    ${chainTo(ws)}
-    const fs = require('node:fs');
-    const ws = ${JSON.stringify(ws)};
-    const GB = ${GB};
-    const look = (file) => {
-      let parse = 'parsed';
-      try { file.parse(); } catch (error) { parse = error instanceof Error ? 'thrown' : 'other'; }
-      return { content: file.getContent(), refs: t.ElementJsonFileReference.findAll(file).map((r) => r.toJsonFormat()), parse };
-    };
-    const big = look(elementFile('string.json'));
-    const kept = elementFile('kept.json');
-    const keptBefore = look(kept);
-    // A file that grows beyond the limit reloads as one that cannot be read.
-    fs.truncateSync(kept.getUri().fsPath, 3 * GB);
-    t.ElementJsonFile.reload(kept);
-    const keptAfter = look(kept);
-    const projects = t.Project.findAll(detector).map((p) => p.getUri().fsPath);
-    const created = [t.Project.create(detector, ws + '/huge'), t.Module.create(project, ws + '/app/huge')];
-    // Build profiles that grow beyond the limit: the reloads keep what was read before.
-    const projectBefore = project.getBuildProfileContent();
-    const moduleBefore = module.getBuildProfileContent();
-    fs.truncateSync(ws + '/app/build-profile.json5', GB);
-    fs.truncateSync(ws + '/app/entry/build-profile.json5', 100 * GB);
-    t.Project.reload(project);
-    t.Module.reload(module);
-    emit({
-      big, keptBefore, keptAfter, projects, created,
-      project: [projectBefore, project.getBuildProfileContent(), project.getParsedBuildProfile().modules.length],
-      module: [moduleBefore, module.getBuildProfileContent(), module.getParsedBuildProfile().targets.length],
-      modulesNow: t.Module.findAll(project).length,
-      maxRss: process.resourceUsage().maxRSS * 1024,
-    });
-  `);
+  const { value: out } = runChild('content_beyond_string_length.cjs', { input: { ws, GB } });
   assert.deepEqual(out.big, { content: '', refs: [], parse: 'thrown' });
   assert.deepEqual(out.keptBefore, { content: '{"string":[{"name":"k","value":"v"}]}', refs: ['$string:k'], parse: 'parsed' });
   assert.deepEqual(out.keptAfter, { content: '', refs: [], parse: 'thrown' });
@@ -218,34 +142,7 @@ test('JSON nested a million levels deep is refused by every reader without exhau
   fs.writeFileSync(path.join(replacements, 'project.json5'), project(arrays));
   fs.writeFileSync(path.join(replacements, 'module.json5'), module(objects));
 
-  const { value: out } = runChild(`
-    ${chainTo(ws)}
-    const fs = require('node:fs');
-    const files = {};
-    for (const name of ${JSON.stringify([...Object.keys(deep), 'over.json'])}) {
-      const file = elementFile(name);
-      let error = null;
-      try { file.parse(); } catch (e) { error = { isError: e instanceof Error, code: typeof e.code, message: typeof e.message }; }
-      files[name] = { refs: t.ElementJsonFileReference.findAll(file).map((r) => r.toJsonFormat()), error };
-    }
-    let depth = 0;
-    for (let v = elementFile('limit.json').parse(); Array.isArray(v); v = v[0]) depth++;
-
-    const ws = ${JSON.stringify(ws)};
-    const projects = t.Project.findAll(detector).map((p) => p.getUri().fsPath);
-    const created = ['deep-project', 'deep-objects'].map((name) => t.Project.create(detector, ws + '/' + name));
-    const deepModule = t.Module.create(project, ws + '/app/deep-module');
-    // Valid when read, nested a million deep when reloaded: the old content stays.
-    fs.copyFileSync(${JSON.stringify(replacements)} + '/project.json5', ws + '/app/build-profile.json5');
-    fs.copyFileSync(${JSON.stringify(replacements)} + '/module.json5', ws + '/app/entry/build-profile.json5');
-    t.Project.reload(project);
-    t.Module.reload(module);
-    emit({
-      files, depth, projects, created, deepModule,
-      projectAfter: project.getBuildProfileContent(), moduleAfter: module.getBuildProfileContent(),
-      modules: t.Module.findAll(project).length,
-    });
-  `, { guardMs: 600_000 });
+  const { value: out } = runChild('content_deep_nesting.cjs', { input: { ws, names: [...Object.keys(deep), 'over.json'], replacements }, guardMs: 600_000 });
   const refused = { isError: true, code: 'string', message: 'string' };
   assert.deepEqual(out.files['arrays.json'], { refs: [], error: refused });
   assert.deepEqual(out.files['objects.json'], { refs: [], error: refused });
@@ -264,22 +161,7 @@ test('JSON nested a million levels deep is refused by every reader without exhau
 });
 
 test('very long and odd texts from JavaScript give answers, not crashes', () => {
-  const { value: out } = runChild(`
-    const { Uri, QualifierUtils, ProjectDetector, Project } = tessaly;
-    const long = 'a'.repeat(16 << 20);
-    const path = '/' + 'dir/'.repeat(1 << 20) + 'x';
-    const odd = ['\\u0000', '/\\u0000/x', '\\ud800', '/\\udfff\\ud800', 'file:///\\u0000%00', '%'.repeat(1000)];
-    emit({
-      parseLong: Uri.parse('http://h/' + long).path.length,
-      fileLong: Uri.file(path).fsPath.length,
-      dirnameLong: Uri.dirname(Uri.file(path)).fsPath.length,
-      hostLong: Uri.parse('http://' + 'a.'.repeat(1 << 20) + 'b/').scheme,
-      odd: odd.map((text) => [Uri.file(text).toString(), Uri.file(text).fsPath, Uri.parse(text).toString()]),
-      qualifierLong: [QualifierUtils.analyzeQualifier(long).length, QualifierUtils.analyzeQualifier('zh_'.repeat(1 << 20)).length],
-      validators: [QualifierUtils.isMccCode('mcc' + '0'.repeat(1 << 20) + '460'), QualifierUtils.isLanguageCode('\\u0130'.repeat(1 << 20))],
-      detector: Project.findAll(ProjectDetector.create('file:///nowhere/' + long.slice(0, 1 << 16))).length,
-    });
-  `, { guardMs: 300_000 });
+  const { value: out } = runChild('content_odd_texts.cjs', { guardMs: 300_000 });
   assert.equal(out.parseLong, (16 << 20) + 1);
   assert.equal(out.fileLong, (4 << 20) + 2);
   assert.equal(out.dirnameLong, 4 << 20);
