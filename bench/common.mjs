@@ -21,6 +21,11 @@ export function loadModule() {
   return require('../lib/index.cjs');
 }
 
+/** The native module file that lib/index.cjs loads. */
+export function nativePath() {
+  return process.env.TESSALY_NATIVE_PATH || path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'build', 'Release', 'tessaly.node');
+}
+
 export function option(name, fallback) {
   const at = process.argv.indexOf(`--${name}`);
   return at >= 0 && at + 1 < process.argv.length ? process.argv[at + 1] : fallback;

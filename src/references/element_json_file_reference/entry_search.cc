@@ -11,6 +11,10 @@
 
 #include "utils/text/utf8.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 extern "C" const TSLanguage* tree_sitter_json(void);
 
 namespace tessaly::references::element_json_file_reference {
@@ -306,6 +310,54 @@ constexpr bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 // one starts a separate token. (The grammar would also take `0 1` written `01` at the top level.)
 constexpr bool ends_scalar(char c) noexcept { return is_space(c) || c == ',' || c == ']' || c == '}' || c == '/'; }
 
+// Runs of the bytes that the scanner passes over one by one, sixteen at a time where SSE2 is there (every
+// x86-64); both give the offset of the first byte at or after `i` that is not of the run (or the size),
+// leaving every decision about that byte to the scanner.
+#if defined(__SSE2__)
+// Bytes of a string token that are plain: not '"', '\\', a line feed, NUL or a byte of 0x80 and above.
+inline std::size_t skip_plain_string_bytes(std::string_view s, std::size_t i) noexcept {
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i line_feed = _mm_set1_epi8('\n');
+  const __m128i zero = _mm_setzero_si128();
+  while (i + 16 <= s.size()) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+    const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+                                      _mm_or_si128(_mm_cmpeq_epi8(bytes, line_feed), _mm_cmpeq_epi8(bytes, zero)));
+    // movemask also takes the top bit of every byte: the bytes of 0x80 and above.
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(stop, bytes)));
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    i += 16;
+  }
+  return i;
+}
+// White space between tokens: ' ' and U+0009 to U+000D.
+inline std::size_t skip_spaces(std::string_view s, std::size_t i) noexcept {
+  const __m128i space = _mm_set1_epi8(' ');
+  const __m128i below_tab = _mm_set1_epi8('\t' - 1);
+  const __m128i above_cr = _mm_set1_epi8('\r' + 1);
+  while (i + 16 <= s.size()) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+    // Signed compares: bytes of 0x80 and above are negative, so never between tab and carriage return.
+    const __m128i control = _mm_and_si128(_mm_cmpgt_epi8(bytes, below_tab), _mm_cmplt_epi8(bytes, above_cr));
+    const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(bytes, space), control);
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(blank)) ^ 0xFFFFu;
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    i += 16;
+  }
+  return i;
+}
+#else
+inline std::size_t skip_plain_string_bytes(std::string_view s, std::size_t i) noexcept {
+  while (i < s.size() && kStringBytes[static_cast<unsigned char>(s[i])] == StringByte::kPlain) ++i;
+  return i;
+}
+inline std::size_t skip_spaces(std::string_view s, std::size_t i) noexcept {
+  while (i < s.size() && is_space(s[i])) ++i;
+  return i;
+}
+#endif
+
 class FastScan {
  public:
   explicit FastScan(std::string_view text) : s_(text) {}
@@ -355,6 +407,7 @@ class FastScan {
       const char c = s_[i_];
       if (is_space(c)) {
         ++i_;
+        i_ = skip_spaces(s_, i_);
         continue;
       }
       if (c != '/' || i_ + 1 >= s_.size()) return true;
@@ -396,6 +449,7 @@ class FastScan {
     token.start = position(start);
     ++i_;
     for (;;) {
+      i_ = skip_plain_string_bytes(s_, i_);
       if (i_ >= s_.size()) return false;
       switch (kStringBytes[static_cast<unsigned char>(s_[i_])]) {
         case StringByte::kPlain: ++i_; break;

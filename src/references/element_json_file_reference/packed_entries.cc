@@ -4,6 +4,10 @@
 
 #include "utils/text/utf8.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tessaly::references::element_json_file_reference {
 namespace {
 
@@ -17,6 +21,21 @@ bool all_ascii(std::string_view text) noexcept {
 void append_utf16(std::u16string& out, std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
+#if defined(__SSE2__)
+    // Sixteen ASCII bytes at a time, widened to code units.
+    if (i + 16 <= text.size()) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+      if (_mm_movemask_epi8(bytes) == 0) {
+        const std::size_t at = out.size();
+        out.resize(at + 16);
+        const __m128i zero = _mm_setzero_si128();
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data() + at), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data() + at + 8), _mm_unpackhi_epi8(bytes, zero));
+        i += 16;
+        continue;
+      }
+    }
+#endif
     const auto lead = static_cast<unsigned char>(text[i]);
     if (lead < 0x80) {
       out.push_back(static_cast<char16_t>(lead));
