@@ -14,7 +14,7 @@ std::optional<Module> Module::create(std::string_view location) {
   auto profile = project::BuildProfileFile::read(folder, &project::passes_module_check);
   if (!profile) return std::nullopt;
   std::string name(project::string_member(*profile->value, "name"));
-  return Module{std::move(uri), *std::move(profile), std::move(name)};
+  return Module{std::move(uri), *std::move(profile), std::move(name), nullptr};
 }
 
 std::vector<Module> Module::find_all(const project::Project& project) {
