@@ -26,6 +26,23 @@ bool workspace_component_filter(std::string_view component) noexcept {
 
 Walker::Walker(std::string_view root, ComponentFilter accept) : accept_(accept), path_(root) {}
 
+Walker::Walker(int directory, std::string_view path, ComponentFilter accept)
+    : accept_(accept), path_(path), started_(true), follow_root_(false) {
+  if (directory < 0) return;
+  if (path_.empty() || path_.back() != '/') path_.push_back('/');
+  Frame frame;
+  frame.fd = directory;
+  try {
+    frame.slot = acquire_slot();
+  } catch (...) {
+    ::close(directory);  // the destructor does not run for a constructor that throws
+    throw;
+  }
+  frame.prefix = path_.size();
+  frames_.push_back(std::move(frame));
+  ++open_;
+}
+
 Walker::~Walker() {
   for (Frame& frame : frames_)
     if (frame.fd >= 0) ::close(frame.fd);
@@ -182,7 +199,7 @@ void Walker::reopen(std::size_t index) {
   if (fd < 0) {
     // By path: works while the path is shorter than PATH_MAX and nothing was moved.
     path_.resize(frame.prefix);
-    fd = ::open(path_.c_str(), index == 0 ? kDirectoryFlags : kDirectoryFlags | O_NOFOLLOW);
+    fd = ::open(path_.c_str(), index == 0 && follow_root_ ? kDirectoryFlags : kDirectoryFlags | O_NOFOLLOW);
     if (fd >= 0 && !same(fd)) {
       ::close(fd);
       fd = -1;

@@ -67,6 +67,11 @@ class Walker {
 
   /// `accept` may be null: every entry is accepted.
   explicit Walker(std::string_view root, ComponentFilter accept = nullptr);
+  /// Walks below the directory open as `directory`, whose path is `path`, taking ownership of the
+  /// handle (closed by the walker, also when it is -1 nothing is walked). The directory itself is not
+  /// yielded: its entries come first, at depth 1. Its components are not filtered, and should its handle
+  /// be closed and reopened by path, a link in its place is not followed.
+  Walker(int directory, std::string_view path, ComponentFilter accept = nullptr);
   Walker(const Walker&) = delete;
   Walker& operator=(const Walker&) = delete;
   ~Walker();
@@ -120,7 +125,8 @@ class Walker {
   std::size_t oldest_ = 0;                // no frame below this index holds a handle
   std::size_t spilled_pending_dirs_ = 0;  // directories still to come from frames without a handle
   bool started_ = false;
-  bool descend_ = false;  // the current entry is a directory to go into on the next call
+  bool descend_ = false;     // the current entry is a directory to go into on the next call
+  bool follow_root_ = true;  // the first frame may be reopened through a link (it is the root itself)
   WalkEntry entry_{};
 };
 

@@ -1,0 +1,247 @@
+#include "utils/fs/parallel_walk.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "utils/fs/dirents.h"
+
+namespace tessaly::utils::fs {
+
+namespace {
+
+constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY;
+
+struct Node;
+
+/// One accepted entry of a listed directory.
+struct Item {
+  std::size_t offset;  // of the name (or, in a subtree node, the path below the node) in Node::names
+  std::size_t size;
+  std::size_t depth;  // 0 for the node's own entries; deeper entries only in a subtree node
+  FileType type;
+  Node* child;  // the listing of this directory, when it was opened
+};
+
+/// A directory's listing. A subtree node holds its whole subtree instead, in walk order, with paths
+/// relative to the directory: it was walked by one thread because its paths are too long to be opened
+/// by path.
+struct Node {
+  std::string names;
+  std::vector<Item> items;
+  bool subtree = false;
+};
+
+struct Task {
+  Node* node;
+  std::string path;
+  bool root;
+};
+
+/// State shared by the threads of one walk.
+class Listing {
+ public:
+  explicit Listing(ComponentFilter accept) : accept_(accept) {}
+
+  Node* make_node() {
+    std::lock_guard lock(mutex_);
+    return &nodes_.emplace_back();
+  }
+
+  void push(Task task) {
+    {
+      std::lock_guard lock(mutex_);
+      tasks_.push_back(std::move(task));
+      ++pending_;
+    }
+    ready_.notify_one();
+  }
+
+  /// Runs tasks until none is left anywhere, or until a thread has failed.
+  void work() {
+    std::unique_ptr<char[]> batch;
+    try {
+      batch.reset(new char[detail::kBatchSize]);
+      for (;;) {
+        Task task;
+        {
+          std::unique_lock lock(mutex_);
+          ready_.wait(lock, [this] { return !tasks_.empty() || pending_ == 0 || failure_; });
+          if (failure_ || tasks_.empty()) return;
+          task = std::move(tasks_.back());
+          tasks_.pop_back();
+        }
+        list(task, batch.get());
+        bool done;
+        {
+          std::lock_guard lock(mutex_);
+          done = --pending_ == 0;
+        }
+        if (done) ready_.notify_all();
+      }
+    } catch (...) {
+      {
+        std::lock_guard lock(mutex_);
+        if (!failure_) failure_ = std::current_exception();
+      }
+      ready_.notify_all();
+    }
+  }
+
+  std::exception_ptr failure() const { return failure_; }
+
+ private:
+  void list(const Task& task, char* batch);
+  void walk_subtree(int parent, std::string path, Node* node);
+
+  ComponentFilter accept_;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<Node> nodes_;   // stable addresses; freed together, without recursion
+  std::vector<Task> tasks_;  // taken last in, first out: the walk stays near depth first
+  std::size_t pending_ = 0;  // tasks queued or being listed
+  std::exception_ptr failure_;
+};
+
+/// Lists one directory into its node and queues its subdirectories.
+void Listing::list(const Task& task, char* batch) {
+  // The root is entered through a link; below it, a directory replaced by a link since it was listed is
+  // not entered.
+  const int fd = ::open(task.path.c_str(), task.root ? kDirectoryFlags : kDirectoryFlags | O_NOFOLLOW);
+  if (fd < 0) return;  // unreadable or vanished: the directory was yielded, its contents are dropped
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+
+  Node& node = *task.node;
+  std::vector<std::size_t> long_dirs;  // items whose paths cannot be opened by path
+  for (;;) {
+    const ssize_t n = detail::read_batch(fd, batch, detail::kBatchSize);
+    if (n <= 0) break;  // the end, or a read error that drops the rest of this directory
+    std::size_t pos = 0;
+    detail::Record record;
+    while (detail::next_record(batch, &pos, static_cast<std::size_t>(n), &record)) {
+      if (accept_ != nullptr && !accept_(std::string_view(record.name, record.size))) continue;
+      FileType type;
+      if (!detail::resolve_type(fd, record, &type)) continue;
+      node.items.push_back({node.names.size(), record.size, 0, type, nullptr});
+      node.names.append(record.name, record.size);
+      if (type == FileType::Directory) long_dirs.push_back(node.items.size() - 1);
+    }
+  }
+
+  const std::size_t prefix = task.path.size() + (task.path.back() == '/' ? 0 : 1);
+  std::erase_if(long_dirs, [&](std::size_t index) {
+    Item& item = node.items[index];
+    if (prefix + item.size >= PATH_MAX) return false;
+    item.child = make_node();
+    std::string path = task.path;
+    if (path.back() != '/') path.push_back('/');
+    path.append(node.names, item.offset, item.size);
+    push(Task{item.child, std::move(path), false});
+    return true;
+  });
+  for (const std::size_t index : long_dirs) {
+    Item& item = node.items[index];
+    item.child = make_node();
+    std::string path = task.path;
+    if (path.back() != '/') path.push_back('/');
+    path.append(node.names, item.offset, item.size);
+    walk_subtree(fd, std::move(path), item.child);
+  }
+}
+
+/// Walks the directory `path`, an entry of the open directory `parent`, into the subtree node `node`.
+void Listing::walk_subtree(int parent, std::string path, Node* node) {
+  const std::size_t name_offset = path.rfind('/') + 1;
+  const int fd = ::openat(parent, path.c_str() + name_offset, kDirectoryFlags | O_NOFOLLOW);
+  if (fd < 0) return;
+  node->subtree = true;
+  Walker walker(fd, path, accept_);
+  const std::size_t prefix = path.size() + 1;
+  while (const WalkEntry* entry = walker.next()) {
+    const std::string_view below = entry->path.substr(prefix);
+    node->items.push_back({node->names.size(), below.size(), entry->depth - 1, entry->type, nullptr});
+    node->names.append(below);
+  }
+}
+
+/// Calls `visit` for the root's listing in walk order. `path` holds the root's path.
+void visit_tree(const Node* root, std::string path, const std::function<void(const WalkEntry&)>& visit) {
+  struct Frame {
+    const Node* node;
+    std::size_t next;
+    std::size_t prefix;
+  };
+  std::vector<Frame> frames;
+  if (path.back() != '/') path.push_back('/');
+  frames.push_back({root, 0, path.size()});
+  while (!frames.empty()) {
+    Frame& frame = frames.back();
+    if (frame.next == frame.node->items.size()) {
+      frames.pop_back();
+      continue;
+    }
+    const Item& item = frame.node->items[frame.next++];
+    path.resize(frame.prefix);
+    path.append(frame.node->names, item.offset, item.size);
+    const std::string_view whole(path);
+    std::string_view name = whole.substr(frame.prefix);
+    if (frame.node->subtree) name = name.substr(name.rfind('/') + 1);
+    const std::size_t depth = frames.size() + item.depth;
+    visit(WalkEntry{whole, name, item.type, depth});
+    if (item.child != nullptr && !item.child->items.empty()) {
+      path.push_back('/');
+      frames.push_back({item.child, 0, path.size()});
+    }
+  }
+}
+
+}  // namespace
+
+unsigned default_walk_threads() noexcept {
+  const unsigned hardware = std::thread::hardware_concurrency();
+  return std::clamp(hardware, 1u, kMaxWalkThreads);
+}
+
+void parallel_walk(std::string_view root, ComponentFilter accept, unsigned threads,
+                   const std::function<void(const WalkEntry&)>& visit) {
+  // The root entry, its filtering and its type come from the sequential walker itself.
+  Walker first(root, accept);
+  const WalkEntry* entry = first.next();
+  if (entry == nullptr) return;
+  const WalkEntry top = *entry;
+  visit(top);
+  if (top.type != FileType::Directory && top.type != FileType::Symlink) return;
+
+  Listing listing(accept);
+  Node* node = listing.make_node();
+  listing.push(Task{node, std::string(top.path), true});
+  std::vector<std::thread> helpers;
+  helpers.reserve(std::max(threads, 1u) - 1);
+  for (unsigned i = 1; i < std::max(threads, 1u); ++i) {
+    try {
+      helpers.emplace_back([&listing] { listing.work(); });
+    } catch (...) {
+      break;  // the threads started so far share the work
+    }
+  }
+  listing.work();
+  for (std::thread& helper : helpers) helper.join();
+  if (const std::exception_ptr failure = listing.failure()) std::rethrow_exception(failure);
+  visit_tree(node, std::string(top.path), visit);
+}
+
+}  // namespace tessaly::utils::fs

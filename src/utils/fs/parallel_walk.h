@@ -1,0 +1,34 @@
+// The walk of walker.h spread over several threads, with exactly the entries, order and error
+// handling of the sequential walk.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string_view>
+
+#include "utils/fs/walker.h"
+
+namespace tessaly::utils::fs {
+
+/// Walks `root` like `walk(root, accept, visit)` does: the same entries, in the same pre-order, with the
+/// same pruning and the same per-entry errors (see Walker). Directories are listed by `threads` threads
+/// (the calling one among them; 0 is taken as 1), each directory read whole into memory and closed
+/// before the next is opened; `visit` is called afterwards, on the calling thread, in walk order.
+///
+/// Handles: a thread holds one directory handle at a time, except below a directory whose path is too
+/// long to be opened by path (PATH_MAX): that thread walks such a subtree itself with a Walker, holding
+/// the parent's handle and up to Walker::kMaxOpenDirectories more. At most
+/// threads × (1 + Walker::kMaxOpenDirectories) handles are open at once, `threads` on ordinary trees.
+///
+/// Memory: every accepted entry's name is held until the listing ends, so the walk needs memory in
+/// proportion to the tree. A thread that cannot be started leaves its share to the others; an
+/// exception thrown while listing (std::bad_alloc) is rethrown on the calling thread after every
+/// helper thread has ended, and nothing is visited.
+void parallel_walk(std::string_view root, ComponentFilter accept, unsigned threads,
+                   const std::function<void(const WalkEntry&)>& visit);
+
+/// The number of threads the asynchronous walks use: the hardware's, at most kMaxWalkThreads.
+unsigned default_walk_threads() noexcept;
+inline constexpr unsigned kMaxWalkThreads = 8;
+
+}  // namespace tessaly::utils::fs
