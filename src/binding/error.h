@@ -34,6 +34,9 @@ struct Error {
 
 /// Throws `error` by the boundary rule: a pending JavaScript exception always wins.
 void throw_error(napi_env env, Error error);
+/// The value a rejected promise carries for `error`, by the same rule: a pending JavaScript exception
+/// (taken and cleared), else the error that was caught, else a new Error with `code` and message.
+napi_value error_value(napi_env env, const Error& error);
 
 /// Either a value of T or one Error.
 template <class T>

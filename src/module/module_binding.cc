@@ -1,4 +1,5 @@
 // The JavaScript class `Module`.
+#include "binding/async.h"
 #include "binding/callback.h"
 #include "module/module.h"
 
@@ -15,9 +16,30 @@ b::Result<std::vector<b::Node<Module>>> find_all(b::ParentRef<Project> project) 
   return b::attach(project, Module::find_all(project.value()));
 }
 
+std::optional<Module> create_at(const std::string& location) { return Module::create(location); }
+std::optional<project::BuildProfile> read_again(const project::BuildProfileFile& profile) {
+  return profile.read_again(&project::passes_module_check);
+}
+void replace(Module& module, std::optional<project::BuildProfile>&& fresh) {
+  module.build_profile.replace(std::move(fresh));
+}
+
+b::ChildJob<Module, Project, &Module::find_all> find_all_async(b::ParentRef<Project> project) {
+  return {project.value(), std::move(project)};
+}
+b::ChildJob<Module, std::string, &create_at> create_async(b::ParentRef<Project> project, std::string_view location) {
+  return {std::string(location), std::move(project)};
+}
+b::UpdateJob<Module, project::BuildProfileFile, &read_again, &replace> reload_async(b::Kept<Module> module) {
+  project::BuildProfileFile profile = module.value().build_profile;
+  return {std::move(module), std::move(profile)};
+}
+
 const b::ClassDefinition<Module> kDefinition{
     b::static_method<&create, 3>("create"),
+    b::async_static_method<&create_async, 3>("createAsync"),
     b::static_method<&find_all, 2>("findAll"),
+    b::async_static_method<&find_all_async, 2>("findAllAsync"),
     b::method<&Module::get_build_profile_content, 0>("getBuildProfileContent"),
     b::method<&Module::get_build_profile_uri, 0>("getBuildProfileUri"),
     b::method<&Module::get_module_name, 0>("getModuleName"),
@@ -25,6 +47,7 @@ const b::ClassDefinition<Module> kDefinition{
     b::method<&b::parent_of<Module>, 1>("getProject"),
     b::method<&Module::get_uri, 0>("getUri"),
     b::static_method<&Module::reload, 1>("reload"),
+    b::async_static_method<&reload_async, 1>("reloadAsync"),
 };
 
 }  // namespace

@@ -22,11 +22,16 @@ std::optional<BuildProfileFile> BuildProfileFile::read(const std::string& folder
   return BuildProfileFile{std::move(path), std::move(uri), std::move(profile->content), std::move(value)};
 }
 
-void BuildProfileFile::reload(BuildProfileCheck check) {
+std::optional<BuildProfile> BuildProfileFile::read_again(BuildProfileCheck check) const {
   auto profile = read_build_profile_file(path);
-  if (!profile || !check(profile->value)) return;
-  value = std::make_shared<const utils::json::JsonValue>(std::move(profile->value));
-  content = std::move(profile->content);
+  if (!profile || !check(profile->value)) return std::nullopt;
+  return profile;
+}
+
+void BuildProfileFile::replace(std::optional<BuildProfile>&& fresh) {
+  if (!fresh) return;
+  value = std::make_shared<const utils::json::JsonValue>(std::move(fresh->value));
+  content = std::move(fresh->content);
 }
 
 bool passes_project_check(const utils::json::JsonValue& value) {

@@ -45,7 +45,11 @@ struct BuildProfileFile {
   /// The build profile in `folder` (a local path, not empty) when it reads, parses and passes `check`.
   static std::optional<BuildProfileFile> read(const std::string& folder, BuildProfileCheck check);
   /// Reads the same file again; keeps the old content and value unless the new ones pass `check`.
-  void reload(BuildProfileCheck check);
+  void reload(BuildProfileCheck check) { replace(read_again(check)); }
+  /// The first half of reload(): the file read again, when it passes `check`. Touches nothing here.
+  std::optional<BuildProfile> read_again(BuildProfileCheck check) const;
+  /// The second half: takes `fresh` as the content and value; nothing when it is empty.
+  void replace(std::optional<BuildProfile>&& fresh);
 
   /// About how many bytes of native memory this holds: path, texts, the parsed value and the Uri.
   std::size_t held_bytes() const {

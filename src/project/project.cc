@@ -1,6 +1,7 @@
 #include "project/project.h"
 
 #include "utils/fs/fs.h"
+#include "utils/fs/parallel_walk.h"
 #include "utils/fs/walker.h"
 #include "utils/text/utf8.h"
 
@@ -28,7 +29,7 @@ std::string_view parent_folder(std::string_view path) {
 
 }  // namespace
 
-std::vector<Project> Project::find_all(const project_detector::ProjectDetector& detector) {
+std::vector<Project> Project::find_all(const project_detector::ProjectDetector& detector, unsigned walk_threads) {
   const std::string root = detector.workspace_folder.fs_path();
   std::vector<Project> projects;
   if (root.empty()) return projects;
@@ -36,11 +37,16 @@ std::vector<Project> Project::find_all(const project_detector::ProjectDetector& 
   // The whole filtered walk first; build profiles are read only afterwards, and only for regular files
   // with the exact name.
   std::vector<std::string> profile_paths;
-  utils::fs::walk(root, &utils::fs::workspace_component_filter, [&](const utils::fs::WalkEntry& entry) {
+  const auto collect = [&](const utils::fs::WalkEntry& entry) {
     if (entry.type == utils::fs::FileType::Regular && entry.name == kBuildProfileName) {
       profile_paths.emplace_back(entry.path);
     }
-  });
+  };
+  if (walk_threads > 1) {
+    utils::fs::parallel_walk(root, &utils::fs::workspace_component_filter, walk_threads, collect);
+  } else {
+    utils::fs::walk(root, &utils::fs::workspace_component_filter, collect);
+  }
 
   for (const auto& path : profile_paths) {
     // A folder path that is not valid UTF-8 is taken as text, with the invalid bytes replaced.

@@ -28,8 +28,10 @@ struct Project {
   /// The project in the folder `location` (a path or URI text): nothing when it is not a directory or its
   /// build profile is missing, unreadable, not JSON5 or fails the project check.
   static std::optional<Project> create(std::string_view location);
-  /// Every project folder under the detector's workspace folder, in walk order.
-  static std::vector<Project> find_all(const project_detector::ProjectDetector& detector);
+  /// Every project folder under the detector's workspace folder, in walk order. With more than one
+  /// `walk_threads` the folders are listed by that many threads (utils::fs::parallel_walk): the same
+  /// projects in the same order.
+  static std::vector<Project> find_all(const project_detector::ProjectDetector& detector, unsigned walk_threads = 1);
   /// Reads the build profile again; keeps the old content unless the new one passes the project check.
   static void reload(Project& project);
 

@@ -1,12 +1,15 @@
 // The JavaScript class `Project`.
+#include "binding/async.h"
 #include "binding/callback.h"
 #include "project/project.h"
+#include "utils/fs/parallel_walk.h"
 
 namespace tessaly::project {
 namespace {
 
 namespace b = tessaly::binding;
 using Detector = project_detector::ProjectDetector;
+using project::BuildProfile;
 
 std::optional<b::Node<Project>> create(b::ParentRef<Detector> detector, std::string_view location) {
   return b::attach(std::move(detector), Project::create(location));
@@ -15,15 +18,38 @@ b::Result<std::vector<b::Node<Project>>> find_all(b::ParentRef<Detector> detecto
   return b::attach(detector, Project::find_all(detector.value()));
 }
 
+std::vector<Project> find_all_walking_in_parallel(const Detector& detector) {
+  return Project::find_all(detector, utils::fs::default_walk_threads());
+}
+std::optional<Project> create_at(const std::string& location) { return Project::create(location); }
+std::optional<BuildProfile> read_again(const BuildProfileFile& profile) {
+  return profile.read_again(&passes_project_check);
+}
+void replace(Project& project, std::optional<BuildProfile>&& fresh) { project.build_profile.replace(std::move(fresh)); }
+
+b::ChildJob<Project, Detector, &find_all_walking_in_parallel> find_all_async(b::ParentRef<Detector> detector) {
+  return {detector.value(), std::move(detector)};
+}
+b::ChildJob<Project, std::string, &create_at> create_async(b::ParentRef<Detector> detector, std::string_view location) {
+  return {std::string(location), std::move(detector)};
+}
+b::UpdateJob<Project, BuildProfileFile, &read_again, &replace> reload_async(b::Kept<Project> project) {
+  BuildProfileFile profile = project.value().build_profile;
+  return {std::move(project), std::move(profile)};
+}
+
 const b::ClassDefinition<Project> kDefinition{
     b::static_method<&create, 2>("create"),
+    b::async_static_method<&create_async, 2>("createAsync"),
     b::static_method<&find_all, 1>("findAll"),
+    b::async_static_method<&find_all_async, 1>("findAllAsync"),
     b::method<&Project::get_build_profile_content, 0>("getBuildProfileContent"),
     b::method<&Project::get_build_profile_uri, 0>("getBuildProfileUri"),
     b::method<&Project::get_parsed_build_profile, 0>("getParsedBuildProfile"),
     b::method<&b::parent_of<Project>, 0>("getProjectDetector"),
     b::method<&Project::get_uri, 0>("getUri"),
     b::static_method<&Project::reload, 1>("reload"),
+    b::async_static_method<&reload_async, 1>("reloadAsync"),
 };
 
 }  // namespace

@@ -1,4 +1,5 @@
 // The JavaScript class `Resource`.
+#include "binding/async.h"
 #include "binding/callback.h"
 #include "resource/resource.h"
 
@@ -15,9 +16,23 @@ b::Result<std::vector<b::Node<Resource>>> find_all(b::ParentRef<Product> product
   return b::attach(product, Resource::find_all(product.value(), product->parent.value()));
 }
 
+/// What the resource folders of a product are read from: the product and its module.
+struct ProductInModule {
+  Product product;
+  module::Module module;
+};
+std::vector<Resource> find_all_of(const ProductInModule& input) {
+  return Resource::find_all(input.product, input.module);
+}
+
+b::ChildJob<Resource, ProductInModule, &find_all_of> find_all_async(b::ParentRef<Product> product) {
+  return {ProductInModule{product.value(), product->parent.value()}, std::move(product)};
+}
+
 const b::ClassDefinition<Resource> kDefinition{
     b::static_method<&create, 3>("create"),
     b::static_method<&find_all, 2>("findAll"),
+    b::async_static_method<&find_all_async, 2>("findAllAsync"),
     b::method<&b::parent_of<Resource>, 1>("getProduct"),
     b::method<&Resource::get_uri, 0>("getUri"),
 };

@@ -1,4 +1,5 @@
 // The JavaScript class `ResourceDirectory`.
+#include "binding/async.h"
 #include "binding/callback.h"
 #include "resource_directory/resource_directory.h"
 
@@ -15,9 +16,14 @@ b::Result<std::vector<b::Node<ResourceDirectory>>> find_all(b::ParentRef<Resourc
   return b::attach(resource, ResourceDirectory::find_all(resource.value()));
 }
 
+b::ChildJob<ResourceDirectory, Resource, &ResourceDirectory::find_all> find_all_async(b::ParentRef<Resource> resource) {
+  return {resource.value(), std::move(resource)};
+}
+
 const b::ClassDefinition<ResourceDirectory> kDefinition{
     b::static_method<&create, 2>("create"),
     b::static_method<&find_all, 2>("findAll"),
+    b::async_static_method<&find_all_async, 2>("findAllAsync"),
     b::method<&ResourceDirectory::get_qualifiers, 0>("getQualifiers"),
     b::method<&b::parent_of<ResourceDirectory>, 1>("getResource"),
     b::method<&ResourceDirectory::get_uri, 0>("getUri"),

@@ -27,8 +27,6 @@ bool has_json_extension(std::string_view name) {
   return dot != std::string_view::npos && dot > 0 && name.substr(dot + 1) == "json";
 }
 
-std::string read_content(const std::string& path) { return utils::fs::read_regular_file(path).value_or(std::string()); }
-
 }  // namespace
 
 std::optional<ElementJsonFile> ElementJsonFile::create(std::string_view path) {
@@ -55,6 +53,10 @@ std::vector<ElementJsonFile> ElementJsonFile::find_all(const element_directory::
     if (file) files.push_back(std::move(*file));
   }
   return files;
+}
+
+std::string ElementJsonFile::read_content(const std::string& path) {
+  return utils::fs::read_regular_file(path).value_or(std::string());
 }
 
 void ElementJsonFile::reload(ElementJsonFile& file) { file.content = read_content(file.uri.fs_path_text()); }

@@ -50,6 +50,8 @@ struct ElementJsonFile {
   static std::vector<ElementJsonFile> find_all(const element_directory::ElementDirectory& directory);
   /// Reads the file again; the content becomes empty when it cannot be read as a regular UTF-8 file.
   static void reload(ElementJsonFile& file);
+  /// What reload() would set the content to, read from the file at `path` (the uri's fsPath as text).
+  static std::string read_content(const std::string& path);
 
   const std::string& get_content() const { return content; }
   utils::uri::Uri get_uri() const { return uri; }

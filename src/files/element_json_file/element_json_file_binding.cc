@@ -1,4 +1,5 @@
 // The JavaScript class `ElementJsonFile`.
+#include "binding/async.h"
 #include "binding/callback.h"
 #include "files/element_json_file/element_json_file.h"
 
@@ -15,14 +16,34 @@ b::Result<std::vector<b::Node<ElementJsonFile>>> find_all(b::ParentRef<ElementDi
   return b::attach(directory, ElementJsonFile::find_all(directory.value()));
 }
 
+std::optional<ElementJsonFile> create_at(const std::string& path) { return ElementJsonFile::create(path); }
+void replace(ElementJsonFile& file, std::string&& content) { file.content = std::move(content); }
+
+b::ChildJob<ElementJsonFile, ElementDirectory, &ElementJsonFile::find_all> find_all_async(
+    b::ParentRef<ElementDirectory> directory) {
+  return {directory.value(), std::move(directory)};
+}
+b::ChildJob<ElementJsonFile, std::string, &create_at> create_async(b::ParentRef<ElementDirectory> directory,
+                                                                   std::string_view path) {
+  return {std::string(path), std::move(directory)};
+}
+b::UpdateJob<ElementJsonFile, std::string, &ElementJsonFile::read_content, &replace> reload_async(
+    b::Kept<ElementJsonFile> file) {
+  std::string path = file.value().uri.fs_path_text();
+  return {std::move(file), std::move(path)};
+}
+
 const b::ClassDefinition<ElementJsonFile> kDefinition{
     b::static_method<&create, 2>("create"),
+    b::async_static_method<&create_async, 2>("createAsync"),
     b::static_method<&find_all, 2>("findAll"),
+    b::async_static_method<&find_all_async, 2>("findAllAsync"),
     b::method<&ElementJsonFile::get_content, 0>("getContent"),
     b::method<&b::parent_of<ElementJsonFile>, 1>("getElementDirectory"),
     b::method<&ElementJsonFile::get_uri, 0>("getUri"),
     b::method<&ElementJsonFile::parse, 0>("parse"),
     b::static_method<&ElementJsonFile::reload, 1>("reload"),
+    b::async_static_method<&reload_async, 1>("reloadAsync"),
 };
 
 }  // namespace
