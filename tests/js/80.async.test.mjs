@@ -1,0 +1,274 @@
+// The asynchronous twins: the same results as the synchronous calls, the same argument errors as
+// rejections, the parent's state as it was when the call was made, and calls that outlive their host
+// (terminated workers, an exiting process, many calls at once).
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import tessaly from './support/load.mjs';
+import { makeTree } from './support/workspace.mjs';
+import { runChild } from './support/child.mjs';
+
+const { ProjectDetector, Project, Module, Product, Resource, ResourceDirectory, ElementDirectory, ElementJsonFile, Uri } =
+  tessaly;
+
+const example = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../examples/workspace');
+const detectorFor = (folder) => ProjectDetector.create(Uri.file(folder).toString());
+
+// The whole model below a detector, read by `calls` (the synchronous or the asynchronous ones), as plain
+// data, with the check that every child's parent getter gives the very object it was made from.
+async function describe(detector, calls) {
+  const out = [];
+  for (const project of await calls.projects(detector)) {
+    assert.equal(project.getProjectDetector(), detector);
+    out.push(['project', project.getUri().fsPath, project.getBuildProfileContent()]);
+    for (const module of await calls.modules(project)) {
+      assert.equal(module.getProject(), project);
+      out.push(['module', module.getModuleName(), module.getUri().fsPath]);
+      for (const product of Product.findAll(module)) {
+        for (const resource of await calls.resources(product)) {
+          assert.equal(resource.getProduct(), product);
+          out.push(['resource', resource.getUri().fsPath]);
+          for (const directory of await calls.directories(resource)) {
+            assert.equal(directory.getResource(), resource);
+            out.push(['directory', directory.getUri().fsPath, directory.getQualifiers()]);
+            const elements = await calls.elements(directory);
+            if (elements === null) continue;
+            assert.equal(elements.getResourceDirectory(), directory);
+            for (const file of await calls.files(elements)) {
+              assert.equal(file.getElementDirectory(), elements);
+              out.push(['file', file.getUri().fsPath, file.getContent()]);
+            }
+          }
+        }
+      }
+    }
+  }
+  return out;
+}
+
+const sync = {
+  projects: (d) => Project.findAll(d),
+  modules: (p) => Module.findAll(p),
+  resources: (p) => Resource.findAll(p),
+  directories: (r) => ResourceDirectory.findAll(r),
+  elements: (d) => ElementDirectory.from(d),
+  files: (e) => ElementJsonFile.findAll(e),
+};
+const async = {
+  projects: (d) => Project.findAllAsync(d),
+  modules: (p) => Module.findAllAsync(p),
+  resources: (p) => Resource.findAllAsync(p),
+  directories: (r) => ResourceDirectory.findAllAsync(r),
+  elements: (d) => ElementDirectory.fromAsync(d),
+  files: (e) => ElementJsonFile.findAllAsync(e),
+};
+
+test('every twin gives what its synchronous call gives, as instances of the same classes', async () => {
+  const detector = detectorFor(example);
+  const expected = await describe(detector, sync);
+  assert.ok(expected.filter(([kind]) => kind === 'file').length >= 10);
+  assert.deepEqual(await describe(detector, async), expected);
+
+  const [project] = await Project.findAllAsync(detector);
+  assert.ok(project instanceof Project);
+  const created = await Project.createAsync(detector, project.getUri().fsPath);
+  assert.ok(created instanceof Project && created !== project);
+  assert.equal(created.getProjectDetector(), detector);
+  assert.equal(created.getBuildProfileContent(), project.getBuildProfileContent());
+  const [module] = Module.findAll(project);
+  const again = await Module.createAsync(project, module.getUri().toString());
+  assert.equal(again.getProject(), project);
+  assert.equal(again.getModuleName(), module.getModuleName());
+  const [file] = ElementJsonFile.findAll(ElementDirectory.from(ResourceDirectory.findAll(Resource.findAll(Product.findAll(module)[0])[0])[0]));
+  const fileAgain = await ElementJsonFile.createAsync(file.getElementDirectory(), file.getUri().fsPath);
+  assert.equal(fileAgain.getContent(), file.getContent());
+  assert.equal(fileAgain.getElementDirectory(), file.getElementDirectory());
+  for (const none of [
+    Project.createAsync(detector, '/nonexistent/folder'),
+    Module.createAsync(project, 'relative/text'),
+    ElementJsonFile.createAsync(file.getElementDirectory(), '/nonexistent/a.json'),
+  ]) {
+    assert.equal(await none, null);
+  }
+  assert.deepEqual(await Project.findAllAsync(detectorFor('/nonexistent/folder')), []);
+});
+
+test('argument errors reject with the Error the synchronous call throws; the call itself never throws', async () => {
+  const detector = detectorFor(example);
+  const [project] = Project.findAll(detector);
+  const [module] = Module.findAll(project);
+  const [product] = Product.findAll(module);
+  const [resource] = Resource.findAll(product);
+  const [directory] = ResourceDirectory.findAll(resource);
+  const elements = ElementDirectory.from(directory);
+  const [file] = ElementJsonFile.findAll(elements);
+  const others = [undefined, 5, 'text', {}, Object.create(Project.prototype), Uri.file('/x'), detector, project, file];
+  const cases = [
+    [Project, 'findAll', (x) => [x]],
+    [Project, 'create', (x) => [x, '/x']],
+    [Project, 'create', (x) => [detector, x]],
+    [Project, 'reload', (x) => [x]],
+    [Module, 'findAll', (x) => [x]],
+    [Module, 'create', (x) => [x, '/x']],
+    [Module, 'create', (x) => [project, x]],
+    [Module, 'reload', (x) => [x]],
+    [Resource, 'findAll', (x) => [x]],
+    [ResourceDirectory, 'findAll', (x) => [x]],
+    [ElementDirectory, 'from', (x) => [x]],
+    [ElementJsonFile, 'findAll', (x) => [x]],
+    [ElementJsonFile, 'create', (x) => [x, '/x.json']],
+    [ElementJsonFile, 'create', (x) => [elements, x]],
+    [ElementJsonFile, 'reload', (x) => [x]],
+  ];
+  let rejected = 0;
+  for (const [Class, name, args] of cases) {
+    for (const other of others) {
+      let thrown = null;
+      try {
+        Class[name](...args(other));
+      } catch (error) {
+        thrown = error;
+      }
+      const promise = Class[`${name}Async`](...args(other));
+      assert.ok(promise instanceof Promise, `${Class.name}.${name}Async returns a promise`);
+      const outcome = await promise.then(
+        () => null,
+        (error) => error,
+      );
+      if (thrown === null) {
+        assert.equal(outcome, null, `${Class.name}.${name}Async(${String(other)}) resolves as ${name} returns`);
+        continue;
+      }
+      ++rejected;
+      assert.ok(outcome instanceof Error, `${Class.name}.${name}Async rejects`);
+      assert.equal(outcome.code, thrown.code, `${Class.name}.${name}Async code`);
+      assert.equal(outcome.message, thrown.message, `${Class.name}.${name}Async message`);
+    }
+  }
+  assert.ok(rejected > 80);
+  // Arguments beyond the declared ones are ignored, as they are by the synchronous calls.
+  assert.equal((await Project.findAllAsync(detector, 5, {})).length, Project.findAll(detector).length);
+});
+
+test('a call reads its parent as it was when the call was made; reloadAsync updates the instance', async () => {
+  const profile = (modules) => `{ app: {}, modules: ${JSON.stringify(modules)} }`;
+  const tree = await makeTree({
+    'app/build-profile.json5': profile([{ name: 'entry', srcPath: './entry' }]),
+    'app/entry/build-profile.json5': '{ name: "entry", targets: [{ name: "default" }] }',
+    'app/entry/src/main/resources/base/element/string.json': '{ "string": [{ "name": "a", "value": "1" }] }',
+  });
+  try {
+    const detector = detectorFor(tree.root);
+    const [project] = Project.findAll(detector);
+    const pending = Module.findAllAsync(project);
+    // Changed and reloaded before the work has had a chance to run.
+    await tree.add({ 'app/build-profile.json5': profile([]) });
+    Project.reload(project);
+    assert.deepEqual(Module.findAll(project), []);
+    assert.deepEqual((await pending).map((m) => m.getModuleName()), ['entry']);
+
+    // reloadAsync: resolves with undefined once the instance shows the new content; invalid content is
+    // not taken, as with reload.
+    await tree.add({ 'app/build-profile.json5': profile([{ srcPath: './entry' }]) });
+    assert.equal(await Project.reloadAsync(project), undefined);
+    assert.equal(Module.findAll(project).length, 1);
+    const before = project.getBuildProfileContent();
+    await tree.add({ 'app/build-profile.json5': '{ app: [] }' });
+    assert.equal(await Project.reloadAsync(project), undefined);
+    assert.equal(project.getBuildProfileContent(), before);
+
+    const [module] = Module.findAll(project);
+    await tree.add({ 'app/entry/build-profile.json5': '{ name: "entry", targets: [{ name: "default" }, { name: "lite" }] }' });
+    await Module.reloadAsync(module);
+    assert.deepEqual(Product.findAll(module).map((p) => p.getName()), ['default', 'lite']);
+
+    const [file] = ElementJsonFile.findAll(ElementDirectory.from(ResourceDirectory.findAll(Resource.findAll(Product.findAll(module)[0])[0])[0]));
+    await tree.add({ 'app/entry/src/main/resources/base/element/string.json': '{ "string": [] }' });
+    const reloading = ElementJsonFile.reloadAsync(file);
+    assert.match(file.getContent(), /"a"/); // not before the promise settles
+    await reloading;
+    assert.equal(file.getContent(), '{ "string": [] }');
+  } finally {
+    await tree.cleanup();
+  }
+});
+
+test('findAllAsync walks with several threads and keeps the order of findAll', async () => {
+  const entries = {};
+  const profile = '{ app: {}, modules: [] }';
+  for (let i = 0; i < 60; ++i) {
+    const depth = i % 5;
+    const folder = [...Array(depth).keys()].map((k) => `d${k}_${i % 7}`).join('/');
+    entries[`${folder ? `${folder}/` : ''}p${i}/build-profile.json5`] = profile;
+    entries[`${folder ? `${folder}/` : ''}p${i}/src/main/x.ets`] = '';
+    entries[`${folder ? `${folder}/` : ''}p${i}/node_modules/q/build-profile.json5`] = profile;
+    entries[`${folder ? `${folder}/` : ''}p${i}/.hidden/build-profile.json5`] = profile;
+  }
+  entries['links/to-project'] = { symlink: '../p1' };
+  entries['links/build-profile.json5'] = { symlink: '../p1/build-profile.json5' };
+  const tree = await makeTree(entries);
+  try {
+    const detector = detectorFor(tree.root);
+    const expected = Project.findAll(detector).map((p) => p.getUri().fsPath);
+    assert.equal(expected.length, 60);
+    for (let run = 0; run < 5; ++run) {
+      assert.deepEqual((await Project.findAllAsync(detector)).map((p) => p.getUri().fsPath), expected);
+    }
+  } finally {
+    await tree.cleanup();
+  }
+});
+
+test('workers terminated while their calls run: no crash, no leak', () => {
+  const out = runChild(
+    `
+    const { Worker } = require('node:worker_threads');
+    const source = \`
+      const { parentPort, workerData } = require('node:worker_threads');
+      const t = require(workerData.entry);
+      const d = t.ProjectDetector.create(t.Uri.file(workerData.folder).toString());
+      for (let i = 0; i < 50; ++i) {
+        t.Project.findAllAsync(d).then((projects) => {
+          for (const p of projects) t.Module.findAllAsync(p).then(() => {});
+        });
+      }
+      parentPort.postMessage('started');
+    \`;
+    const before = process.memoryUsage().rss;
+    let terminated = 0;
+    for (let round = 0; round < 4; ++round) {
+      const workers = [];
+      for (let i = 0; i < 25; ++i) {
+        const worker = new Worker(source, { eval: true, workerData: { entry: ${JSON.stringify(path.resolve('lib/index.cjs'))}, folder: ${JSON.stringify(example)} } });
+        workers.push(new Promise((resolve, reject) => {
+          worker.once('error', reject);
+          worker.once('message', () => worker.terminate().then(() => { ++terminated; resolve(); }));
+        }));
+      }
+      await Promise.all(workers);
+    }
+    // The main thread's own calls still work afterwards.
+    const d = tessaly.ProjectDetector.create(tessaly.Uri.file(${JSON.stringify(example)}).toString());
+    const projects = await tessaly.Project.findAllAsync(d);
+    emit({ terminated, projects: projects.length, grownMb: (process.memoryUsage().rss - before) / 1048576 });
+  `,
+    { guardMs: 120_000 },
+  );
+  assert.equal(out.value.terminated, 100);
+  assert.ok(out.value.projects >= 1);
+  // A leak of the calls' results (every worker queued 50 walks) would show as hundreds of megabytes.
+  assert.ok(out.value.grownMb < 300, `resident memory grew by ${out.value.grownMb} MB`);
+});
+
+test('the process can exit while calls are pending', () => {
+  const out = runChild(
+    `
+    const d = tessaly.ProjectDetector.create(tessaly.Uri.file(${JSON.stringify(example)}).toString());
+    for (let i = 0; i < 200; ++i) tessaly.Project.findAllAsync(d);
+    emit('queued');
+    process.exit(0);
+  `,
+  );
+  assert.equal(out.value, 'queued');
+});
