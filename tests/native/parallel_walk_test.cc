@@ -78,7 +78,7 @@ void make_random_tree(const TempTree& tree, const std::string& rel, std::size_t 
     if (std::find(folders.begin(), folders.end(), folder) != folders.end()) continue;
     tree.mkdirs(folder);
     folders.push_back(folder);
-    for (unsigned f = random() % 6; f > 0; --f) tree.write(folder + "/f" + std::to_string(f) + ".json5", "{}");
+    for (auto f = random() % 6; f > 0; --f) tree.write(folder + "/f" + std::to_string(f) + ".json5", "{}");
     switch (random() % 12) {
       case 0: tree.symlink("..", folder + "/up"); break;
       case 1: tree.symlink("f1.json5", folder + "/file-link"); break;
