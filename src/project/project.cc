@@ -4,6 +4,7 @@
 #include "utils/fs/parallel_walk.h"
 #include "utils/fs/walker.h"
 #include "utils/text/utf8.h"
+#include "utils/threads/parallel_for.h"
 
 namespace tessaly::project {
 
@@ -48,10 +49,19 @@ std::vector<Project> Project::find_all(const project_detector::ProjectDetector& 
     utils::fs::walk(root, &utils::fs::workspace_component_filter, collect);
   }
 
-  for (const auto& path : profile_paths) {
-    // A folder path that is not valid UTF-8 is taken as text, with the invalid bytes replaced.
-    auto project = create(utils::text::to_valid_utf8(parent_folder(path)));
-    if (project) projects.push_back(std::move(*project));
+  // A folder path that is not valid UTF-8 is taken as text, with the invalid bytes replaced.
+  const auto make = [&](std::size_t i) { return create(utils::text::to_valid_utf8(parent_folder(profile_paths[i]))); };
+  if (walk_threads > 1) {
+    // The build profiles are read and parsed on the walk's threads too; the order stays the walk's.
+    std::vector<std::optional<Project>> made(profile_paths.size());
+    utils::threads::parallel_for(made.size(), walk_threads, [&](std::size_t i) { made[i] = make(i); });
+    for (auto& project : made)
+      if (project) projects.push_back(std::move(*project));
+  } else {
+    for (std::size_t i = 0; i < profile_paths.size(); ++i) {
+      auto project = make(i);
+      if (project) projects.push_back(std::move(*project));
+    }
   }
   return projects;
 }

@@ -54,35 +54,41 @@ class Listing {
  public:
   explicit Listing(ComponentFilter accept) : accept_(accept) {}
 
-  Node* make_node() {
-    std::lock_guard lock(mutex_);
-    return &nodes_.emplace_back();
-  }
-
-  void push(Task task) {
+  /// Queues the tasks at once, waking as many idle threads as there are tasks.
+  void push(std::vector<Task>& tasks) {
+    if (tasks.empty()) return;
+    std::size_t wake;
     {
       std::lock_guard lock(mutex_);
-      tasks_.push_back(std::move(task));
-      ++pending_;
+      for (Task& task : tasks) tasks_.push_back(std::move(task));
+      pending_ += tasks.size();
+      wake = std::min(idle_, tasks.size());
     }
-    ready_.notify_one();
+    tasks.clear();
+    for (std::size_t i = 0; i < wake; ++i) ready_.notify_one();
   }
 
-  /// Runs tasks until none is left anywhere, or until a thread has failed.
-  void work() {
+  /// Runs tasks until none is left anywhere, or until a thread has failed. Nodes are made in `arena`.
+  void work(std::deque<Node>& arena) {
     std::unique_ptr<char[]> batch;
+    std::vector<Task> children;
     try {
       batch.reset(new char[detail::kBatchSize]);
       for (;;) {
         Task task;
         {
           std::unique_lock lock(mutex_);
-          ready_.wait(lock, [this] { return !tasks_.empty() || pending_ == 0 || failure_; });
+          if (tasks_.empty() && pending_ > 0 && !failure_) {
+            ++idle_;
+            ready_.wait(lock, [this] { return !tasks_.empty() || pending_ == 0 || failure_; });
+            --idle_;
+          }
           if (failure_ || tasks_.empty()) return;
           task = std::move(tasks_.back());
           tasks_.pop_back();
         }
-        list(task, batch.get());
+        list(task, batch.get(), arena, children);
+        push(children);
         bool done;
         {
           std::lock_guard lock(mutex_);
@@ -102,20 +108,20 @@ class Listing {
   std::exception_ptr failure() const { return failure_; }
 
  private:
-  void list(const Task& task, char* batch);
+  void list(const Task& task, char* batch, std::deque<Node>& arena, std::vector<Task>& children);
   void walk_subtree(int parent, std::string path, Node* node);
 
   ComponentFilter accept_;
   std::mutex mutex_;
   std::condition_variable ready_;
-  std::deque<Node> nodes_;   // stable addresses; freed together, without recursion
   std::vector<Task> tasks_;  // taken last in, first out: the walk stays near depth first
   std::size_t pending_ = 0;  // tasks queued or being listed
+  std::size_t idle_ = 0;     // threads waiting for a task
   std::exception_ptr failure_;
 };
 
 /// Lists one directory into its node and queues its subdirectories.
-void Listing::list(const Task& task, char* batch) {
+void Listing::list(const Task& task, char* batch, std::deque<Node>& arena, std::vector<Task>& children) {
   // The root is entered through a link; below it, a directory replaced by a link since it was listed is
   // not entered.
   const int fd = ::open(task.path.c_str(), task.root ? kDirectoryFlags : kDirectoryFlags | O_NOFOLLOW);
@@ -146,16 +152,16 @@ void Listing::list(const Task& task, char* batch) {
   std::erase_if(long_dirs, [&](std::size_t index) {
     Item& item = node.items[index];
     if (prefix + item.size >= PATH_MAX) return false;
-    item.child = make_node();
+    item.child = &arena.emplace_back();
     std::string path = task.path;
     if (path.back() != '/') path.push_back('/');
     path.append(node.names, item.offset, item.size);
-    push(Task{item.child, std::move(path), false});
+    children.push_back(Task{item.child, std::move(path), false});
     return true;
   });
   for (const std::size_t index : long_dirs) {
     Item& item = node.items[index];
-    item.child = make_node();
+    item.child = &arena.emplace_back();
     std::string path = task.path;
     if (path.back() != '/') path.push_back('/');
     path.append(node.names, item.offset, item.size);
@@ -226,19 +232,25 @@ void parallel_walk(std::string_view root, ComponentFilter accept, unsigned threa
   visit(top);
   if (top.type != FileType::Directory && top.type != FileType::Symlink) return;
 
+  // Every thread makes the nodes of the directories it lists in an arena of its own; all are freed
+  // together at the end, without recursion.
+  const unsigned count = std::max(threads, 1u);
+  std::vector<std::deque<Node>> arenas(count);
   Listing listing(accept);
-  Node* node = listing.make_node();
-  listing.push(Task{node, std::string(top.path), true});
+  Node* node = &arenas[0].emplace_back();
+  std::vector<Task> start;
+  start.push_back(Task{node, std::string(top.path), true});
+  listing.push(start);
   std::vector<std::thread> helpers;
-  helpers.reserve(std::max(threads, 1u) - 1);
-  for (unsigned i = 1; i < std::max(threads, 1u); ++i) {
+  helpers.reserve(count - 1);
+  for (unsigned i = 1; i < count; ++i) {
     try {
-      helpers.emplace_back([&listing] { listing.work(); });
+      helpers.emplace_back([&listing, &arena = arenas[i]] { listing.work(arena); });
     } catch (...) {
       break;  // the threads started so far share the work
     }
   }
-  listing.work();
+  listing.work(arenas[0]);
   for (std::thread& helper : helpers) helper.join();
   if (const std::exception_ptr failure = listing.failure()) std::rethrow_exception(failure);
   visit_tree(node, std::string(top.path), visit);

@@ -1,0 +1,130 @@
+// The asynchronous twins with UV_THREADPOOL_SIZE=8: Project.findAllAsync (a walk with several threads)
+// against Project.findAll on the large and huge workspaces; ElementJsonFileReference.findAllAsync over
+// every element file of the large workspace at once (Promise.all) against the synchronous loop; and the
+// longest stretch the JavaScript thread is busy (the maximum of perf_hooks.monitorEventLoopDelay) while
+// the typical request runs through the twins. Medians of rounds in which every side runs once in turn.
+//
+//   node bench/async.mjs [--runs N] [--presets large,huge]
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { monitorEventLoopDelay } from 'node:perf_hooks';
+import { pathToFileURL } from 'node:url';
+import { fmt, loadModule, machine, option, table, timeRounds, workspace } from './common.mjs';
+
+// The pool's size is read when it is first used; the stage starts itself again with it set.
+if (process.env.UV_THREADPOOL_SIZE !== '8') {
+  const again = spawnSync(process.execPath, process.argv.slice(1), {
+    stdio: 'inherit',
+    env: { ...process.env, UV_THREADPOOL_SIZE: '8' },
+  });
+  process.exit(again.status ?? 1);
+}
+
+const tessaly = loadModule();
+const { ProjectDetector, Project, Module, Product, Resource, ResourceDirectory, ElementDirectory, ElementJsonFile,
+  ElementJsonFileReference } = tessaly;
+const runs = Math.max(3, Number(option('runs', 7)));
+const presets = option('presets', 'large,huge').split(',');
+const WALK_TARGET = 3;
+const REFERENCE_TARGET = 2.5;
+const DELAY_TARGET_MS = 50;
+
+const detectorAt = (root) => ProjectDetector.create(pathToFileURL(root).href);
+const paths = (projects) => projects.map((p) => p.getUri().fsPath);
+
+/** Every element file of the workspace, through the synchronous calls. */
+function elementFiles(root) {
+  const files = [];
+  for (const project of Project.findAll(detectorAt(root)))
+    for (const module of Module.findAll(project))
+      for (const product of Product.findAll(module))
+        for (const resource of Resource.findAll(product))
+          for (const directory of ResourceDirectory.findAll(resource)) {
+            const element = ElementDirectory.from(directory);
+            if (element !== null) files.push(...ElementJsonFile.findAll(element));
+          }
+  return files;
+}
+
+/** The typical request (every "string" entry with both reference forms) through the twins. */
+async function typicalRequestAsync(root) {
+  const out = [];
+  const eachFile = async (file) => {
+    const path = file.getUri().fsPath;
+    for (const ref of await ElementJsonFileReference.findAllAsync(file)) {
+      if (ref.getElementType() !== 'string') continue;
+      out.push([path, ref.getNameText(), ref.getNameStart(), ref.toEtsFormat(), ref.toJsonFormat()]);
+    }
+  };
+  const eachDirectory = async (directory) => {
+    const element = await ElementDirectory.fromAsync(directory);
+    if (element === null) return;
+    await Promise.all((await ElementJsonFile.findAllAsync(element)).map(eachFile));
+  };
+  const eachProduct = async (product) => {
+    for (const resource of await Resource.findAllAsync(product))
+      await Promise.all((await ResourceDirectory.findAllAsync(resource)).map(eachDirectory));
+  };
+  for (const project of await Project.findAllAsync(detectorAt(root)))
+    for (const module of await Module.findAllAsync(project)) await Promise.all(Product.findAll(module).map(eachProduct));
+  return out;
+}
+
+console.log(`async: ${machine()}, UV_THREADPOOL_SIZE=${process.env.UV_THREADPOOL_SIZE}, ${runs} rounds`);
+const rows = [];
+const misses = [];
+
+for (const preset of presets) {
+  const { root, summary } = workspace(preset);
+  const detector = detectorAt(root);
+  const expected = paths(Project.findAll(detector));
+  assert.deepEqual(paths(await Project.findAllAsync(detector)), expected, 'findAllAsync gives the order of findAll');
+  const times = await timeRounds(
+    { sync: () => Project.findAll(detector), async: () => Project.findAllAsync(detector) },
+    { runs, warmup: 2 },
+  );
+  const ratio = times.sync / times.async;
+  rows.push([`Project.findAll vs findAllAsync, ${preset} (${fmt.int(summary.files ?? 0)} files, ${expected.length} projects)`,
+    fmt.ms(times.sync), fmt.ms(times.async), fmt.ratio(ratio), `≥ ${WALK_TARGET}×`]);
+  if (ratio < WALK_TARGET) misses.push(`walk ${preset}`);
+}
+
+const { root } = workspace('large');
+if (typeof ElementJsonFileReference.findAllAsync === 'function') {
+  const files = elementFiles(root);
+  const count = (lists) => lists.reduce((n, refs) => n + refs.length, 0);
+  const entries = count(files.map((f) => ElementJsonFileReference.findAll(f)));
+  assert.equal(count(await Promise.all(files.map((f) => ElementJsonFileReference.findAllAsync(f)))), entries);
+  const times = await timeRounds(
+    {
+      sync: () => files.map((f) => ElementJsonFileReference.findAll(f)),
+      async: () => Promise.all(files.map((f) => ElementJsonFileReference.findAllAsync(f))),
+    },
+    { runs, warmup: 2 },
+  );
+  const ratio = times.sync / times.async;
+  rows.push([`ElementJsonFileReference.findAll loop vs findAllAsync with Promise.all, large (${fmt.int(files.length)} files, ${fmt.int(entries)} entries)`,
+    fmt.ms(times.sync), fmt.ms(times.async), fmt.ratio(ratio), `≥ ${REFERENCE_TARGET}×`]);
+  if (ratio < REFERENCE_TARGET) misses.push('references');
+
+  // The longest busy stretch of the JavaScript thread during the typical request through the twins.
+  const delays = [];
+  let found = 0;
+  for (let i = 0; i < runs; ++i) {
+    const histogram = monitorEventLoopDelay({ resolution: 1 });
+    histogram.enable();
+    found = (await typicalRequestAsync(root)).length;
+    histogram.disable();
+    delays.push(histogram.max / 1e6);
+  }
+  delays.sort((a, b) => a - b);
+  const delay = delays[delays.length >> 1];
+  rows.push([`event-loop delay, max, typical request through the twins, large (${fmt.int(found)} entries)`,
+    '', fmt.ms(delay), '', `≤ ${DELAY_TARGET_MS} ms`]);
+  if (delay > DELAY_TARGET_MS) misses.push('event-loop delay');
+} else {
+  console.log('async: ElementJsonFileReference.findAllAsync is not there; its figures are skipped');
+}
+
+console.log(table(['measure', 'sync ms', 'async ms', 'ratio', 'target'], rows));
+console.log(misses.length === 0 ? 'async: every target met' : `async: targets missed: ${misses.join(', ')}`);
