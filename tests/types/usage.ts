@@ -120,6 +120,31 @@ export function walk(folder: string): string[] {
   return lines;
 }
 
+/** The same walk through the asynchronous twins. */
+export async function walkAsync(folder: string): Promise<string[]> {
+  const lines: string[] = [];
+  const detector = ProjectDetector.create(Uri.file(folder).toString());
+  const single: Project | null = await Project.createAsync(detector, folder);
+  if (single !== null) await Project.reloadAsync(single);
+  for (const project of await Project.findAllAsync(detector)) {
+    const again: Module | null = await Module.createAsync(project, project.getUri().fsPath);
+    if (again !== null) await Module.reloadAsync(again);
+    for (const module of await Module.findAllAsync(project))
+      for (const product of Product.findAll(module))
+        for (const resource of await Resource.findAllAsync(product))
+          for (const directory of await ResourceDirectory.findAllAsync(resource)) {
+            const elements: ElementDirectory | null = await ElementDirectory.fromAsync(directory);
+            if (elements === null) continue;
+            for (const file of await ElementJsonFile.findAllAsync(elements)) {
+              await ElementJsonFile.reloadAsync(file);
+              const same: ElementJsonFile | null = await ElementJsonFile.createAsync(elements, file.getUri().fsPath);
+              lines.push(file.getContent(), same === null ? '' : same.getContent());
+            }
+          }
+  }
+  return lines;
+}
+
 export function qualifiers(name: string): QualifierTypeName[] {
   const analysed: AnalyzedQualifier[] = QualifierUtils.analyzeQualifier(name);
   const checks: boolean[] = [
@@ -163,6 +188,10 @@ export function mistakes(project: Project, directory: ResourceDirectory, uri: Ur
   Module.create(project, uri);
   // @ts-expect-error: products come only from findAll
   Product.create(project, '/ws');
+  // @ts-expect-error: a twin gives a promise, not the projects themselves
+  const projects: Project[] = Project.findAllAsync(project.getProjectDetector());
+  // @ts-expect-error: createAsync may give null
+  void Project.createAsync(project.getProjectDetector(), '/ws').then((p) => p.getUri());
   // @ts-expect-error: the network code is a number
   QualifierUtils.isMnc('00', 460);
   // @ts-expect-error: each member holds its own name
