@@ -64,13 +64,37 @@ struct Arg<Kept<C>> {
 
 namespace detail {
 
+/// The two functions that settle one promise, held by references of their own. Unlike a napi_deferred,
+/// a reference can be deleted whether or not JavaScript can still run, so a call that completes while
+/// its environment is torn down (a terminated worker) leaves nothing behind.
+class Settlers {
+ public:
+  Settlers() = default;
+  Settlers(const Settlers&) = delete;
+  Settlers& operator=(const Settlers&) = delete;
+  ~Settlers() { release(); }
+
+  /// A new promise made with the Promise constructor taken at load, whose settling functions this holds.
+  [[nodiscard]] Result<napi_value> make_promise(napi_env env);
+  /// Resolves (or rejects) the promise with `value`, then lets go of both functions. Once only.
+  void settle(bool resolved, napi_value value);
+
+ private:
+  static napi_value capture(napi_env env, napi_callback_info info);
+  void release() noexcept;
+
+  napi_env env_ = nullptr;
+  napi_ref resolve_ = nullptr;
+  napi_ref reject_ = nullptr;
+};
+
 /// One call in flight: its job, its promise and its work item. Owned by the work item from the moment
 /// the work is queued until the completion has run.
 template <class Job>
 struct AsyncCall {
   explicit AsyncCall(Job&& j) : job(std::move(j)) {}
   Job job;
-  napi_deferred deferred = nullptr;
+  Settlers settlers;
   napi_async_work work = nullptr;
   std::optional<Error> failure;  // an exception thrown by run()
 };
@@ -115,9 +139,9 @@ void complete_job(napi_env env, napi_status status, void* data) {
   // Not run (the environment is going away): the promise is settled all the same, which frees it.
   auto result = status == napi_ok ? finish_job(env, *call) : Result<napi_value>(Error::from(status, "Cancelled"));
   if (result) {
-    napi_resolve_deferred(env, call->deferred, *result);
+    call->settlers.settle(true, *result);
   } else {
-    napi_reject_deferred(env, call->deferred, error_value(env, result.error()));
+    call->settlers.settle(false, error_value(env, result.error()));
   }
 }
 
@@ -133,13 +157,9 @@ Result<napi_value> start(napi_env env, napi_callback_info info) {
   std::size_t argc = Slots;
   napi_status s = napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr);
   if (s != napi_ok) return Error::from(s, "Failed to initialize napi function call.");
-  napi_deferred deferred = nullptr;
-  napi_value promise = nullptr;
-  s = napi_create_promise(env, &deferred, &promise);
-  if (s != napi_ok) return Error::from(s, "Failed to create a promise");
-
-  std::unique_ptr<AsyncCall<Job>> call;
+  Settlers rejecter;  // settles the promise when no call is made
   Error failure;
+  std::unique_ptr<AsyncCall<Job>> call;
   {
     typename StoredTuple<Params>::type stored;
     auto converted = convert_arguments<Params>(env, argv, stored);
@@ -150,6 +170,11 @@ Result<napi_value> start(napi_env env, napi_callback_info info) {
       failure = std::move(converted).error();
     }
   }
+  // A JavaScript exception raised while converting stays pending until it is taken for the rejection,
+  // so it is taken first, before the promise is made.
+  napi_value argument_error = call ? nullptr : error_value(env, failure);
+  Settlers& settlers = call ? call->settlers : rejecter;
+  TRY(napi_value promise, settlers.make_promise(env));
   if (call) {
     napi_value name = nullptr;
     s = napi_create_string_utf8(env, "tessaly", NAPI_AUTO_LENGTH, &name);
@@ -161,13 +186,13 @@ Result<napi_value> start(napi_env env, napi_callback_info info) {
       if (s != napi_ok) napi_delete_async_work(env, call->work);
     }
     if (s == napi_ok) {
-      call->deferred = deferred;
       call.release();  // owned by the work item until complete_job
       return promise;
     }
-    failure = Error::from(s, "Failed to queue asynchronous work");
+    // The promise made for the call is dropped with it; the failure is thrown instead.
+    return Error::from(s, "Failed to queue asynchronous work");
   }
-  napi_reject_deferred(env, deferred, error_value(env, failure));
+  rejecter.settle(false, argument_error);
   return promise;
 }
 

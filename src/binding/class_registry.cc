@@ -55,6 +55,8 @@ void on_environment_teardown(void* arg) {
   auto& state = thread_state();
   for (auto& [id, reference] : state.class_registry) napi_delete_reference(env, reference);
   state.class_registry.clear();
+  if (state.promise_constructor != nullptr) napi_delete_reference(env, state.promise_constructor);
+  state.promise_constructor = nullptr;
   ++state.registry_generation;
   state.constructing = false;
   state.cleanup_hook_added = false;

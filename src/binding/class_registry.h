@@ -62,6 +62,9 @@ struct ThreadState {
   /// The storage of every native object wrapped on this thread, each with its wrap entry (its class)
   /// right in front of it.
   NativePools pools;
+  /// The Promise constructor as it was when the module was loaded, for the promises of the asynchronous
+  /// calls: a script that replaces the global Promise later does not change what they return.
+  napi_ref promise_constructor = nullptr;
   std::uint64_t registry_generation = 0;  // raised whenever a constructor reference is replaced
   bool constructing = false;
   bool cleanup_hook_added = false;

@@ -79,6 +79,17 @@ NAPI_MODULE_INIT() {
   if (!state.cleanup_hook_added) {
     if (napi_add_env_cleanup_hook(env, &on_environment_teardown, env) == napi_ok) state.cleanup_hook_added = true;
   }
+  // The global Promise as it is when the module is loaded (a second load in the same environment takes it
+  // again): replacing it later changes nothing for the module's promises.
+  napi_value global = nullptr;
+  napi_value promise = nullptr;
+  napi_ref promise_ref = nullptr;
+  if (napi_get_global(env, &global) == napi_ok &&
+      napi_get_named_property(env, global, "Promise", &promise) == napi_ok &&
+      napi_create_reference(env, promise, 1, &promise_ref) == napi_ok) {
+    if (state.promise_constructor != nullptr) napi_delete_reference(env, state.promise_constructor);
+    state.promise_constructor = promise_ref;
+  }
   EntryContext context{env, exports};
   for_each_export(&set_export, &context);
   if (!context.failed) for_each_class(&define_class, &context);

@@ -147,6 +147,16 @@ test('argument errors reject with the Error the synchronous call throws; the cal
     }
   }
   assert.ok(rejected > 80);
+  // The promises are of the Promise the module found at load, whatever the global is now.
+  const Original = Promise;
+  globalThis.Promise = class Other extends Original {};
+  try {
+    const promise = Project.findAllAsync(detector);
+    assert.equal(Object.getPrototypeOf(promise), Original.prototype);
+    await promise;
+  } finally {
+    globalThis.Promise = Original;
+  }
   // Arguments beyond the declared ones are ignored, as they are by the synchronous calls.
   assert.equal((await Project.findAllAsync(detector, 5, {})).length, Project.findAll(detector).length);
 });
