@@ -21,8 +21,8 @@
 #include <node_api.h>
 
 #include "binding/callback.h"
-#include "binding/results.h"
 #include "binding/error.h"
+#include "binding/results.h"
 #include "binding/wrap.h"
 
 namespace tessaly::binding {
