@@ -15,16 +15,16 @@ const TARGET = 2;
 const { root } = workspace(preset);
 
 /** Runs the command line with its output counted, not kept. */
-function run(args) {
+async function run(args) {
   let bytes = 0;
   const sink = { write: (text) => ((bytes += text.length), true), isTTY: false };
-  const code = main(args, { stdout: sink, stderr: { write: () => true, isTTY: false }, env: {}, cwd: root });
+  const code = await main(args, { stdout: sink, stderr: { write: () => true, isTTY: false }, env: {}, cwd: root });
   return { code, bytes };
 }
 
 // Both commands work and report something on this workspace before anything is timed.
-const scanned = run(['scan', root]);
-const checked = run(['check', root, '--format', 'json']);
+const scanned = await run(['scan', root]);
+const checked = await run(['check', root, '--format', 'json']);
 if (scanned.code !== 0 || scanned.bytes === 0) throw new Error(`scan failed on ${root} (exit ${scanned.code})`);
 if (checked.code > 1 || checked.bytes === 0) throw new Error(`check failed on ${root} (exit ${checked.code})`);
 

@@ -3,4 +3,4 @@ import { fileURLToPath } from 'node:url';
 import { main } from '../lib/cli/main.mjs';
 
 const workspace = fileURLToPath(new URL('../examples/workspace', import.meta.url));
-process.exitCode = main(['scan', workspace, ...process.argv.slice(2)]);
+process.exitCode = await main(['scan', workspace, ...process.argv.slice(2)]);

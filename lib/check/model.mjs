@@ -376,10 +376,11 @@ function locateModuleEntry(content, entry, lines) {
 }
 
 /**
- * Reads the whole workspace below `workspace` (a Uri) into the model.
+ * Reads the whole workspace below `workspace` (a Uri) into the model, through the asynchronous calls.
  * @param {{ onProgress?: (counts: object) => void }} [options]
+ * @returns {Promise<object>} the model
  */
-export function gatherWorkspace(tessaly, workspace, { onProgress = () => {} } = {}) {
+export async function gatherWorkspace(tessaly, workspace, { onProgress = () => {} } = {}) {
   const { ProjectDetector, Project, Module, Product, Resource } = tessaly;
   const counts = { projects: 0, modules: 0, elementFiles: 0, sourceFiles: 0 };
   const elementFiles = new Map();
@@ -388,10 +389,10 @@ export function gatherWorkspace(tessaly, workspace, { onProgress = () => {} } = 
   const projects = [];
 
   const detector = ProjectDetector.create(workspace.toString());
-  for (const project of Project.findAll(detector)) {
+  for (const project of await Project.findAllAsync(detector)) {
     const projectPath = project.getUri().fsPath;
     const content = project.getBuildProfileContent();
-    const entries = moduleEntries(projectPath, project.getParsedBuildProfile(), Module.findAll(project));
+    const entries = moduleEntries(projectPath, project.getParsedBuildProfile(), await Module.findAllAsync(project));
     const projectModel = {
       fsPath: projectPath,
       buildProfile: { fsPath: project.getBuildProfileUri().fsPath, content },
@@ -433,7 +434,7 @@ export function gatherWorkspace(tessaly, workspace, { onProgress = () => {} } = 
           sourceDirectories: target.getSourceDirectories().map((uri) => uri.fsPath),
           resourceRoots: [],
         };
-        for (const resource of Resource.findAll(target)) {
+        for (const resource of await Resource.findAllAsync(target)) {
           const key = resource.getUri().fsPath;
           let root = resourceRoots.get(key);
           if (!root) {

@@ -254,14 +254,14 @@ function openFolder(io, command, folder) {
   return { tessaly, uri };
 }
 
-function scanFolder(io, command, folder) {
+async function scanFolder(io, command, folder) {
   const { tessaly, uri } = openFolder(io, command, folder);
   const progress = progressLine(
     io.stderr,
     (t) => `scanning: ${t.projects} projects, ${t.elementFiles} element files, ${t.entries} entries`,
   );
   try {
-    return scanWorkspace(tessaly, uri, { onProgress: (totals) => progress.update(totals) });
+    return await scanWorkspace(tessaly, uri, { onProgress: (totals) => progress.update(totals) });
   } finally {
     progress.done();
   }
@@ -287,10 +287,10 @@ function displayPath(io) {
   };
 }
 
-function scan(io, args) {
+async function scan(io, args) {
   const { values, positionals } = parse('scan', args, { json: { type: 'boolean' } });
   const colours = useColours(io, 'scan', values);
-  const { document } = scanFolder(io, 'scan', onlyFolder('scan', positionals));
+  const { document } = await scanFolder(io, 'scan', onlyFolder('scan', positionals));
   if (values.json) io.stdout.write(`${JSON.stringify(document, null, 2)}\n`);
   else io.stdout.write(renderTree(document, { colours }));
   for (const project of document.projects) {
@@ -342,7 +342,7 @@ export function entries(files, { names = [], types = [] } = {}) {
   return result;
 }
 
-function refs(io, args) {
+async function refs(io, args) {
   const { values, positionals } = parse('refs', args, {
     name: { type: 'string', multiple: true },
     type: { type: 'string', multiple: true },
@@ -357,7 +357,7 @@ function refs(io, args) {
     format = 'json';
   }
   const colours = useColours(io, 'refs', values);
-  const { files } = scanFolder(io, 'refs', onlyFolder('refs', positionals));
+  const { files } = await scanFolder(io, 'refs', onlyFolder('refs', positionals));
   const found = entries(files, { names: values.name, types: values.type });
   if (format === 'json') {
     const shown = found.map(({ fsPath, ...entry }) => entry);
@@ -378,7 +378,7 @@ function refs(io, args) {
   io.stdout.write(lines.join(''));
 }
 
-function checkCommand(io, args) {
+async function checkCommand(io, args) {
   const { values, positionals } = parse('check', args, {
     rule: { type: 'string', multiple: true },
     disable: { type: 'string', multiple: true },
@@ -408,7 +408,7 @@ function checkCommand(io, args) {
   );
   let model;
   try {
-    model = gatherWorkspace(tessaly, uri, { onProgress: (totals) => progress.update(totals) });
+    model = await gatherWorkspace(tessaly, uri, { onProgress: (totals) => progress.update(totals) });
   } finally {
     progress.done();
   }
@@ -447,9 +447,9 @@ const COMMANDS = { scan, refs, check: checkCommand, lsp };
 
 /**
  * Runs the command line with `argv` (without the node and script paths).
- * @returns {number} the exit code
+ * @returns {Promise<number>} the exit code
  */
-export function main(
+export async function main(
   argv,
   io = { stdout: process.stdout, stderr: process.stderr, env: process.env, cwd: process.cwd() },
 ) {
@@ -468,7 +468,7 @@ export function main(
     }
     if (!COMMANDS[first]) throw new UsageError(`unknown command '${first}'`);
     command = first;
-    return COMMANDS[first](io, rest) ?? 0;
+    return (await COMMANDS[first](io, rest)) ?? 0;
   } catch (error) {
     if (error instanceof Answer) {
       io.stdout.write(error.text);

@@ -1,4 +1,5 @@
-// Walks the model of one workspace folder down to the element entries and returns it as plain data:
+// Walks the model of one workspace folder down to the element entries, through the asynchronous calls,
+// and resolves to it as plain data:
 // the document that `tessaly scan --json` prints (shape in README.md, "Command line") together with the
 // element files and their entries, which `tessaly refs` lists.
 //
@@ -39,7 +40,7 @@ function isDirectory(fsPath) {
  * @param {import('../../index.d.ts').Uri} workspace folder to scan
  * @param {{ onProgress?: (counts: object) => void }} [options]
  */
-export function scanWorkspace(tessaly, workspace, { onProgress = () => {} } = {}) {
+export async function scanWorkspace(tessaly, workspace, { onProgress = () => {} } = {}) {
   const { ProjectDetector, Project, Module, Product, Resource, ResourceDirectory, ElementDirectory } = tessaly;
   const { ElementJsonFile, ElementJsonFileReference } = tessaly;
   const root = workspace.fsPath;
@@ -53,11 +54,11 @@ export function scanWorkspace(tessaly, workspace, { onProgress = () => {} } = {}
   // Where the walk is: what `refs` tells about each entry.
   const at = { project: null, module: null, product: null };
 
-  function elementFiles(directory, context) {
-    const elements = ElementDirectory.from(directory);
+  async function elementFiles(directory, context) {
+    const elements = await ElementDirectory.fromAsync(directory);
     if (!elements) return { elementDirectory: null, elementFiles: [] };
     const found = sortedBy(
-      ElementJsonFile.findAll(elements).map((file) => ({ file, uri: file.getUri() })),
+      (await ElementJsonFile.findAllAsync(elements)).map((file) => ({ file, uri: file.getUri() })),
       ({ uri }) => path.basename(uri.fsPath),
     );
     const result = [];
@@ -82,12 +83,14 @@ export function scanWorkspace(tessaly, workspace, { onProgress = () => {} } = {}
     return { elementDirectory: location(elements.getUri()), elementFiles: result };
   }
 
-  function resourceDirectories(resource) {
+  async function resourceDirectories(resource) {
     const found = sortedBy(
-      ResourceDirectory.findAll(resource).map((directory) => ({ directory, uri: directory.getUri() })),
+      (await ResourceDirectory.findAllAsync(resource)).map((directory) => ({ directory, uri: directory.getUri() })),
       ({ uri }) => path.basename(uri.fsPath),
     );
-    return found.map(({ directory, uri }) => {
+    const out = [];
+    // One after the other: `at` tells where the walk is.
+    for (const { directory, uri } of found) {
       if (!seenDirectories.has(uri.fsPath)) {
         seenDirectories.add(uri.fsPath);
         totals.resourceDirectories += 1;
@@ -107,11 +110,12 @@ export function scanWorkspace(tessaly, workspace, { onProgress = () => {} } = {}
         product: at.product,
         resourceDirectory: described,
       };
-      return { ...described, ...elementFiles(directory, context) };
-    });
+      out.push({ ...described, ...(await elementFiles(directory, context)) });
+    }
+    return out;
   }
 
-  function product(target) {
+  async function product(target) {
     totals.products += 1;
     at.product = target.getName();
     const folder = (uri) => ({ ...location(uri), exists: isDirectory(uri.fsPath) });
@@ -119,7 +123,7 @@ export function scanWorkspace(tessaly, workspace, { onProgress = () => {} } = {}
     const resources = [];
     for (const entry of resourceFolders) {
       const resource = entry.exists ? Resource.create(target, entry.uri) : null;
-      if (resource) resources.push({ ...location(resource.getUri()), directories: resourceDirectories(resource) });
+      if (resource) resources.push({ ...location(resource.getUri()), directories: await resourceDirectories(resource) });
     }
     return {
       name: target.getName(),
@@ -129,26 +133,32 @@ export function scanWorkspace(tessaly, workspace, { onProgress = () => {} } = {}
     };
   }
 
-  function module(found, listName) {
+  async function module(found, listName) {
     totals.modules += 1;
     const profileName = found.getModuleName();
     const described = { name: listName || profileName, profileName, ...location(found.getUri()) };
     at.module = described;
-    return { ...described, products: Product.findAll(found).map(product) };
+    const products = [];
+    for (const target of Product.findAll(found)) products.push(await product(target));
+    return { ...described, products };
   }
 
   const detector = ProjectDetector.create(workspace.toString());
-  const projects = sortedBy(
-    Project.findAll(detector).map((project) => ({ project, uri: project.getUri() })),
+  const found = sortedBy(
+    (await Project.findAllAsync(detector)).map((project) => ({ project, uri: project.getUri() })),
     ({ uri }) => uri.fsPath,
-  ).map(({ project, uri }) => {
+  );
+  const projects = [];
+  for (const { project, uri } of found) {
     totals.projects += 1;
     onProgress(totals);
     at.project = relative(uri.fsPath);
-    const entries = moduleEntries(uri.fsPath, project.getParsedBuildProfile(), Module.findAll(project));
-    return {
+    const entries = moduleEntries(uri.fsPath, project.getParsedBuildProfile(), await Module.findAllAsync(project));
+    const modules = [];
+    for (const entry of entries) if (entry.module) modules.push(await module(entry.module, entry.name));
+    projects.push({
       ...location(uri),
-      modules: entries.filter((e) => e.module).map((e) => module(e.module, e.name)),
+      modules,
       ignoredModules: entries
         .filter((e) => !e.module)
         .map((e) => ({
@@ -157,8 +167,8 @@ export function scanWorkspace(tessaly, workspace, { onProgress = () => {} } = {}
           ...location(tessaly.Uri.file(e.fsPath)),
           reason: ignoredReason(e),
         })),
-    };
-  });
+    });
+  }
 
   const document = {
     version: DOCUMENT_VERSION,
