@@ -28,6 +28,11 @@ std::string_view parent_folder(std::string_view path) {
   return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
 }
 
+/// Whether a walk entry is a build profile: a regular file of that name (a link of that name is not).
+bool is_build_profile(std::string_view name, utils::fs::FileType type) {
+  return type == utils::fs::FileType::Regular && name == kBuildProfileName;
+}
+
 }  // namespace
 
 std::vector<Project> Project::find_all(const project_detector::ProjectDetector& detector, unsigned walk_threads) {
@@ -39,12 +44,12 @@ std::vector<Project> Project::find_all(const project_detector::ProjectDetector& 
   // with the exact name.
   std::vector<std::string> profile_paths;
   const auto collect = [&](const utils::fs::WalkEntry& entry) {
-    if (entry.type == utils::fs::FileType::Regular && entry.name == kBuildProfileName) {
+    if (is_build_profile(entry.name, entry.type)) {
       profile_paths.emplace_back(entry.path);
     }
   };
   if (walk_threads > 1) {
-    utils::fs::parallel_walk(root, &utils::fs::workspace_component_filter, walk_threads, collect);
+    utils::fs::parallel_walk(root, &utils::fs::workspace_component_filter, walk_threads, collect, &is_build_profile);
   } else {
     utils::fs::walk(root, &utils::fs::workspace_component_filter, collect);
   }

@@ -54,11 +54,12 @@ std::vector<Seen> sequential(const std::string& root, ComponentFilter accept = &
 }
 
 std::vector<Seen> parallel(const std::string& root, unsigned threads,
-                           ComponentFilter accept = &workspace_component_filter) {
+                           ComponentFilter accept = &workspace_component_filter, EntryFilter keep = nullptr) {
   std::vector<Seen> seen;
-  parallel_walk(root, accept, threads, [&](const WalkEntry& e) {
+  const auto record = [&](const WalkEntry& e) {
     seen.push_back({std::string(e.path), std::string(e.name), e.type, e.depth});
-  });
+  };
+  parallel_walk(root, accept, threads, record, keep);
   return seen;
 }
 
@@ -100,6 +101,16 @@ TEST(ParallelWalk, SameEntriesAndOrderAsTheSequentialWalk) {
     const std::vector<Seen> seen = parallel(root, threads);
     EXPECT_TRUE(seen == expected) << threads << " threads, " << first_difference(seen, expected);
   }
+  // Only what `keep` picks is visited, and the folders it rejects are walked all the same.
+  const auto picked = [](std::string_view name, FileType type) {
+    return type == FileType::Regular && name == "f1.json5";
+  };
+  std::vector<Seen> kept;
+  for (const Seen& s : expected)
+    if (picked(s.name, s.type)) kept.push_back(s);
+  ASSERT_GT(kept.size(), 50u);
+  const std::vector<Seen> seen_kept = parallel(root, 8, &workspace_component_filter, +picked);
+  EXPECT_TRUE(seen_kept == kept) << first_difference(seen_kept, kept);
   // Without a filter, the pruned folders are walked as well.
   const std::vector<Seen> unfiltered = sequential(root, nullptr);
   ASSERT_GT(unfiltered.size(), expected.size());
@@ -160,6 +171,15 @@ TEST(ParallelWalk, PathsLongerThanPathMaxAndTheHandleBound) {
   EXPECT_TRUE(seen == expected) << first_difference(seen, expected);
   EXPECT_LE(most.load(), static_cast<int>(kThreads * (1 + Walker::kMaxOpenDirectories)));
   EXPECT_EQ(test::open_descriptor_count(), before);
+
+  // Entries picked by `keep` below the long paths as well.
+  const auto files = [](std::string_view, FileType type) { return type == FileType::Regular; };
+  std::vector<Seen> kept;
+  for (const Seen& s : expected)
+    if (s.type == FileType::Regular) kept.push_back(s);
+  const std::vector<Seen> seen_kept = parallel(root, kThreads, &workspace_component_filter, +files);
+  EXPECT_EQ(seen_kept.size(), 150u);
+  EXPECT_TRUE(seen_kept == kept) << first_difference(seen_kept, kept);
 }
 
 TEST(ParallelWalk, UnreadableDirectoriesAsInTheSequentialWalk) {

@@ -31,6 +31,7 @@ struct Item {
   std::size_t size;
   std::size_t depth;  // 0 for the node's own entries; deeper entries only in a subtree node
   FileType type;
+  bool kept;    // to be visited
   Node* child;  // the listing of this directory, when it was opened
 };
 
@@ -52,7 +53,7 @@ struct Task {
 /// State shared by the threads of one walk.
 class Listing {
  public:
-  explicit Listing(ComponentFilter accept) : accept_(accept) {}
+  Listing(ComponentFilter accept, EntryFilter keep) : accept_(accept), keep_(keep) {}
 
   /// Queues the tasks at once, waking as many idle threads as there are tasks.
   void push(std::vector<Task>& tasks) {
@@ -111,7 +112,10 @@ class Listing {
   void list(const Task& task, char* batch, std::deque<Node>& arena, std::vector<Task>& children);
   void walk_subtree(int parent, std::string path, Node* node);
 
+  bool keeps(std::string_view name, FileType type) const { return keep_ == nullptr || keep_(name, type); }
+
   ComponentFilter accept_;
+  EntryFilter keep_;
   std::mutex mutex_;
   std::condition_variable ready_;
   std::vector<Task> tasks_;  // taken last in, first out: the walk stays near depth first
@@ -142,7 +146,8 @@ void Listing::list(const Task& task, char* batch, std::deque<Node>& arena, std::
       if (accept_ != nullptr && !accept_(std::string_view(record.name, record.size))) continue;
       FileType type;
       if (!detail::resolve_type(fd, record, &type)) continue;
-      node.items.push_back({node.names.size(), record.size, 0, type, nullptr});
+      const std::string_view name(record.name, record.size);
+      node.items.push_back({node.names.size(), record.size, 0, type, keeps(name, type), nullptr});
       node.names.append(record.name, record.size);
       if (type == FileType::Directory) long_dirs.push_back(node.items.size() - 1);
     }
@@ -179,7 +184,8 @@ void Listing::walk_subtree(int parent, std::string path, Node* node) {
   const std::size_t prefix = path.size() + 1;
   while (const WalkEntry* entry = walker.next()) {
     const std::string_view below = entry->path.substr(prefix);
-    node->items.push_back({node->names.size(), below.size(), entry->depth - 1, entry->type, nullptr});
+    node->items.push_back(
+        {node->names.size(), below.size(), entry->depth - 1, entry->type, keeps(entry->name, entry->type), nullptr});
     node->names.append(below);
   }
 }
@@ -201,14 +207,16 @@ void visit_tree(const Node* root, std::string path, const std::function<void(con
       continue;
     }
     const Item& item = frame.node->items[frame.next++];
+    const bool descend = item.child != nullptr && !item.child->items.empty();
+    if (!item.kept && !descend) continue;
     path.resize(frame.prefix);
     path.append(frame.node->names, item.offset, item.size);
     const std::string_view whole(path);
     std::string_view name = whole.substr(frame.prefix);
     if (frame.node->subtree) name = name.substr(name.rfind('/') + 1);
     const std::size_t depth = frames.size() + item.depth;
-    visit(WalkEntry{whole, name, item.type, depth});
-    if (item.child != nullptr && !item.child->items.empty()) {
+    if (item.kept) visit(WalkEntry{whole, name, item.type, depth});
+    if (descend) {
       path.push_back('/');
       frames.push_back({item.child, 0, path.size()});
     }
@@ -223,20 +231,20 @@ unsigned default_walk_threads() noexcept {
 }
 
 void parallel_walk(std::string_view root, ComponentFilter accept, unsigned threads,
-                   const std::function<void(const WalkEntry&)>& visit) {
+                   const std::function<void(const WalkEntry&)>& visit, EntryFilter keep) {
   // The root entry, its filtering and its type come from the sequential walker itself.
   Walker first(root, accept);
   const WalkEntry* entry = first.next();
   if (entry == nullptr) return;
   const WalkEntry top = *entry;
-  visit(top);
+  if (keep == nullptr || keep(top.name, top.type)) visit(top);
   if (top.type != FileType::Directory && top.type != FileType::Symlink) return;
 
   // Every thread makes the nodes of the directories it lists in an arena of its own; all are freed
   // together at the end, without recursion.
   const unsigned count = std::max(threads, 1u);
   std::vector<std::deque<Node>> arenas(count);
-  Listing listing(accept);
+  Listing listing(accept, keep);
   Node* node = &arenas[0].emplace_back();
   std::vector<Task> start;
   start.push_back(Task{node, std::string(top.path), true});

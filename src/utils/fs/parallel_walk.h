@@ -24,8 +24,12 @@ namespace tessaly::utils::fs {
 /// proportion to the tree. A thread that cannot be started leaves its share to the others; an
 /// exception thrown while listing (std::bad_alloc) is rethrown on the calling thread after every
 /// helper thread has ended, and nothing is visited.
+///
+/// `keep`, when not null, picks the entries that are visited, on the listing threads: an entry it
+/// rejects is not visited and its path is never built, but unlike `accept` it prunes nothing (a
+/// directory it rejects is still walked). It must be safe to call from several threads at once.
 void parallel_walk(std::string_view root, ComponentFilter accept, unsigned threads,
-                   const std::function<void(const WalkEntry&)>& visit);
+                   const std::function<void(const WalkEntry&)>& visit, EntryFilter keep = nullptr);
 
 /// The number of threads the asynchronous walks use: the hardware's, at most kMaxWalkThreads.
 unsigned default_walk_threads() noexcept;

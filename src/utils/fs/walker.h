@@ -30,6 +30,9 @@ struct WalkEntry {
 /// false rejects the entry; a rejected directory is neither yielded nor listed.
 using ComponentFilter = bool (*)(std::string_view component);
 
+/// Decides on one entry by its own name and type (see parallel_walk).
+using EntryFilter = bool (*)(std::string_view name, FileType type);
+
 /// The workspace filter: rejects a component that is valid, non-empty UTF-8 and is "node_modules",
 /// is "oh_modules" or begins with "." (so "." and ".." themselves are rejected). A component whose
 /// bytes are not valid UTF-8 is accepted untested.
