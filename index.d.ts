@@ -298,6 +298,11 @@ export declare class ElementJsonFileReference {
    * that can be read; `[]` when there is none.
    */
   static findAll(elementJsonFile: ElementJsonFile): ElementJsonFileReference[];
+  /**
+   * `findAll` with the search on the thread pool, over the file's content as it was when called (a
+   * reload meanwhile does not change the result); many calls at once run in parallel.
+   */
+  static findAllAsync(elementJsonFile: ElementJsonFile): Promise<ElementJsonFileReference[]>;
   /** The very element file passed to `findAll`. */
   getElementJsonFile(): ElementJsonFile;
   /** The element type without quotation marks, such as "string". */

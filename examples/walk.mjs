@@ -20,7 +20,7 @@ for (const project of await Project.findAllAsync(detector)) {
           const elements = await ElementDirectory.fromAsync(directory);
           if (elements === null) continue;
           for (const file of await ElementJsonFile.findAllAsync(elements)) {
-            for (const ref of ElementJsonFileReference.findAll(file)) {
+            for (const ref of await ElementJsonFileReference.findAllAsync(file)) {
               const where = `${path.relative(folder, file.getUri().fsPath)}@${ref.getNameStart()}`;
               console.log(`${module.getModuleName()}/${product.getName()} ${where} ${ref.toEtsFormat()} ${ref.toJsonFormat()}`);
             }

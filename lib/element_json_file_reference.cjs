@@ -36,6 +36,7 @@ const TypeErrorConstructor = TypeError;
 const defineProperty = Object.defineProperty;
 const call = Function.prototype.call;
 const slice = call.bind(String.prototype.slice);
+const then = call.bind(Promise.prototype.then);
 
 const RECEIVER_MESSAGE = 'Failed to unwrap exclusive reference of `ElementJsonFileReference` type from napi value';
 const CONSTRUCTOR_MESSAGE = 'Class contains no `constructor`, can not new it!';
@@ -170,11 +171,23 @@ const methods = {
   },
 };
 
+/** The entries of one packed result of `file`. */
+function unpack(file, packed) {
+  const count = packed.count;
+  const list = [];
+  if (count === 0) return list;
+  const shared = new Found(file, packed.texts, packed.fields);
+  for (let i = 0; i < count; i++) list[i] = new Entry(shared, i * FIELDS);
+  return list;
+}
+
 /**
  * Makes the class over `entries`, the native function that packs the entries of an element file (and
- * that fails, with the module's messages, for anything that is not an ElementJsonFile of the module).
+ * that fails, with the module's messages, for anything that is not an ElementJsonFile of the module),
+ * and `entriesAsync`, its twin that gives a promise of the same packed result (rejected for the same
+ * arguments, with the same errors).
  */
-function makeClass(entries) {
+function makeClass(entries, entriesAsync) {
   if ('findAll' in ElementJsonFileReference) throw new ErrorConstructor('ElementJsonFileReference is made once');
   // The entries' prototype is the class's: the members in their order, then the constructor.
   const prototype = Entry.prototype;
@@ -186,15 +199,21 @@ function makeClass(entries) {
   ElementJsonFileReference.prototype = prototype;
 
   const findAll = (0, function () {
-    const packed = entries(arguments[0]);
-    const count = packed.count;
-    const list = [];
-    if (count === 0) return list;
-    const shared = new Found(arguments[0], packed.texts, packed.fields);
-    for (let i = 0; i < count; i++) list[i] = new Entry(shared, i * FIELDS);
-    return list;
+    return unpack(arguments[0], entries(arguments[0]));
   });
   defineProperty(ElementJsonFileReference, 'findAll', { value: findAll, writable: false, enumerable: false, configurable: false });
+  if (typeof entriesAsync === 'function') {
+    const findAllAsync = (0, function () {
+      const file = arguments[0];
+      return then(entriesAsync(file), (packed) => unpack(file, packed));
+    });
+    defineProperty(ElementJsonFileReference, 'findAllAsync', {
+      value: findAllAsync,
+      writable: false,
+      enumerable: false,
+      configurable: false,
+    });
+  }
   return ElementJsonFileReference;
 }
 

@@ -30,7 +30,7 @@ const native = require(file);
 const { makeClass } = require('./element_json_file_reference.cjs');
 // An older build (TESSALY_NATIVE_PATH, for comparisons) may still carry a native class of its own.
 const ElementJsonFileReference = native.__elementJsonFileEntries
-  ? makeClass(native.__elementJsonFileEntries)
+  ? makeClass(native.__elementJsonFileEntries, native.__elementJsonFileEntriesAsync)
   : native.ElementJsonFileReference;
 
 const order = [

@@ -66,7 +66,7 @@ export async function scanWorkspace(tessaly, workspace, { onProgress = () => {} 
       const key = uri.toString();
       let seen = seenFiles.get(key);
       if (!seen) {
-        const references = ElementJsonFileReference.findAll(file);
+        const references = await ElementJsonFileReference.findAllAsync(file);
         totals.elementFiles += 1;
         totals.entries += references.length;
         onProgress(totals);

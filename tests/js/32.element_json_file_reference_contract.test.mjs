@@ -65,13 +65,18 @@ test('the class: name, length, members in order with their attributes', () => {
   assert.equal(typeof C, 'function');
   assert.equal(Object.getPrototypeOf(C), Function.prototype);
   assert.equal(Object.getPrototypeOf(C.prototype), Object.prototype);
-  assert.deepEqual(shape(C), [...functionShape('ElementJsonFileReference'), ['findAll', false, false, false, 'function', '', 0]]);
+  assert.deepEqual(shape(C), [
+    ...functionShape('ElementJsonFileReference'),
+    ['findAll', false, false, false, 'function', '', 0],
+    ['findAllAsync', false, false, false, 'function', '', 0],
+  ]);
   assert.deepEqual(shape(C.prototype), [
     ...METHODS.map((name) => [name, true, true, true, 'function', name, 0]),
     ['constructor', true, false, true, 'function', 'ElementJsonFileReference', 0],
   ]);
   assert.equal(C.prototype.constructor, C);
   assert.deepEqual(shape(C.findAll), functionShape(''));
+  assert.deepEqual(shape(C.findAllAsync), functionShape(''));
   for (const name of METHODS) assert.deepEqual(shape(C.prototype[name]), functionShape(name), name);
 });
 

@@ -9,8 +9,8 @@ import tessaly from './support/load.mjs';
 import { makeTree } from './support/workspace.mjs';
 import { runChild } from './support/child.mjs';
 
-const { ProjectDetector, Project, Module, Product, Resource, ResourceDirectory, ElementDirectory, ElementJsonFile, Uri } =
-  tessaly;
+const { ProjectDetector, Project, Module, Product, Resource, ResourceDirectory, ElementDirectory, ElementJsonFile,
+  ElementJsonFileReference, Uri } = tessaly;
 
 const example = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../examples/workspace');
 const detectorFor = (folder) => ProjectDetector.create(Uri.file(folder).toString());
@@ -38,6 +38,12 @@ async function describe(detector, calls) {
             for (const file of await calls.files(elements)) {
               assert.equal(file.getElementDirectory(), elements);
               out.push(['file', file.getUri().fsPath, file.getContent()]);
+              for (const ref of await calls.references(file)) {
+                assert.ok(ref instanceof ElementJsonFileReference);
+                assert.equal(ref.getElementJsonFile(), file);
+                out.push(['entry', ref.getFullElementType(), ref.getNameFullText(), ref.getValueFullText(),
+                  ref.getNameStart(), ref.getNameEnd(), ref.getValueStart(), ref.getValueEnd(), ref.toEtsFormat()]);
+              }
             }
           }
         }
@@ -54,6 +60,7 @@ const sync = {
   directories: (r) => ResourceDirectory.findAll(r),
   elements: (d) => ElementDirectory.from(d),
   files: (e) => ElementJsonFile.findAll(e),
+  references: (f) => ElementJsonFileReference.findAll(f),
 };
 const async = {
   projects: (d) => Project.findAllAsync(d),
@@ -62,12 +69,14 @@ const async = {
   directories: (r) => ResourceDirectory.findAllAsync(r),
   elements: (d) => ElementDirectory.fromAsync(d),
   files: (e) => ElementJsonFile.findAllAsync(e),
+  references: (f) => ElementJsonFileReference.findAllAsync(f),
 };
 
 test('every twin gives what its synchronous call gives, as instances of the same classes', async () => {
   const detector = detectorFor(example);
   const expected = await describe(detector, sync);
   assert.ok(expected.filter(([kind]) => kind === 'file').length >= 10);
+  assert.ok(expected.filter(([kind]) => kind === 'entry').length >= 20);
   assert.deepEqual(await describe(detector, async), expected);
 
   const [project] = await Project.findAllAsync(detector);
@@ -120,6 +129,7 @@ test('argument errors reject with the Error the synchronous call throws; the cal
     [ElementJsonFile, 'create', (x) => [x, '/x.json']],
     [ElementJsonFile, 'create', (x) => [elements, x]],
     [ElementJsonFile, 'reload', (x) => [x]],
+    [ElementJsonFileReference, 'findAll', (x) => [x]],
   ];
   let rejected = 0;
   for (const [Class, name, args] of cases) {
@@ -194,9 +204,16 @@ test('a call reads its parent as it was when the call was made; reloadAsync upda
     assert.deepEqual(Product.findAll(module).map((p) => p.getName()), ['default', 'lite']);
 
     const [file] = ElementJsonFile.findAll(ElementDirectory.from(ResourceDirectory.findAll(Resource.findAll(Product.findAll(module)[0])[0])[0]));
+    // The entries of the content the file had when the call was made.
+    const searching = ElementJsonFileReference.findAllAsync(file);
+    await tree.add({ 'app/entry/src/main/resources/base/element/string.json': '{ "string": [{ "name": "b", "value": "2" }] }' });
+    ElementJsonFile.reload(file);
+    assert.deepEqual(ElementJsonFileReference.findAll(file).map((r) => r.getNameText()), ['b']);
+    assert.deepEqual((await searching).map((r) => r.getNameText()), ['a']);
+    ElementJsonFile.reload(file);
     await tree.add({ 'app/entry/src/main/resources/base/element/string.json': '{ "string": [] }' });
     const reloading = ElementJsonFile.reloadAsync(file);
-    assert.match(file.getContent(), /"a"/); // not before the promise settles
+    assert.match(file.getContent(), /"b"/); // not before the promise settles
     await reloading;
     assert.equal(file.getContent(), '{ "string": [] }');
   } finally {
@@ -281,4 +298,40 @@ test('the process can exit while calls are pending', () => {
   `,
   );
   assert.equal(out.value, 'queued');
+});
+
+test('10,000 pending ElementJsonFileReference.findAllAsync complete with bounded memory', () => {
+  const out = runChild(
+    `
+    const { ProjectDetector, Project, Module, Product, Resource, ResourceDirectory, ElementDirectory, ElementJsonFile,
+      ElementJsonFileReference, Uri } = tessaly;
+    const files = [];
+    for (const p of Project.findAll(ProjectDetector.create(Uri.file(${JSON.stringify(example)}).toString())))
+      for (const m of Module.findAll(p)) for (const pr of Product.findAll(m)) for (const r of Resource.findAll(pr))
+        for (const d of ResourceDirectory.findAll(r)) { const e = ElementDirectory.from(d); if (e) files.push(...ElementJsonFile.findAll(e)); }
+    const counts = files.map((f) => ElementJsonFileReference.findAll(f).length);
+    let expected = 0;
+    for (let i = 0; i < 10000; ++i) expected += counts[i % files.length];
+    const rss = () => { gc(); return process.memoryUsage().rss / 1048576; };
+    const rounds = [];
+    for (let round = 0; round < 4; ++round) {
+      const pending = [];
+      for (let i = 0; i < 10000; ++i) pending.push(ElementJsonFileReference.findAllAsync(files[i % files.length]));
+      const lists = await Promise.all(pending);
+      const found = lists.reduce((n, l) => n + l.length, 0);
+      if (found !== expected) throw new Error('found ' + found + ' entries, not ' + expected);
+      lists.length = 0;
+      pending.length = 0;
+      await new Promise((resolve) => setImmediate(resolve));
+      rounds.push(rss());
+    }
+    emit({ files: files.length, rounds });
+  `,
+    { flags: ['--expose-gc'], guardMs: 120_000 },
+  );
+  assert.ok(out.value.files >= 10);
+  const [first, ...rest] = out.value.rounds;
+  // Every round makes 10,000 calls' worth of results; once they are collected, memory stays where the
+  // first round left it.
+  for (const mb of rest) assert.ok(mb < first + 40, `resident memory ${out.value.rounds.map((m) => m.toFixed(0)).join(', ')} MB`);
 });

@@ -139,6 +139,7 @@ export async function walkAsync(folder: string): Promise<string[]> {
               await ElementJsonFile.reloadAsync(file);
               const same: ElementJsonFile | null = await ElementJsonFile.createAsync(elements, file.getUri().fsPath);
               lines.push(file.getContent(), same === null ? '' : same.getContent());
+              for (const ref of await ElementJsonFileReference.findAllAsync(file)) lines.push(ref.toEtsFormat());
             }
           }
   }

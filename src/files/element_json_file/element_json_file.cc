@@ -33,7 +33,7 @@ std::optional<ElementJsonFile> ElementJsonFile::create(std::string_view path) {
   Uri uri = Uri::file(path);
   const std::string file_path = uri.fs_path_text();
   if (!ends_with_json(file_path) || !utils::fs::is_regular_file(file_path)) return std::nullopt;
-  std::string content = read_content(file_path);
+  auto content = std::make_shared<const std::string>(read_content(file_path));
   return ElementJsonFile{std::move(uri), std::move(content), std::make_unique<GuardedParser>()};
 }
 
@@ -59,7 +59,9 @@ std::string ElementJsonFile::read_content(const std::string& path) {
   return utils::fs::read_regular_file(path).value_or(std::string());
 }
 
-void ElementJsonFile::reload(ElementJsonFile& file) { file.content = read_content(file.uri.fs_path_text()); }
+void ElementJsonFile::reload(ElementJsonFile& file) {
+  file.content = std::make_shared<const std::string>(read_content(file.uri.fs_path_text()));
+}
 
 // GCC 12 reports the JsonValue moved into the result's variant as maybe uninitialized (a known false
 // positive of its variant move at -O2); nothing is read before it is written.
@@ -68,7 +70,7 @@ void ElementJsonFile::reload(ElementJsonFile& file) { file.content = read_conten
 utils::result::Result<utils::json::JsonValue> ElementJsonFile::parse() const {
   utils::json::JsonValue value;
   utils::json5::ParseError error;
-  if (!utils::json5::parse(content, value, &error)) {
+  if (!utils::json5::parse(*content, value, &error)) {
     return utils::result::Failure{"Invalid JSON5 in " + uri.fs_path_text() + ": " + utils::json5::describe(error)};
   }
   return value;

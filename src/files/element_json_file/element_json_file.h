@@ -35,13 +35,15 @@ struct ElementJsonFile {
   static constexpr std::string_view kTypeName = "tessaly::files::element_json_file::ElementJsonFile";
 
   utils::uri::Uri uri;
-  /// The whole file as read at creation or at the last reload; empty when reading failed.
-  std::string content;
+  /// The whole file as read at creation or at the last reload; empty when reading failed. Never null and
+  /// never changed in place: reload() replaces the pointer, so a call still working on the old text (an
+  /// asynchronous search for its entries) keeps it whole.
+  std::shared_ptr<const std::string> content;
   std::unique_ptr<GuardedParser> parser;
 
   /// About how many bytes of native memory this file holds: its text and its Uri (the parser, made on
   /// first use, is not counted).
-  std::size_t held_bytes() const { return content.capacity() + uri.held_bytes(); }
+  std::size_t held_bytes() const { return content->capacity() + uri.held_bytes(); }
 
   /// The file at `path` (a path or URI text): nothing unless the path ends in ".json" and names a
   /// regular file. A file that cannot be read gets empty content.
@@ -53,7 +55,7 @@ struct ElementJsonFile {
   /// What reload() would set the content to, read from the file at `path` (the uri's fsPath as text).
   static std::string read_content(const std::string& path);
 
-  const std::string& get_content() const { return content; }
+  const std::string& get_content() const { return *content; }
   utils::uri::Uri get_uri() const { return uri; }
   /// The content read as JSON5; a failure saying what is wrong and where when it is not valid JSON5.
   utils::result::Result<utils::json::JsonValue> parse() const;

@@ -17,7 +17,9 @@ b::Result<std::vector<b::Node<ElementJsonFile>>> find_all(b::ParentRef<ElementDi
 }
 
 std::optional<ElementJsonFile> create_at(const std::string& path) { return ElementJsonFile::create(path); }
-void replace(ElementJsonFile& file, std::string&& content) { file.content = std::move(content); }
+void replace(ElementJsonFile& file, std::string&& content) {
+  file.content = std::make_shared<const std::string>(std::move(content));
+}
 
 b::ChildJob<ElementJsonFile, ElementDirectory, &ElementJsonFile::find_all> find_all_async(
     b::ParentRef<ElementDirectory> directory) {

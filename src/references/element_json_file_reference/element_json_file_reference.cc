@@ -6,8 +6,9 @@ namespace tessaly::references::element_json_file_reference {
 
 namespace {
 
-/// The entries of the file's current content: the fast path, or the tree walk under the parser's lock.
-utils::result::Result<std::vector<Entry>> entries_of(const files::element_json_file::ElementJsonFile& file) {
+/// The entries of `content`, a text of `file`: the fast path, or the tree walk under the parser's lock.
+utils::result::Result<std::vector<Entry>> entries_of(const files::element_json_file::ElementJsonFile& file,
+                                                     std::string_view content) {
   auto& guarded = *file.parser;
   TSParser* parser = nullptr;
   {
@@ -17,13 +18,22 @@ utils::result::Result<std::vector<Entry>> entries_of(const files::element_json_f
   if (parser == nullptr) return utils::result::Failure{"Out of memory"};
   // The search reads the content in place: the caller keeps the file unchanged for the call. The
   // parser lock is held only for a tree parse.
-  return find_entries(parser, guarded.lock, file.content);
+  return find_entries(parser, guarded.lock, content);
+}
+
+utils::result::Result<std::vector<Entry>> entries_of(const files::element_json_file::ElementJsonFile& file) {
+  return entries_of(file, *file.content);
 }
 
 }  // namespace
 
 utils::result::Result<PackedEntries> find_all_packed(const files::element_json_file::ElementJsonFile& file) {
-  auto entries = entries_of(file);
+  return find_all_packed(file, *file.content);
+}
+
+utils::result::Result<PackedEntries> find_all_packed(const files::element_json_file::ElementJsonFile& file,
+                                                     std::string_view content) {
+  auto entries = entries_of(file, content);
   if (!entries) return std::move(entries).error();
   return pack_entries(*entries);
 }

@@ -108,5 +108,9 @@ struct ElementJsonFileReference {
 /// The named entries of the file's current content, in document order, packed in one result (what the
 /// JavaScript class ElementJsonFileReference is made over); fails only when no parser can be made.
 utils::result::Result<PackedEntries> find_all_packed(const files::element_json_file::ElementJsonFile& file);
+/// The same for `content`, a text the file had (taken when an asynchronous call was made), searched with
+/// the file's parser; safe on any thread while the file lives.
+utils::result::Result<PackedEntries> find_all_packed(const files::element_json_file::ElementJsonFile& file,
+                                                     std::string_view content);
 
 }  // namespace tessaly::references::element_json_file_reference

@@ -1,8 +1,10 @@
-// The native half of the JavaScript class `ElementJsonFileReference`: one function, set on the native
-// module's exports under kEntriesExport, that gives the entries of an element file packed as
-// { count, texts: string, fields: Uint32Array }. lib/index.cjs hands it to the class and does not export it.
+// The native half of the JavaScript class `ElementJsonFileReference`: a function, set on the native
+// module's exports as "__elementJsonFileEntries", that gives the entries of an element file packed as
+// { count, texts: string, fields: Uint32Array }, and its asynchronous twin "__elementJsonFileEntriesAsync",
+// which gives a promise of the same. lib/index.cjs hands both to the class and exports neither.
 #include <cstring>
 
+#include "binding/async.h"
 #include "binding/callback.h"
 #include "references/element_json_file_reference/element_json_file_reference.h"
 
@@ -55,15 +57,38 @@ utils::result::Result<PackedEntries> entries(b::ParentRef<files::element_json_fi
   return find_all_packed(file.value());
 }
 
-b::Result<napi_value> build_entries(napi_env env) {
+/// The search of entries_async: the file's text as it was when the call was made, searched on the pool
+/// with the file's parser; the ParentRef keeps the file (and with it the parser) alive until then.
+class EntriesJob {
+ public:
+  explicit EntriesJob(b::ParentRef<files::element_json_file::ElementJsonFile> file)
+      : content_(file.value().content), file_(std::move(file)) {}
+
+  void run() { packed_.emplace(find_all_packed(file_.value(), *content_)); }
+  utils::result::Result<PackedEntries> finish() { return *std::move(packed_); }
+
+ private:
+  std::shared_ptr<const std::string> content_;
+  b::ParentRef<files::element_json_file::ElementJsonFile> file_;
+  std::optional<utils::result::Result<PackedEntries>> packed_;
+};
+
+EntriesJob entries_async(b::ParentRef<files::element_json_file::ElementJsonFile> file) {
+  return EntriesJob(std::move(file));
+}
+
+template <napi_callback Callback>
+b::Result<napi_value> build_function(napi_env env) {
   napi_value function = nullptr;
-  const napi_status s =
-      napi_create_function(env, "entries", NAPI_AUTO_LENGTH, &b::entry<&entries, false, 2>, nullptr, &function);
+  const napi_status s = napi_create_function(env, "entries", NAPI_AUTO_LENGTH, Callback, nullptr, &function);
   if (s != napi_ok) return b::Error::from(s, "Failed to create the entries function");
   return function;
 }
 
-const b::ExportDefinition kEntries{"__elementJsonFileEntries", &build_entries};
+const b::ExportDefinition kEntries{"__elementJsonFileEntries", &build_function<&b::entry<&entries, false, 2>>};
+/// The same packed result as a promise, the search done on the libuv pool.
+const b::ExportDefinition kEntriesAsync{"__elementJsonFileEntriesAsync",
+                                        &build_function<&b::async_entry<&entries_async, 2>>};
 
 }  // namespace
 }  // namespace tessaly::references::element_json_file_reference
