@@ -3,6 +3,7 @@
 // root with the `read…`/`gather…` functions and run `check` again.
 export {
   gatherWorkspace,
+  gatherWorkspaceAsync,
   Entry,
   gatherResourceRoot,
   readElementFile,

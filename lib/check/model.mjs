@@ -53,12 +53,38 @@ export class Entry {
   }
 }
 
+// The readings below are generators: each yields the module call it needs as [Class, name, argument] and
+// is given the result back. runSync answers with the call itself, runAsync with its asynchronous twin
+// (the name with "Async"), so one reading serves a host that reads synchronously (the language server)
+// and one that must not block (the command line).
+function runSync(steps) {
+  let step = steps.next();
+  while (!step.done) {
+    const [Class, name, argument] = step.value;
+    step = steps.next(Class[name](argument));
+  }
+  return step.value;
+}
+
+async function runAsync(steps) {
+  let step = steps.next();
+  while (!step.done) {
+    const [Class, name, argument] = step.value;
+    step = steps.next(await Class[`${name}Async`](argument));
+  }
+  return step.value;
+}
+
 /**
  * One element file, read through `ElementJsonFile` and `ElementJsonFileReference`.
  * @param {object} file an ElementJsonFile instance
  * @param {object} directory the resource directory model it belongs to (or null)
  */
 export function readElementFile(tessaly, file, directory = null) {
+  return runSync(elementFileSteps(tessaly, file, directory));
+}
+
+function* elementFileSteps(tessaly, file, directory) {
   const uri = file.getUri();
   const content = file.getContent();
   let error = null;
@@ -86,7 +112,8 @@ export function readElementFile(tessaly, file, directory = null) {
       return lines.locate(Math.min(offset, lines.length));
     },
   };
-  model.entries = tessaly.ElementJsonFileReference.findAll(file).map((reference) => new Entry(reference, model));
+  const references = yield [tessaly.ElementJsonFileReference, 'findAll', file];
+  model.entries = references.map((reference) => new Entry(reference, model));
   return model;
 }
 
@@ -256,10 +283,14 @@ function walkSources(folder, excluded, visit) {
  * by path, so that a file reached through several roots or products is read once.
  */
 export function gatherResourceRoot(tessaly, resource, elementFiles = new Map()) {
+  return runSync(resourceRootSteps(tessaly, resource, elementFiles));
+}
+
+function* resourceRootSteps(tessaly, resource, elementFiles) {
   const { ResourceDirectory, ElementDirectory, ElementJsonFile } = tessaly;
   const fsPath = resource.getUri().fsPath;
   const root = { fsPath, directories: [], skippedFolders: [], products: [] };
-  for (const found of ResourceDirectory.findAll(resource)) {
+  for (const found of yield [ResourceDirectory, 'findAll', resource]) {
     const dirPath = found.getUri().fsPath;
     const qualifiers = found.getQualifiers();
     const fixed = typeof qualifiers === 'string';
@@ -271,15 +302,15 @@ export function gatherResourceRoot(tessaly, resource, elementFiles = new Map()) 
       qualifiers: fixed ? [] : qualifiers.map((q) => ({ type: q.qualifier_type, value: q.qualifier_value })),
       elementFiles: [],
     };
-    const elements = ElementDirectory.from(found);
+    const elements = yield [ElementDirectory, 'from', found];
     if (elements) {
       // In name order, so that "first" and "twice" mean the same on every file system.
-      const found = ElementJsonFile.findAll(elements).map((file) => ({ file, key: file.getUri().fsPath }));
+      const found = (yield [ElementJsonFile, 'findAll', elements]).map((file) => ({ file, key: file.getUri().fsPath }));
       found.sort((a, b) => compareCodePoints(a.key, b.key));
       for (const { file, key } of found) {
         let model = elementFiles.get(key);
         if (!model) {
-          model = readElementFile(tessaly, file, directory);
+          model = yield* elementFileSteps(tessaly, file, directory);
           elementFiles.set(key, model);
         }
         directory.elementFiles.push(model);
@@ -376,11 +407,23 @@ function locateModuleEntry(content, entry, lines) {
 }
 
 /**
- * Reads the whole workspace below `workspace` (a Uri) into the model, through the asynchronous calls.
+ * Reads the whole workspace below `workspace` (a Uri) into the model.
  * @param {{ onProgress?: (counts: object) => void }} [options]
+ * @returns {object} the model
+ */
+export function gatherWorkspace(tessaly, workspace, options = {}) {
+  return runSync(workspaceSteps(tessaly, workspace, options));
+}
+
+/**
+ * The same reading through the asynchronous calls, which leave the JavaScript thread free meanwhile.
  * @returns {Promise<object>} the model
  */
-export async function gatherWorkspace(tessaly, workspace, { onProgress = () => {} } = {}) {
+export function gatherWorkspaceAsync(tessaly, workspace, options = {}) {
+  return runAsync(workspaceSteps(tessaly, workspace, options));
+}
+
+function* workspaceSteps(tessaly, workspace, { onProgress = () => {} }) {
   const { ProjectDetector, Project, Module, Product, Resource } = tessaly;
   const counts = { projects: 0, modules: 0, elementFiles: 0, sourceFiles: 0 };
   const elementFiles = new Map();
@@ -389,10 +432,10 @@ export async function gatherWorkspace(tessaly, workspace, { onProgress = () => {
   const projects = [];
 
   const detector = ProjectDetector.create(workspace.toString());
-  for (const project of await Project.findAllAsync(detector)) {
+  for (const project of yield [Project, 'findAll', detector]) {
     const projectPath = project.getUri().fsPath;
     const content = project.getBuildProfileContent();
-    const entries = moduleEntries(projectPath, project.getParsedBuildProfile(), await Module.findAllAsync(project));
+    const entries = moduleEntries(projectPath, project.getParsedBuildProfile(), yield [Module, 'findAll', project]);
     const projectModel = {
       fsPath: projectPath,
       buildProfile: { fsPath: project.getBuildProfileUri().fsPath, content },
@@ -434,11 +477,11 @@ export async function gatherWorkspace(tessaly, workspace, { onProgress = () => {
           sourceDirectories: target.getSourceDirectories().map((uri) => uri.fsPath),
           resourceRoots: [],
         };
-        for (const resource of await Resource.findAllAsync(target)) {
+        for (const resource of yield [Resource, 'findAll', target]) {
           const key = resource.getUri().fsPath;
           let root = resourceRoots.get(key);
           if (!root) {
-            root = gatherResourceRoot(tessaly, resource, elementFiles);
+            root = yield* resourceRootSteps(tessaly, resource, elementFiles);
             resourceRoots.set(key, root);
             counts.elementFiles = elementFiles.size;
             onProgress(counts);

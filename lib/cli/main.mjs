@@ -7,7 +7,7 @@ import { createRequire } from 'node:module';
 import { readdirSync, statSync } from 'node:fs';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
-import { gatherWorkspace } from '../check/model.mjs';
+import { gatherWorkspaceAsync } from '../check/model.mjs';
 import { check, RULES, selectRules } from '../check/rules.mjs';
 import { counts, formatJson, formatSarif, formatText } from '../check/format.mjs';
 import { LineIndex } from './positions.mjs';
@@ -408,7 +408,7 @@ async function checkCommand(io, args) {
   );
   let model;
   try {
-    model = await gatherWorkspace(tessaly, uri, { onProgress: (totals) => progress.update(totals) });
+    model = await gatherWorkspaceAsync(tessaly, uri, { onProgress: (totals) => progress.update(totals) });
   } finally {
     progress.done();
   }

@@ -319,7 +319,7 @@ describe('check library', () => {
       ...Object.assign({}, ...cases.map(([, files]) => files)),
     });
     try {
-      const model = await gatherWorkspace(tessaly, tessaly.Uri.file(tree.root));
+      const model = gatherWorkspace(tessaly, tessaly.Uri.file(tree.root));
       const findings = check(tessaly, model, { rules: selectRules() });
       // Each at its srcPath; the entry without one at "modules".
       const lines = profile.split('\n');
@@ -350,7 +350,7 @@ describe('check library', () => {
       'ws/app/entry/src/main/ets/A.ets': "const a = 'app.string.a';",
     });
     try {
-      const model = await gatherWorkspace(tessaly, tessaly.Uri.file(tree.path('ws')));
+      const model = gatherWorkspace(tessaly, tessaly.Uri.file(tree.path('ws')));
       const file = tree.path('ws/app/entry/src/main/resources/base/element/string.json');
       const first = check(tessaly, model);
       assert.deepEqual(findingsFor(first, file).map((f) => f.ruleId), ['empty-value']);

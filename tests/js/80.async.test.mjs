@@ -247,6 +247,20 @@ test('findAllAsync walks with several threads and keeps the order of findAll', a
   }
 });
 
+test('the check model read through the twins is the model read by the synchronous calls', async () => {
+  const { gatherWorkspace, gatherWorkspaceAsync } = await import('../../lib/check/index.mjs');
+  const uri = Uri.file(example);
+  const shape = (model) => ({
+    projects: model.projects.map((p) => [p.fsPath, p.modules.map((m) => [m.name, m.products.map((x) => x.name)])]),
+    roots: [...model.resourceRoots.keys()],
+    files: [...model.elementFiles.values()].map((f) => [f.fsPath, f.entries.map((e) => e.key)]),
+    sources: [...model.sourceFiles.keys()],
+  });
+  const expected = shape(gatherWorkspace(tessaly, uri));
+  assert.ok(expected.files.length >= 10);
+  assert.deepEqual(shape(await gatherWorkspaceAsync(tessaly, uri)), expected);
+});
+
 test('workers terminated while their calls run: no crash, no leak', () => {
   const out = runChild(
     `
