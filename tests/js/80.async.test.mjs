@@ -12,6 +12,7 @@ import { runChild } from './support/child.mjs';
 const { ProjectDetector, Project, Module, Product, Resource, ResourceDirectory, ElementDirectory, ElementJsonFile,
   ElementJsonFileReference, Uri } = tessaly;
 
+const sanitized = /libasan/.test(process.env.LD_PRELOAD ?? '');
 const example = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../examples/workspace');
 const detectorFor = (folder) => ProjectDetector.create(Uri.file(folder).toString());
 
@@ -299,7 +300,7 @@ test('workers terminated while their calls run: no crash, no leak', () => {
   assert.equal(out.value.terminated, 100);
   assert.ok(out.value.projects >= 1);
   // A leak of the calls' results (every worker queued 50 walks) would show as hundreds of megabytes.
-  assert.ok(out.value.grownMb < 300, `resident memory grew by ${out.value.grownMb} MB`);
+  if (!sanitized) assert.ok(out.value.grownMb < 300, `resident memory grew by ${out.value.grownMb} MB`);
 });
 
 test('the process can exit while calls are pending', () => {
@@ -344,6 +345,9 @@ test('10,000 pending ElementJsonFileReference.findAllAsync complete with bounded
     { flags: ['--expose-gc'], guardMs: 120_000 },
   );
   assert.ok(out.value.files >= 10);
+  // Under the sanitizer runtime freed memory stays in its quarantine, so resident memory grows anyway;
+  // the leak checker of that run watches for leaks instead.
+  if (sanitized) return;
   const [first, ...rest] = out.value.rounds;
   // Every round makes 10,000 calls' worth of results; once they are collected, memory stays where the
   // first round left it.
