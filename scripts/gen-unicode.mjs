@@ -281,14 +281,16 @@ const joiningNames = { U: 'NonJoining', L: 'LeftJoining', R: 'RightJoining', D: 
 
 const header = `${HEADER}
 //
-// Property record of a code point c: kRecords[kStage2[kStage1[c >> kBlockShift] * kBlockSize + (c & (kBlockSize - 1))]].
-// Its bit fields are given by the k...Shift / k...Mask pairs below. A mapping list holds entries sorted by
-// code point; an entry's value is (offset into kPool) * 32 + length.
+// The property record of a code point c is
+//   kRecords[kStage2[kStage1[c >> kBlockShift] * kBlockSize + (c & (kBlockSize - 1))]],
+// with the bit fields given by the k...Shift / k...Mask pairs below. A mapping list holds entries sorted
+// by code point; an entry's value is (offset into kPool) * 32 + length.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+// clang-format off
 namespace tessaly::utils::unicode::ucd {
 
 /// The Unicode version of the data.
@@ -337,6 +339,7 @@ ${Object.entries(lists).map(([name, list]) => `extern const std::array<MappingEn
 extern const std::array<CompositionEntry, ${compositions.length}> kCompositions;
 
 }  // namespace tessaly::utils::unicode::ucd
+// clang-format on
 `;
 
 const source = `${HEADER}

@@ -15,7 +15,7 @@ struct MappingCase {
   std::string_view upper_first;  // upper_first_lower_rest
 };
 
-// ASCII cases run the fast path, the others go through ICU; both must agree with the Unicode mappings.
+// ASCII cases run the fast path, the others go through the tables; both must agree with the Unicode mappings.
 constexpr MappingCase kMappings[] = {
     {"", "", "", ""},
     {"zH", "zh", "ZH", "Zh"},

@@ -143,18 +143,15 @@ TEST(UrlParserData, OwnCases) {
   EXPECT_TRUE(outcome.failures.empty()) << join_lines(outcome.failures);
 }
 
-// Host cases run as URL parsing of "https://" + input + "/x". Known leftovers come from ICU 72 carrying
-// Unicode 15 IDNA data while the expectations follow Unicode 17: code points whose status changed are
-// rejected or mapped differently. Those are printed, not failed; a drop below the bound fails, and so
-// does any accepted input that the data says must fail.
+// Host cases run as URL parsing of "https://" + input + "/x"; every case must pass.
 struct IdnaFile {
   const char* name;
-  std::size_t min_passed;
+  std::size_t cases;  // without the empty input, which the upstream harness skips too
 };
 
 constexpr IdnaFile kIdnaFiles[] = {
-    {"toascii.json", 80},
-    {"IdnaTestV2.json", 2596},
+    {"toascii.json", 87},
+    {"IdnaTestV2.json", 2670},
     {"IdnaTestV2-removed.json", 20},
 };
 
@@ -164,7 +161,7 @@ TEST(UrlParserData, IdnaHosts) {
     const auto cases = load_cases(conformance_file(file.name));
     ASSERT_FALSE(cases.empty());
     std::size_t run = 0, passed = 0;
-    std::vector<std::string> leftovers, false_accepts;
+    std::vector<std::string> failures;
     for (const JsonObject& test : cases) {
       const std::string& input = test.at("input").as_string();
       if (input.empty()) continue;  // skipped by the upstream harness too
@@ -174,20 +171,19 @@ TEST(UrlParserData, IdnaHosts) {
       bool ok = false;
       if (output.is_null()) {
         ok = !parsed;
-        if (!ok) false_accepts.push_back(show(input) + " -> " + show(parsed->href()));
+        if (!ok) failures.push_back(show(input) + " -> " + show(parsed->href()) + " (expected failure)");
       } else {
         const std::string& host = output.as_string();
         ok = parsed && parsed->host() == host && parsed->path() == "/x" && parsed->href() == "https://" + host + "/x";
         if (!ok)
-          leftovers.push_back(show(input) + " -> " + (parsed ? show(parsed->host()) : "failure") + " (expected " +
-                              show(host) + ")");
+          failures.push_back(show(input) + " -> " + (parsed ? show(parsed->host()) : "failure") + " (expected " +
+                             show(host) + ")");
       }
       passed += ok;
     }
     std::cout << file.name << ": " << passed << " of " << run << " pass\n";
-    if (!leftovers.empty()) std::cout << "not passing:\n" << join_lines(leftovers);
-    EXPECT_GE(passed, file.min_passed);
-    EXPECT_TRUE(false_accepts.empty()) << join_lines(false_accepts);
+    EXPECT_EQ(run, file.cases);
+    EXPECT_TRUE(failures.empty()) << join_lines(failures);
   }
 }
 
@@ -306,47 +302,6 @@ TEST(UrlHost, Ipv4AndIpv6Forms) {
   for (const auto& [domain, expected] : number_cases) {
     EXPECT_EQ(url::ends_in_a_number(domain), expected) << domain;
   }
-}
-
-// Very long domains go to ICU in pieces of whole labels; the result must not depend on the cut, the Bidi
-// check across labels included.
-TEST(UrlHost, PiecewiseToAsciiMatchesSinglePass) {
-  std::vector<std::string> domains = {
-      "1a.\xd7\x90",
-      "\xd7\x90.1a",
-      "a\xd7\x90.b",
-      "\xd8\xa7.\xd9\xa3",
-      "\xd7\x90.\xc3\xa9.x",
-      "\xc3\xa9\xe3\x80\x82\xd7\x90\xef\xbc\x8e"
-      "1a",
-      "\xc3\xa9..x.",
-      "\xc2\xad",
-      "\xc3\xa9.xn--a",
-      "\xc3\xa9.a\xe2\x80\x8d",
-      "0a.\xd7\x90",
-  };
-  for (const char* name : {"IdnaTestV2.json", "toascii.json"}) {
-    for (const JsonObject& test : load_cases(conformance_file(name))) domains.push_back(test.at("input").as_string());
-  }
-  std::size_t compared = 0;
-  for (const std::string& domain : domains) {
-    bool ascii = true;
-    for (const char c : domain) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    if (ascii) continue;
-    const auto whole = url::domain_to_ascii(domain);
-    for (const std::size_t piece_bytes : {std::size_t{1}, std::size_t{7}}) {
-      auto pieces = url::uts46_to_ascii_in_pieces(domain, piece_bytes);
-      // The checks domain_to_ascii applies after ToASCII: not empty, no forbidden domain code point.
-      const auto forbidden = [](unsigned char c) {
-        return c < 0x20 || c == 0x7F ||
-               std::string_view(" #%/:<>?@[\\]^|").find(static_cast<char>(c)) != std::string_view::npos;
-      };
-      if (pieces && (pieces->empty() || std::any_of(pieces->begin(), pieces->end(), forbidden))) pieces.reset();
-      EXPECT_EQ(pieces, whole) << show(domain) << " in pieces of " << piece_bytes;
-      ++compared;
-    }
-  }
-  EXPECT_GT(compared, 20U);
 }
 
 TEST(UrlPercentEncoding, DecodeAndEncode) {

@@ -1,13 +1,12 @@
 #include "utils/json5/lexer.h"
 
-#include <unicode/uchar.h>
-
 #include <array>
 #include <charconv>
 #include <limits>
 #include <system_error>
 
 #include "utils/text/utf8.h"
+#include "utils/unicode/unicode.h"
 
 namespace tessaly::utils::json5 {
 namespace {
@@ -75,23 +74,20 @@ std::size_t decode(std::string_view s, std::size_t i, char32_t* c) noexcept {
   return n;
 }
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
+using unicode::append_utf8;
+using unicode::GeneralCategory;
+
+constexpr std::uint32_t category(GeneralCategory gc) noexcept { return std::uint32_t{1} << static_cast<unsigned>(gc); }
+
+std::uint32_t category_bit(char32_t c) noexcept { return category(unicode::general_category(c)); }
+
+// UnicodeLetter: Lu Ll Lt Lm Lo Nl. UnicodeCombiningMark, UnicodeDigit, UnicodeConnectorPunctuation:
+// Mn Mc, Nd, Pc.
+constexpr std::uint32_t kLetterCategories = category(GeneralCategory::Lu) | category(GeneralCategory::Ll) |
+                                            category(GeneralCategory::Lt) | category(GeneralCategory::Lm) |
+                                            category(GeneralCategory::Lo) | category(GeneralCategory::Nl);
+constexpr std::uint32_t kPartCategories = category(GeneralCategory::Mn) | category(GeneralCategory::Mc) |
+                                          category(GeneralCategory::Nd) | category(GeneralCategory::Pc);
 
 bool is_line_terminator(char32_t c) noexcept { return c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029; }
 
@@ -99,13 +95,13 @@ bool is_line_terminator(char32_t c) noexcept { return c == '\n' || c == '\r' || 
 bool is_space(char32_t c) noexcept {
   if (c < 0x80) return (kAsciiClass[c] & kSpace) != 0;
   if (c == 0xA0 || c == 0xFEFF || c == 0x2028 || c == 0x2029) return true;
-  return u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
+  return unicode::general_category(c) == GeneralCategory::Zs;
 }
 
 // ECMAScript 5.1 IdentifierStart: UnicodeLetter (Lu Ll Lt Lm Lo Nl), "$", "_".
 bool is_name_start(char32_t c) noexcept {
   if (c < 0x80) return (kAsciiClass[c] & kNameStart) != 0;
-  return (U_GET_GC_MASK(static_cast<UChar32>(c)) & (U_GC_L_MASK | U_GC_NL_MASK)) != 0;
+  return (category_bit(c) & kLetterCategories) != 0;
 }
 
 // ECMAScript 5.1 IdentifierPart: IdentifierStart, UnicodeCombiningMark (Mn Mc), UnicodeDigit (Nd),
@@ -113,8 +109,7 @@ bool is_name_start(char32_t c) noexcept {
 bool is_name_part(char32_t c) noexcept {
   if (c < 0x80) return (kAsciiClass[c] & (kNameStart | kDigit)) != 0;
   if (c == 0x200C || c == 0x200D) return true;
-  constexpr auto kMask = U_GC_L_MASK | U_GC_NL_MASK | U_GC_MN_MASK | U_GC_MC_MASK | U_GC_ND_MASK | U_GC_PC_MASK;
-  return (U_GET_GC_MASK(static_cast<UChar32>(c)) & kMask) != 0;
+  return (category_bit(c) & (kLetterCategories | kPartCategories)) != 0;
 }
 
 bool is_high_surrogate(char32_t c) noexcept { return c >= 0xD800 && c <= 0xDBFF; }

@@ -1,9 +1,5 @@
 #include "utils/unicode/unicode.h"
 
-#include <unicode/locid.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
 
 #include "utils/text/utf8.h"
@@ -12,30 +8,41 @@ namespace tessaly::utils::unicode {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
+constexpr char32_t kCapitalSigma = 0x03A3;
 
 char ascii_lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 char ascii_upper(char c) noexcept { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// `utf8` must be well-formed; ICU would otherwise substitute by its own rules.
-icu::UnicodeString to_icu(std::string_view utf8) {
-  return icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+// Final_Sigma (Unicode 3.13, Table 3-17): the sigma at text[i] is preceded by a cased letter and zero
+// or more case-ignorable characters, and is not followed by zero or more case-ignorable characters and
+// then a cased letter.
+bool is_final_sigma(const std::u32string& text, std::size_t i) {
+  std::size_t before = i;
+  while (before > 0 && is_case_ignorable(text[before - 1])) --before;
+  if (before == 0 || !is_cased(text[before - 1])) return false;
+  std::size_t after = i + 1;
+  while (after < text.size() && is_case_ignorable(text[after])) ++after;
+  return after == text.size() || !is_cased(text[after]);
 }
 
-std::string from_icu(const icu::UnicodeString& text) {
+std::string map_case(std::string_view utf8, bool lower) {
+  const std::u32string text = decode_utf8(utf8);
   std::string out;
-  text.toUTF8String(out);
+  out.reserve(utf8.size() + 8);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char32_t c = text[i];
+    if (lower && c == kCapitalSigma) {
+      append_utf8(out, is_final_sigma(text, i) ? 0x03C2 : 0x03C3);
+      continue;
+    }
+    const std::u32string_view mapped = lower ? lowercase_mapping(c) : uppercase_mapping(c);
+    if (mapped.empty()) {
+      append_utf8(out, c);
+    } else {
+      for (char32_t m : mapped) append_utf8(out, m);
+    }
+  }
   return out;
-}
-
-// Both mappings work on well-formed text only, so ill-formed input is repaired first.
-std::string icu_lower(std::string_view utf8) {
-  icu::UnicodeString text = to_icu(text::to_valid_utf8(utf8));
-  return from_icu(text.toLower(icu::Locale::getRoot()));
-}
-
-std::string icu_upper(std::string_view utf8) {
-  icu::UnicodeString text = to_icu(text::to_valid_utf8(utf8));
-  return from_icu(text.toUpper(icu::Locale::getRoot()));
 }
 
 }  // namespace
@@ -66,15 +73,41 @@ std::u32string decode_utf8(std::string_view utf8) {
   return out;
 }
 
+void append_utf8(std::string& out, char32_t c) {
+  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = kReplacement;
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+std::string encode_utf8(std::u32string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char32_t c : text) append_utf8(out, c);
+  return out;
+}
+
 std::string to_lower(std::string_view utf8) {
-  if (!is_ascii(utf8)) return icu_lower(utf8);
+  if (!is_ascii(utf8)) return map_case(utf8, true);
   std::string out(utf8);
   std::ranges::transform(out, out.begin(), ascii_lower);
   return out;
 }
 
 std::string to_upper(std::string_view utf8) {
-  if (!is_ascii(utf8)) return icu_upper(utf8);
+  if (!is_ascii(utf8)) return map_case(utf8, false);
   std::string out(utf8);
   std::ranges::transform(out, out.begin(), ascii_upper);
   return out;
@@ -93,11 +126,6 @@ std::string upper_first_lower_rest(std::string_view utf8) {
   std::size_t first = text::utf8_sequence_length(utf8, 0, &bad);
   if (first == 0) first = bad;
   return to_upper(utf8.substr(0, first)) + to_lower(utf8.substr(first));
-}
-
-bool is_alphabetic(char32_t c) noexcept {
-  if (c > 0x10FFFF) return false;
-  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) != 0;
 }
 
 }  // namespace tessaly::utils::unicode

@@ -1,11 +1,7 @@
 #include "utils/url/host.h"
 
-#include <unicode/uidna.h>
-
-#include <climits>
-#include <memory>
-
 #include "utils/text/utf8.h"
+#include "utils/url/idna.h"
 #include "utils/url/percent_encode.h"
 
 namespace tessaly::utils::url {
@@ -69,132 +65,6 @@ std::optional<Host> parse_opaque_host(std::string_view input) {
   host.serialized.reserve(input.size());
   percent_encode(host.serialized, input, kC0ControlSet);
   return host;
-}
-
-struct IdnaCloser {
-  void operator()(UIDNA* idna) const noexcept { uidna_close(idna); }
-};
-
-// One UTS #46 converter for the process. ICU's converters are immutable after opening and may be used
-// from several threads at once. Null when ICU cannot open one, which fails every non-ASCII domain.
-const UIDNA* uts46() {
-  static const std::unique_ptr<UIDNA, IdnaCloser> converter = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    // Nontransitional processing, CheckBidi and CheckJoiners on, UseSTD3ASCIIRules off.
-    UIDNA* idna = uidna_openUTS46(
-        UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE,
-        &status);
-    if (U_FAILURE(status)) idna = nullptr;
-    return std::unique_ptr<UIDNA, IdnaCloser>(idna);
-  }();
-  return converter.get();
-}
-
-// UTS #46 ToASCII with CheckHyphens false and VerifyDnsLength false: ICU reports those checks as errors
-// anyway, so they are masked out, as are empty labels (part of VerifyDnsLength).
-constexpr std::uint32_t kIgnoredIdnaErrors = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
-                                             UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
-                                             UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
-
-struct Uts46Result {
-  std::string ascii;
-  std::uint32_t errors = 0;  ///< UIDNA_ERROR_* bits, the ignored ones masked out
-};
-
-// One UTS #46 ToASCII call; nullopt when ICU itself fails (no converter, input too long).
-std::optional<Uts46Result> uts46_call(std::string_view domain) {
-  const UIDNA* idna = uts46();
-  if (idna == nullptr || domain.size() > static_cast<std::size_t>(INT32_MAX / 4)) return std::nullopt;
-  Uts46Result result;
-  result.ascii.assign(domain.size() + 64, '\0');
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    UErrorCode status = U_ZERO_ERROR;
-    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-    const std::int32_t length =
-        uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<std::int32_t>(domain.size()), result.ascii.data(),
-                               static_cast<std::int32_t>(result.ascii.size()), &info, &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR && attempt == 0 && length > 0) {
-      result.ascii.assign(static_cast<std::size_t>(length), '\0');
-      continue;
-    }
-    if (U_FAILURE(status) || length < 0) return std::nullopt;
-    result.ascii.resize(static_cast<std::size_t>(length));
-    result.errors = info.errors & ~kIgnoredIdnaErrors;
-    return result;
-  }
-  return std::nullopt;
-}
-
-// Domains up to this many bytes go to ICU in one call. ICU rewrites its buffer in place for every label
-// it converts to Punycode, which costs time quadratic in the number of such labels; longer domains are
-// cut into pieces of whole labels so that every call stays small.
-constexpr std::size_t kSinglePassBytes = 4096;
-constexpr std::size_t kPieceBytes = 1024;
-
-// Length of the label separator at domain[i] (U+002E, U+3002, U+FF0E or U+FF61, all mapped to U+002E
-// by UTS #46), or 0.
-std::size_t separator_length(std::string_view domain, std::size_t i) {
-  if (domain[i] == '.') return 1;
-  const std::string_view rest = domain.substr(i, 3);
-  return rest == "\xE3\x80\x82" || rest == "\xEF\xBC\x8E" || rest == "\xEF\xBD\xA1" ? 3 : 0;
-}
-
-}  // namespace
-
-std::optional<std::string> uts46_to_ascii_in_pieces(std::string_view domain, std::size_t piece_bytes) {
-  // Every step of ToASCII works within one label except CheckBidi: when any label of the domain is
-  // right-to-left, every label must satisfy the Bidi Rule. Each piece is therefore run twice, behind a
-  // probe label:
-  // - "0a" breaks the Bidi Rule (a digit comes first) but holds no right-to-left character, so ICU
-  //   reports a Bidi error exactly when the piece holds a right-to-left label;
-  // - U+05D0 is a right-to-left label that satisfies the rule, so ICU reports a Bidi error exactly when
-  //   a label of the piece breaks it.
-  // The domain fails the check when some piece has a right-to-left label and some piece breaks the rule.
-  constexpr std::string_view kLtrProbe = "0a.";
-  constexpr std::string_view kRtlProbe = "\xD7\x90.";
-  std::string out;
-  std::string probed;
-  bool right_to_left = false;
-  bool breaks_rule = false;
-  std::size_t start = 0;
-  while (true) {
-    // A piece ends at the first separator at least piece_bytes after its start, or at the end.
-    std::size_t end = domain.size();
-    std::size_t next = domain.size();
-    for (std::size_t i = start + piece_bytes; i < domain.size(); ++i) {
-      if (const std::size_t sep = separator_length(domain, i)) {
-        end = i;
-        next = i + sep;
-        break;
-      }
-    }
-    const std::string_view piece = domain.substr(start, end - start);
-    probed.assign(kLtrProbe);
-    probed += piece;
-    const auto ltr = uts46_call(probed);
-    if (!ltr || (ltr->errors & ~std::uint32_t{UIDNA_ERROR_BIDI}) != 0) return std::nullopt;
-    right_to_left = right_to_left || (ltr->errors & UIDNA_ERROR_BIDI) != 0;
-    probed.assign(kRtlProbe);
-    probed += piece;
-    const auto rtl = uts46_call(probed);
-    if (!rtl) return std::nullopt;
-    breaks_rule = breaks_rule || (rtl->errors & UIDNA_ERROR_BIDI) != 0;
-    if (start != 0) out += '.';
-    out.append(ltr->ascii, kLtrProbe.size());
-    if (end == domain.size()) break;
-    start = next;
-  }
-  if (right_to_left && breaks_rule) return std::nullopt;
-  return out;
-}
-
-namespace {
-
-std::optional<std::string> uts46_to_ascii(std::string_view domain) {
-  if (domain.size() > kSinglePassBytes) return uts46_to_ascii_in_pieces(domain, kPieceBytes);
-  auto result = uts46_call(domain);
-  if (!result || result->errors != 0) return std::nullopt;
-  return std::move(result->ascii);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Host parsing and serialisation of the URL Standard: domains (UTS #46 through ICU), IPv4, IPv6, opaque hosts.
+// Host parsing and serialisation of the URL Standard: domains (UTS #46 in idna.h), IPv4, IPv6, opaque hosts.
 #pragma once
 
 #include <array>
@@ -36,11 +36,6 @@ std::optional<Host> parse_host(std::string_view input, bool is_opaque);
 /// checks on its result (not empty, no forbidden domain code point). An all-ASCII `domain` is only
 /// lowercased; any other goes through UTS #46 ToASCII. `domain` is valid UTF-8. nullopt on failure.
 std::optional<std::string> domain_to_ascii(std::string_view domain);
-
-/// UTS #46 ToASCII (as domain_to_ascii uses it, without the checks that follow) run on pieces of whole
-/// labels of at least `piece_bytes` bytes each, with the Bidi check combined across pieces. domain_to_ascii
-/// uses it for very long domains; exposed so that tests can hold it against the single pass.
-std::optional<std::string> uts46_to_ascii_in_pieces(std::string_view domain, std::size_t piece_bytes);
 
 /// https://url.spec.whatwg.org/#ends-in-a-number-checker
 bool ends_in_a_number(std::string_view domain) noexcept;
