@@ -91,27 +91,6 @@ constexpr std::uint32_t kPartCategories = category(GeneralCategory::Mn) | catego
 
 bool is_line_terminator(char32_t c) noexcept { return c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029; }
 
-// JSON5 WhiteSpace and LineTerminator: TAB VT FF SP NBSP BOM, every Zs character, LF CR LS PS.
-bool is_space(char32_t c) noexcept {
-  if (c < 0x80) return (kAsciiClass[c] & kSpace) != 0;
-  if (c == 0xA0 || c == 0xFEFF || c == 0x2028 || c == 0x2029) return true;
-  return unicode::general_category(c) == GeneralCategory::Zs;
-}
-
-// ECMAScript 5.1 IdentifierStart: UnicodeLetter (Lu Ll Lt Lm Lo Nl), "$", "_".
-bool is_name_start(char32_t c) noexcept {
-  if (c < 0x80) return (kAsciiClass[c] & kNameStart) != 0;
-  return (category_bit(c) & kLetterCategories) != 0;
-}
-
-// ECMAScript 5.1 IdentifierPart: IdentifierStart, UnicodeCombiningMark (Mn Mc), UnicodeDigit (Nd),
-// UnicodeConnectorPunctuation (Pc), ZWNJ, ZWJ.
-bool is_name_part(char32_t c) noexcept {
-  if (c < 0x80) return (kAsciiClass[c] & (kNameStart | kDigit)) != 0;
-  if (c == 0x200C || c == 0x200D) return true;
-  return (category_bit(c) & (kLetterCategories | kPartCategories)) != 0;
-}
-
 bool is_high_surrogate(char32_t c) noexcept { return c >= 0xD800 && c <= 0xDBFF; }
 bool is_low_surrogate(char32_t c) noexcept { return c >= 0xDC00 && c <= 0xDFFF; }
 
@@ -140,6 +119,23 @@ std::string hex_byte(std::uint8_t b) {
 }
 
 }  // namespace
+
+bool is_space(char32_t c) noexcept {
+  if (c < 0x80) return (kAsciiClass[c] & kSpace) != 0;
+  if (c == 0xA0 || c == 0xFEFF || c == 0x2028 || c == 0x2029) return true;
+  return unicode::general_category(c) == GeneralCategory::Zs;
+}
+
+bool is_name_start(char32_t c) noexcept {
+  if (c < 0x80) return (kAsciiClass[c] & kNameStart) != 0;
+  return (category_bit(c) & kLetterCategories) != 0;
+}
+
+bool is_name_part(char32_t c) noexcept {
+  if (c < 0x80) return (kAsciiClass[c] & (kNameStart | kDigit)) != 0;
+  if (c == 0x200C || c == 0x200D) return true;
+  return (category_bit(c) & (kLetterCategories | kPartCategories)) != 0;
+}
 
 std::string describe_code_point(char32_t c) {
   if (c > 0x20 && c < 0x7F) return std::string{'\'', static_cast<char>(c), '\''};

@@ -9,6 +9,16 @@
 
 namespace tessaly::utils::json5 {
 
+/// JSON5 WhiteSpace and LineTerminator: TAB VT FF SP NBSP BOM, every Zs character, LF CR LS PS.
+[[nodiscard]] bool is_space(char32_t c) noexcept;
+
+/// ECMAScript 5.1 IdentifierStart without escapes: UnicodeLetter (Lu Ll Lt Lm Lo Nl), "$", "_".
+[[nodiscard]] bool is_name_start(char32_t c) noexcept;
+
+/// ECMAScript 5.1 IdentifierPart without escapes: IdentifierStart, UnicodeCombiningMark (Mn Mc),
+/// UnicodeDigit (Nd), UnicodeConnectorPunctuation (Pc), ZWNJ, ZWJ.
+[[nodiscard]] bool is_name_part(char32_t c) noexcept;
+
 enum class TokenKind : std::uint8_t {
   kEnd,           // no more tokens
   kLeftBrace,     // {
