@@ -14,10 +14,13 @@ struct Sample {
   std::string_view encoded;
 };
 
-// RFC 3492 section 7.1 samples (A), (B), (L), (S) and two everyday labels.
+const std::u32string kArabic =
+    U"\u0644\u064A\u0647\u0645\u0627\u0628\u062A\u0643\u0644\u0645\u0648\u0634\u0639\u0631\u0628\u064A\u061F";
+
+// RFC 3492 section 7.1 samples (A), (B), (L), (S), everyday labels, and a label longer than 64 code
+// points, which takes the other form of the algorithms.
 const Sample kSamples[] = {
-    {U"\u0644\u064A\u0647\u0645\u0627\u0628\u062A\u0643\u0644\u0645\u0648\u0634\u0639\u0631\u0628\u064A\u061F",
-     "egbpdaj6bu4bxfgehfvwxn"},
+    {kArabic, "egbpdaj6bu4bxfgehfvwxn"},
     {U"\u4ED6\u4EEC\u4E3A\u4EC0\u4E48\u4E0D\u8BF4\u4E2D\u6587", "ihqwcrb4cv8a8dqg056pqjye"},
     {U"3\u5E74B\u7D44\u91D1\u516B\u5148\u751F", "3B-ww4c5e180e575a65lsy2b"},
     {U"-> $1.00 <-", "-> $1.00 <--"},
@@ -25,6 +28,8 @@ const Sample kSamples[] = {
     {U"m\u00FCnchen", "mnchen-3ya"},
     {U"\U0001F4A9", "ls8h"},
     {U"", ""},
+    {kArabic + U"x" + kArabic + U"x" + kArabic + U"x" + kArabic + U"x\U0001F600",
+     "xxxx-u4fbbb9dccceadadada0afff1nggg9dhhh5liii55ajajjhegegegeifhfhfhf9doooxppp7endndndn269473g"},
 };
 
 TEST(Punycode, RfcSamplesBothWays) {

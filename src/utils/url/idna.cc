@@ -1,7 +1,6 @@
 #include "utils/url/idna.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "utils/unicode/normalize.h"
 #include "utils/unicode/unicode.h"
@@ -109,7 +108,19 @@ std::optional<std::string> uts46_to_ascii(std::string_view domain) {
   //    mapping; valid and deviation ones (Nontransitional Processing) are kept.
   std::u32string text;
   text.reserve(domain.size());
-  for (char32_t c : unicode::decode_utf8(domain)) {
+  std::size_t i = 0;
+  while (i < domain.size()) {
+    // `domain` is valid UTF-8: ASCII bytes directly, anything else decoded.
+    char32_t c = static_cast<unsigned char>(domain[i]);
+    std::size_t n = 1;
+    if (c >= 0x80) {
+      n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+      c &= n == 4 ? 0x07u : n == 3 ? 0x0Fu : 0x1Fu;
+      for (std::size_t k = 1; k < n && i + k < domain.size(); ++k) {
+        c = (c << 6) | (static_cast<unsigned char>(domain[i + k]) & 0x3Fu);
+      }
+    }
+    i += n;
     switch (unicode::idna_status(c)) {
       case IdnaStatus::Valid:
       case IdnaStatus::Deviation: text.push_back(c); break;
@@ -120,54 +131,45 @@ std::optional<std::string> uts46_to_ascii(std::string_view domain) {
   }
   // 2. Normalize the domain_name string to Unicode Normalization Form C.
   unicode::to_nfc(text);
-  // 3. Break the string into labels at U+002E ( . ) FULL STOP.
-  std::vector<std::u32string> labels;
-  for (std::size_t start = 0;;) {
-    const std::size_t dot = text.find(U'.', start);
-    labels.emplace_back(text, start, dot == std::u32string::npos ? std::u32string::npos : dot - start);
-    if (dot == std::u32string::npos) break;
-    start = dot + 1;
-  }
-  // 4. Convert/Validate the labels.
+  // 3. Break the string into labels at U+002E ( . ) FULL STOP. 4. Convert/Validate the labels. The
+  // labels are converted to ASCII (ToASCII) on the way; the Bidi check needs the whole domain, so each
+  // label's verdict is kept until the end.
+  std::string out;
+  out.reserve(domain.size() + 8);
+  std::u32string decoded;
+  std::string encoded;
   bool bidi_domain = false;
-  for (std::u32string& label : labels) {
-    if (starts_with_xn(label)) {
+  bool breaks_bidi_rule = false;
+  for (std::size_t start = 0; start <= text.size();) {
+    const std::size_t dot = std::min(text.find(U'.', start), text.size());
+    std::u32string_view label(text.data() + start, dot - start);
+    if (start > 0) out.push_back('.');
+    start = dot + 1;
+    const bool punycode = starts_with_xn(label);
+    if (punycode) {
       // If the label contains any non-ASCII code point, record that there was an error.
       if (!is_ascii(label)) return std::nullopt;
       // Attempt to convert the rest of the label to Unicode according to Punycode; failure is an error.
-      std::string encoded;
-      encoded.reserve(label.size() - 4);
-      for (std::size_t k = 4; k < label.size(); ++k) encoded.push_back(static_cast<char>(label[k]));
-      std::u32string decoded;
+      encoded.clear();
+      for (char32_t c : label.substr(4)) encoded.push_back(static_cast<char>(c));
       if (!punycode_decode(encoded, decoded)) return std::nullopt;
       // If the label is empty, or if the label contains only ASCII code points, record that there was
       // an error.
       if (decoded.empty() || is_ascii(decoded)) return std::nullopt;
-      // Verify that the label meets the validity criteria for Nontransitional Processing.
-      if (!is_valid_label(decoded, true)) return std::nullopt;
-      label = std::move(decoded);
-    } else if (!is_valid_label(label, false)) {
-      return std::nullopt;
+      label = decoded;
     }
-    // A Bidi domain name contains at least one character of Bidi_Class R, AL or AN.
-    for (char32_t c : label) {
-      const BidiClass b = unicode::bidi_class(c);
-      bidi_domain = bidi_domain || b == BidiClass::R || b == BidiClass::AL || b == BidiClass::AN;
+    // Verify that the label meets the validity criteria (Nontransitional Processing). A label that did
+    // not come from Punycode is part of a text in NFC, and so in NFC itself.
+    if (!is_valid_label(label, punycode)) return std::nullopt;
+    if (!label.empty()) {
+      // A Bidi domain name contains at least one character of Bidi_Class R, AL or AN.
+      for (char32_t c : label) {
+        const BidiClass b = unicode::bidi_class(c);
+        bidi_domain = bidi_domain || b == BidiClass::R || b == BidiClass::AL || b == BidiClass::AN;
+      }
+      breaks_bidi_rule = breaks_bidi_rule || !satisfies_bidi_rule(label);
     }
-  }
-  // 9. If CheckBidi, and if the domain name is a Bidi domain name, then the label must satisfy all six
-  //    of the numbered conditions in RFC 5893, Section 2.
-  if (bidi_domain) {
-    for (const std::u32string& label : labels) {
-      if (!label.empty() && !satisfies_bidi_rule(label)) return std::nullopt;
-    }
-  }
-  // ToASCII: convert each label with non-ASCII characters into Punycode, prefixed with "xn--".
-  std::string out;
-  out.reserve(domain.size() + 8);
-  for (std::size_t i = 0; i < labels.size(); ++i) {
-    if (i > 0) out.push_back('.');
-    const std::u32string& label = labels[i];
+    // ToASCII: a label with non-ASCII characters becomes "xn--" and its Punycode.
     if (is_ascii(label)) {
       for (char32_t c : label) out.push_back(static_cast<char>(c));
     } else {
@@ -175,6 +177,9 @@ std::optional<std::string> uts46_to_ascii(std::string_view domain) {
       if (!punycode_encode(label, out)) return std::nullopt;
     }
   }
+  // 9. If CheckBidi, and if the domain name is a Bidi domain name, then the label must satisfy all six
+  //    of the numbered conditions in RFC 5893, Section 2.
+  if (bidi_domain && breaks_bidi_rule) return std::nullopt;
   return out;
 }
 

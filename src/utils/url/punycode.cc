@@ -73,12 +73,27 @@ class PositionTree {
   std::vector<std::int64_t> tree_;
 };
 
-}  // namespace
+// Labels up to this many code points take the textbook loops, which are quadratic but allocate less and
+// run faster on short labels; longer ones take the O(n log n) forms.
+constexpr std::size_t kShortLabel = 64;
 
-// https://www.rfc-editor.org/rfc/rfc3492#section-6.2 Decoding procedure. The procedure inserts each
-// decoded code point into the output at an index; here the (index, code point) steps are recorded
-// first and placed afterwards, last step first, each at the index-th position still free.
-bool punycode_decode(std::string_view input, std::u32string& out) {
+void encode_digit_sequence(std::uint64_t q, std::uint32_t bias, std::string& out) {
+  // let q = delta; for k = base to infinity in steps of base do begin: let t = ...; if q < t then
+  // break; output the code point for digit t + ((q - t) mod (base - t)); let q = (q - t) div (base - t)
+  for (std::uint32_t k = kBase;; k += kBase) {
+    const std::uint32_t t = threshold(k, bias);
+    if (q < t) break;
+    out.push_back(digit_char(static_cast<std::uint32_t>(t + (q - t) % (kBase - t))));
+    q = (q - t) / (kBase - t);
+  }
+  // output the code point for digit q
+  out.push_back(digit_char(static_cast<std::uint32_t>(q)));
+}
+
+// https://www.rfc-editor.org/rfc/rfc3492#section-6.2 Decoding procedure, calling `insert(index, code
+// point)` for each decoded code point in turn; `basic` code points are inserted first.
+template <typename Insert>
+bool decode_steps(std::string_view input, Insert&& insert) {
   for (char c : input) {
     if (static_cast<unsigned char>(c) >= 0x80) return false;
   }
@@ -86,13 +101,8 @@ bool punycode_decode(std::string_view input, std::u32string& out) {
   // copy the first b code points to the output.
   const std::size_t delimiter = input.rfind('-');
   const std::size_t b = delimiter == std::string_view::npos ? 0 : delimiter;
-  struct Step {
-    std::size_t index;
-    char32_t code_point;
-  };
-  std::vector<Step> steps;
-  steps.reserve(input.size());
-  for (std::size_t k = 0; k < b; ++k) steps.push_back({k, static_cast<unsigned char>(input[k])});
+  std::size_t length = 0;
+  for (; length < b; ++length) insert(length, static_cast<unsigned char>(input[length]));
   // let n = initial_n, i = 0, bias = initial_bias
   std::uint64_t n = kInitialN;
   std::uint64_t i = 0;
@@ -119,7 +129,7 @@ bool punycode_decode(std::string_view input, std::u32string& out) {
       if (w > kMaxInt / (kBase - t)) return false;
       w *= kBase - t;
     }
-    const std::uint64_t count = steps.size() + 1;
+    const std::uint64_t count = length + 1;
     // let bias = adapt(i - oldi, length(output) + 1, test oldi is 0?)
     bias = adapt(i - old_i, count, old_i == 0);
     // let n = n + i div (length(output) + 1), fail on overflow
@@ -127,9 +137,31 @@ bool punycode_decode(std::string_view input, std::u32string& out) {
     if (n > kMaxInt || !is_scalar_value(n)) return false;
     // let i = i mod (length(output) + 1); insert n into output at position i; increment i
     i %= count;
-    steps.push_back({static_cast<std::size_t>(i), static_cast<char32_t>(n)});
+    insert(static_cast<std::size_t>(i), static_cast<char32_t>(n));
+    ++length;
     ++i;
   }
+  return true;
+}
+
+}  // namespace
+
+// The textbook procedure inserts each decoded code point into the output at an index. For long labels
+// the (index, code point) steps are recorded first and placed afterwards, last step first, each at the
+// index-th position still free.
+bool punycode_decode(std::string_view input, std::u32string& out) {
+  out.clear();
+  if (input.size() <= kShortLabel) {
+    return decode_steps(
+        input, [&](std::size_t index, char32_t c) { out.insert(out.begin() + static_cast<std::ptrdiff_t>(index), c); });
+  }
+  struct Step {
+    std::size_t index;
+    char32_t code_point;
+  };
+  std::vector<Step> steps;
+  steps.reserve(input.size());
+  if (!decode_steps(input, [&](std::size_t index, char32_t c) { steps.push_back({index, c}); })) return false;
   const std::size_t total = steps.size();
   out.assign(total, U'\0');
   PositionTree free_slots(total);
@@ -143,73 +175,91 @@ bool punycode_decode(std::string_view input, std::u32string& out) {
 }
 
 // https://www.rfc-editor.org/rfc/rfc3492#section-6.3 Encoding procedure. The textbook loop scans the
-// whole input once per distinct code point; here the code points are taken in (value, position) order
-// and the counts of smaller code points between two of them come from a Fenwick tree.
+// whole input once per distinct code point, which long labels only take in (value, position) order,
+// the counts of smaller code points between two of them coming from a Fenwick tree.
 bool punycode_encode(std::u32string_view input, std::string& out) {
+  // copy them to the output in order, followed by a delimiter if b > 0
+  std::size_t h = 0;
+  for (const char32_t c : input) {
+    if (!is_scalar_value(c)) return false;
+    if (c < kInitialN) {
+      out.push_back(static_cast<char>(c));
+      ++h;
+    }
+  }
+  const std::size_t b = h;
+  if (b > 0) out.push_back('-');
+  std::uint64_t n = kInitialN;
+  std::uint64_t delta = 0;
+  std::uint32_t bias = kInitialBias;
+  // output delta as a generalized variable-length integer; let bias = adapt(delta, h + 1, test h equals
+  // b?); let delta = 0; increment h
+  const auto emit = [&] {
+    encode_digit_sequence(delta, bias, out);
+    bias = adapt(delta, h + 1, h == b);
+    delta = 0;
+    ++h;
+  };
+  if (input.size() <= kShortLabel) {
+    // while h < length(input) do begin
+    while (h < input.size()) {
+      // let m = the minimum {non-basic} code point >= n in the input
+      char32_t m = 0x10FFFF;
+      for (const char32_t c : input) {
+        if (c >= n && c < m) m = c;
+      }
+      // let delta = delta + (m - n) * (h + 1), fail on overflow; let n = m
+      if ((m - n) > (kMaxInt - delta) / (h + 1)) return false;
+      delta += (m - n) * (h + 1);
+      n = m;
+      // for each code point c in the input (in order) do begin: if c < n then increment delta, fail on
+      // overflow; if c == n then output delta ...
+      for (const char32_t c : input) {
+        if (c < n && ++delta > kMaxInt) return false;
+        if (c == n) emit();
+      }
+      // increment delta and n
+      if (++delta > kMaxInt) return false;
+      ++n;
+    }
+    return true;
+  }
   struct Occurrence {
     char32_t code_point;
     std::size_t position;
   };
   std::vector<Occurrence> occurrences;
   PositionTree smaller(input.size());
-  // copy them to the output in order, followed by a delimiter if b > 0
-  std::size_t h = 0;
   for (std::size_t pos = 0; pos < input.size(); ++pos) {
-    const char32_t c = input[pos];
-    if (!is_scalar_value(c)) return false;
-    if (c < kInitialN) {
-      out.push_back(static_cast<char>(c));
+    if (input[pos] < kInitialN) {
       smaller.add(pos, 1);
-      ++h;
     } else {
-      occurrences.push_back({c, pos});
+      occurrences.push_back({input[pos], pos});
     }
   }
-  const std::size_t b = h;
-  if (b > 0) out.push_back('-');
   std::ranges::sort(occurrences, [](const Occurrence& x, const Occurrence& y) {
     return x.code_point != y.code_point ? x.code_point < y.code_point : x.position < y.position;
   });
-  std::uint64_t n = kInitialN;
-  std::uint64_t delta = 0;
-  std::uint32_t bias = kInitialBias;
-  // while h < length(input) do begin
   for (std::size_t first = 0; first < occurrences.size();) {
-    // let m = the minimum code point >= n in the input
     const char32_t m = occurrences[first].code_point;
-    // let delta = delta + (m - n) * (h + 1), fail on overflow; let n = m
     if ((m - n) > (kMaxInt - delta) / (h + 1)) return false;
     delta += (m - n) * (h + 1);
     n = m;
-    // for each code point c in the input (in order): if c < n then increment delta; if c == n then
-    // output delta as a generalized variable-length integer and start again.
+    // The code points equal to n, left to right; between two of them delta grows by the number of
+    // smaller code points.
     std::size_t last = first;
     std::size_t from = 0;
     for (; last < occurrences.size() && occurrences[last].code_point == m; ++last) {
       const std::size_t pos = occurrences[last].position;
       delta += smaller.prefix(pos) - smaller.prefix(from);
       if (delta > kMaxInt) return false;
-      // let q = delta; for k = base to infinity in steps of base do begin
-      std::uint64_t q = delta;
-      for (std::uint32_t k = kBase;; k += kBase) {
-        const std::uint32_t t = threshold(k, bias);
-        if (q < t) break;
-        out.push_back(digit_char(static_cast<std::uint32_t>(t + (q - t) % (kBase - t))));
-        q = (q - t) / (kBase - t);
-      }
-      out.push_back(digit_char(static_cast<std::uint32_t>(q)));
-      // let bias = adapt(delta, h + 1, test h equals b?); let delta = 0; increment h
-      bias = adapt(delta, h + 1, h == b);
-      delta = 0;
-      ++h;
+      emit();
       from = pos + 1;
     }
     delta += smaller.prefix(input.size()) - smaller.prefix(from);
     for (std::size_t k = first; k < last; ++k) smaller.add(occurrences[k].position, 1);
-    // increment delta and n
-    ++delta;
+    if (++delta > kMaxInt) return false;
     ++n;
-    if (delta > kMaxInt) return false;
     first = last;
   }
   return true;
