@@ -74,16 +74,20 @@ TEST(Punycode, EncodeRejectsValuesThatAreNotScalarValues) {
 // quadratic (that would take minutes).
 TEST(Punycode, RoundTrip) {
   std::mt19937 random(12345);
+  // A code point from first up to first + count - 1.
+  const auto pick = [&](char32_t first, std::uint32_t count) {
+    return static_cast<char32_t>(first + random() % count);
+  };
   std::vector<std::u32string> labels;
   for (int n = 0; n < 300; ++n) {
     std::u32string label;
     const std::size_t length = random() % 64;
     for (std::size_t k = 0; k < length; ++k) {
       switch (random() % 4) {
-        case 0: label.push_back(U'a' + random() % 26); break;
-        case 1: label.push_back(0xE0 + random() % 8); break;
-        case 2: label.push_back(0x4E00 + random() % 20000); break;
-        default: label.push_back(0x10000 + random() % 0x1000); break;
+        case 0: label.push_back(pick(U'a', 26)); break;
+        case 1: label.push_back(pick(0xE0, 8)); break;
+        case 2: label.push_back(pick(0x4E00, 20000)); break;
+        default: label.push_back(pick(0x10000, 0x1000)); break;
       }
     }
     labels.push_back(label);
