@@ -20,7 +20,7 @@ if (!file) {
       (installed
         ? 'Build it with `npm rebuild tessaly` in the project that depends on tessaly'
         : 'Build it with `npm run build`') +
-      ' (CMake, a C++20 compiler and the ICU development files are needed; see the README).',
+      ' (CMake and a C++20 compiler are needed; see the README).',
   );
   error.code = 'MODULE_NOT_FOUND';
   throw error;

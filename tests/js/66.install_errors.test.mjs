@@ -1,5 +1,5 @@
 // What a user is told when the module cannot be built or is not there: the build names the missing
-// tool or library and the package that provides it, and the loader names the command that builds it
+// tool and the package that provides it, and the loader names the command that builds it
 // in the place it was loaded from.
 import { after, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
@@ -49,14 +49,6 @@ describe('build errors', () => {
       for (const pattern of says) assert.match(result.stderr, pattern, name);
       assert.ok(!fs.existsSync(path.join(scratch, 'build')), `${name}: nothing was configured`);
     }
-  });
-
-  it('name the ICU development package when CMake finds no ICU', () => {
-    const result = build({}, ['-DCMAKE_DISABLE_FIND_PACKAGE_ICU=ON']);
-    assert.notEqual(result.status, 0);
-    const output = result.stdout + result.stderr;
-    assert.match(output, /ICU development files/);
-    assert.match(output, /apt-get install libicu-dev/);
   });
 });
 
