@@ -20,18 +20,24 @@ function readableCopy() {
   if (copy) return copy;
   const native = process.env.TESSALY_NATIVE_PATH ?? path.join(path.dirname(loader), '..', 'build', 'Release', 'tessaly.node');
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tessaly-module-'));
-  fs.mkdirSync(path.join(folder, 'lib'));
+  // The whole lib/ folder: the loader requires the JavaScript classes that sit beside it.
+  fs.cpSync(path.dirname(loader), path.join(folder, 'lib'), { recursive: true });
   fs.mkdirSync(path.join(folder, 'build', 'Release'), { recursive: true });
-  fs.copyFileSync(loader, path.join(folder, 'lib', 'index.cjs'));
   fs.copyFileSync(native, path.join(folder, 'build', 'Release', 'tessaly.node'));
-  for (const dir of [folder, path.join(folder, 'lib'), path.join(folder, 'build'), path.join(folder, 'build', 'Release')]) {
-    fs.chmodSync(dir, 0o755);
-  }
-  fs.chmodSync(path.join(folder, 'lib', 'index.cjs'), 0o644);
-  fs.chmodSync(path.join(folder, 'build', 'Release', 'tessaly.node'), 0o755);
+  makeReadable(folder);
   process.once('exit', () => fs.rmSync(folder, { recursive: true, force: true }));
   copy = { entry: path.join(folder, 'lib', 'index.cjs'), native: path.join(folder, 'build', 'Release', 'tessaly.node') };
   return copy;
+}
+
+/** Folders searchable and files readable by everyone, below and including `top`. */
+function makeReadable(top) {
+  fs.chmodSync(top, 0o755);
+  for (const entry of fs.readdirSync(top, { withFileTypes: true })) {
+    const full = path.join(top, entry.name);
+    if (entry.isDirectory()) makeReadable(full);
+    else fs.chmodSync(full, 0o755);
+  }
 }
 
 /** Why no child can be started as user 65534 here, or null when it can (or when this process is no root). */
@@ -42,7 +48,13 @@ export function unprivilegedUnavailable() {
   const probe = spawnSync('setpriv', [...DROP, process.execPath, '-e', 'require(process.argv[1])', entry], {
     env: unprivilegedEnv(),
   });
-  return probe.error || probe.status !== 0 ? 'setpriv cannot start a child as user 65534 that loads the module' : null;
+  if (probe.error) return `setpriv cannot be started (${probe.error.code ?? probe.error.message})`;
+  // setpriv is there, so a child that cannot load the module is a fault of the copy made for it, never a
+  // reason to leave the permission tests out.
+  if (probe.status !== 0) {
+    throw new Error(`a child as user 65534 could not load the module from ${entry}:\n${probe.stderr}`);
+  }
+  return null;
 }
 
 /** The package entry such a child requires: the checkout's own when no user change is needed. */
