@@ -84,7 +84,7 @@ for (const preset of presets) {
     { runs, warmup: 2 },
   );
   const ratio = times.sync / times.async;
-  rows.push([`Project.findAll vs findAllAsync, ${preset} (${fmt.int(summary.files ?? 0)} files, ${expected.length} projects)`,
+  rows.push([`Project.findAll vs findAllAsync, ${preset} (${fmt.int(summary.stats?.files ?? summary.files ?? 0)} files, ${expected.length} projects)`,
     fmt.ms(times.sync), fmt.ms(times.async), fmt.ratio(ratio), `≥ ${WALK_TARGET}×`]);
   if (ratio < WALK_TARGET) misses.push(`walk ${preset}`);
 }

@@ -36,7 +36,6 @@ const TypeErrorConstructor = TypeError;
 const defineProperty = Object.defineProperty;
 const call = Function.prototype.call;
 const slice = call.bind(String.prototype.slice);
-const then = call.bind(Promise.prototype.then);
 
 const RECEIVER_MESSAGE = 'Failed to unwrap exclusive reference of `ElementJsonFileReference` type from napi value';
 const CONSTRUCTOR_MESSAGE = 'Class contains no `constructor`, can not new it!';
@@ -184,8 +183,8 @@ function unpack(file, packed) {
 /**
  * Makes the class over `entries`, the native function that packs the entries of an element file (and
  * that fails, with the module's messages, for anything that is not an ElementJsonFile of the module),
- * and `entriesAsync`, its twin that gives a promise of the same packed result (rejected for the same
- * arguments, with the same errors).
+ * and `entriesAsync(file, unpack)`, its twin: a promise of what `unpack(file, packed)` returns (rejected
+ * for the same arguments, with the same errors).
  */
 function makeClass(entries, entriesAsync) {
   if ('findAll' in ElementJsonFileReference) throw new ErrorConstructor('ElementJsonFileReference is made once');
@@ -204,8 +203,7 @@ function makeClass(entries, entriesAsync) {
   defineProperty(ElementJsonFileReference, 'findAll', { value: findAll, writable: false, enumerable: false, configurable: false });
   if (typeof entriesAsync === 'function') {
     const findAllAsync = (0, function () {
-      const file = arguments[0];
-      return then(entriesAsync(file), (packed) => unpack(file, packed));
+      return entriesAsync(arguments[0], unpack);
     });
     defineProperty(ElementJsonFileReference, 'findAllAsync', {
       value: findAllAsync,

@@ -57,6 +57,8 @@ void on_environment_teardown(void* arg) {
   state.class_registry.clear();
   if (state.promise_constructor != nullptr) napi_delete_reference(env, state.promise_constructor);
   state.promise_constructor = nullptr;
+  if (state.promise_executor != nullptr) napi_delete_reference(env, state.promise_executor);
+  state.promise_executor = nullptr;
   ++state.registry_generation;
   state.constructing = false;
   state.cleanup_hook_added = false;

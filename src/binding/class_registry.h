@@ -65,6 +65,10 @@ struct ThreadState {
   /// The Promise constructor as it was when the module was loaded, for the promises of the asynchronous
   /// calls: a script that replaces the global Promise later does not change what they return.
   napi_ref promise_constructor = nullptr;
+  /// The one executor function those promises are made with, made on first use; while a promise is
+  /// being made, `settlers` is the object that keeps its settling functions.
+  napi_ref promise_executor = nullptr;
+  void* settlers = nullptr;
   std::uint64_t registry_generation = 0;  // raised whenever a constructor reference is replaced
   bool constructing = false;
   bool cleanup_hook_added = false;

@@ -3,6 +3,7 @@
 // { count, texts: string, fields: Uint32Array }, and its asynchronous twin "__elementJsonFileEntriesAsync",
 // which gives a promise of the same. lib/index.cjs hands both to the class and exports neither.
 #include <cstring>
+#include <utility>
 
 #include "binding/async.h"
 #include "binding/callback.h"
@@ -45,6 +46,66 @@ struct ToJs<references::element_json_file_reference::PackedEntries> {
   }
 };
 
+/// A JavaScript function kept for the length of an asynchronous call (never fails to convert: whatever
+/// the value is, calling it later is what fails).
+class KeptFunction {
+ public:
+  KeptFunction(napi_env env, napi_ref ref) noexcept : env_(env), ref_(ref) {}
+  KeptFunction(KeptFunction&& other) noexcept : env_(other.env_), ref_(std::exchange(other.ref_, nullptr)) {}
+  KeptFunction& operator=(KeptFunction&&) = delete;
+  ~KeptFunction() {
+    if (ref_ != nullptr) napi_delete_reference(env_, ref_);
+  }
+  Result<napi_value> value() const {
+    napi_value function = nullptr;
+    const napi_status s = napi_get_reference_value(env_, ref_, &function);
+    if (s != napi_ok || function == nullptr) return Error::from(s, "Failed to get reference value");
+    return function;
+  }
+
+ private:
+  napi_env env_;
+  napi_ref ref_;
+};
+
+template <>
+struct Arg<KeptFunction> {
+  using Stored = KeptFunction;
+  static Result<Stored> from(napi_env env, napi_value v) {
+    napi_ref ref = nullptr;
+    const napi_status s = napi_create_reference(env, v, 1, &ref);
+    if (s != napi_ok) return Error::from(s, "Failed to ref napi reference");
+    return KeptFunction(env, ref);
+  }
+  static KeptFunction&& pass(Stored& s) { return std::move(s); }
+};
+
+/// The packed entries of a file handed to `finish` together with the file: what `finish(file, packed)`
+/// returns is the result.
+struct FinishedEntries {
+  const ParentRef<files::element_json_file::ElementJsonFile>* file;
+  const KeptFunction* finish;
+  references::element_json_file_reference::PackedEntries packed;
+};
+
+template <>
+struct ToJs<FinishedEntries> {
+  static Result<napi_value> convert(napi_env env, const FinishedEntries& f) {
+    TRY(napi_value packed, to_js(env, f.packed));
+    TRY(napi_value file, f.file->raw().object());
+    TRY(napi_value function, f.finish->value());
+    napi_value undefined = nullptr;
+    napi_status s = napi_get_undefined(env, &undefined);
+    if (s != napi_ok) return Error::from(s, "Failed to get undefined");
+    napi_value argv[2] = {file, packed};
+    napi_value result = nullptr;
+    s = napi_call_function(env, undefined, function, 2, argv, &result);
+    // A failure here is an exception the function threw; it is pending, and the rejection takes it.
+    if (s != napi_ok) return Error::from(s, "Failed to call the function that makes the entries");
+    return result;
+  }
+};
+
 }  // namespace tessaly::binding
 
 namespace tessaly::references::element_json_file_reference {
@@ -58,23 +119,29 @@ utils::result::Result<PackedEntries> entries(b::ParentRef<files::element_json_fi
 }
 
 /// The search of entries_async: the file's text as it was when the call was made, searched on the pool
-/// with the file's parser; the ParentRef keeps the file (and with it the parser) alive until then.
+/// with the file's parser; the ParentRef keeps the file (and with it the parser) alive until then. The
+/// promise resolves to what `finish(file, packed)` returns, so that the class makes its entries without
+/// a second promise per call.
 class EntriesJob {
  public:
-  explicit EntriesJob(b::ParentRef<files::element_json_file::ElementJsonFile> file)
-      : content_(file.value().content), file_(std::move(file)) {}
+  EntriesJob(b::ParentRef<files::element_json_file::ElementJsonFile> file, b::KeptFunction finish)
+      : content_(file.value().content), file_(std::move(file)), finish_(std::move(finish)) {}
 
   void run() { packed_.emplace(find_all_packed(file_.value(), *content_)); }
-  utils::result::Result<PackedEntries> finish() { return *std::move(packed_); }
+  utils::result::Result<b::FinishedEntries> finish() {
+    if (!*packed_) return std::move(*packed_).error();
+    return b::FinishedEntries{&file_, &finish_, **std::move(packed_)};
+  }
 
  private:
   std::shared_ptr<const std::string> content_;
   b::ParentRef<files::element_json_file::ElementJsonFile> file_;
+  b::KeptFunction finish_;
   std::optional<utils::result::Result<PackedEntries>> packed_;
 };
 
-EntriesJob entries_async(b::ParentRef<files::element_json_file::ElementJsonFile> file) {
-  return EntriesJob(std::move(file));
+EntriesJob entries_async(b::ParentRef<files::element_json_file::ElementJsonFile> file, b::KeptFunction finish) {
+  return EntriesJob(std::move(file), std::move(finish));
 }
 
 template <napi_callback Callback>
@@ -86,7 +153,8 @@ b::Result<napi_value> build_function(napi_env env) {
 }
 
 const b::ExportDefinition kEntries{"__elementJsonFileEntries", &build_function<&b::entry<&entries, false, 2>>};
-/// The same packed result as a promise, the search done on the libuv pool.
+/// The same packed result as a promise, the search done on the libuv pool, handed to the function that
+/// is the second argument.
 const b::ExportDefinition kEntriesAsync{"__elementJsonFileEntriesAsync",
                                         &build_function<&b::async_entry<&entries_async, 2>>};
 
