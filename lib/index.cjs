@@ -1,32 +1,58 @@
 'use strict';
-// Loads the native module built by `npm install` (or `npm run build`) and gives the package's exports:
-// the native classes, and ElementJsonFileReference, a JavaScript class over one native function that
-// stays inside the package. Requiring the .node file directly is not a supported entry point.
+// Loads the native module and gives the package's exports: the native classes, and
+// ElementJsonFileReference, a JavaScript class over one native function that stays inside the package.
+// Requiring the .node file directly is not a supported entry point.
+//
+// The native module is the file TESSALY_NATIVE_PATH names, when it is set (that file alone: a build
+// chosen on purpose, such as the sanitizer build, is never replaced by another one); otherwise the first
+// of these that loads:
+// 1. the package's prebuilt binary for this platform and architecture (prebuilds/, see prebuilt.cjs);
+// 2. the module built from source by the install script or `npm run build` (build/Release).
+// When none loads, the error lists each file tried with the reason it failed, and how to build one.
 const path = require('node:path');
 const fs = require('node:fs');
+const prebuilt = require('./prebuilt.cjs');
 
-const candidates = [
-  process.env.TESSALY_NATIVE_PATH,
-  path.join(__dirname, '..', 'build', 'Release', 'tessaly.node'),
-].filter(Boolean);
+const root = path.join(__dirname, '..');
+const override = process.env.TESSALY_NATIVE_PATH;
+const shipped = override ? null : prebuilt.candidate();
+const candidates = override
+  ? [[path.resolve(override), 'TESSALY_NATIVE_PATH']]
+  : [
+      ...(shipped ? [[path.join(root, shipped), 'prebuilt binary']] : []),
+      [path.join(root, 'build', 'Release', 'tessaly.node'), 'built from source'],
+    ];
 
-// Inside a node_modules folder the package was installed by npm into another project, where only npm
-// itself can run its build again.
-const installed = __dirname.split(path.sep).includes('node_modules');
-const file = candidates.find((candidate) => fs.existsSync(candidate));
-if (!file) {
+function loadNative() {
+  const tried = [];
+  for (const [file, kind] of candidates) {
+    if (!fs.existsSync(file)) {
+      tried.push(`${file} (${kind}): not there`);
+      continue;
+    }
+    try {
+      return require(file);
+    } catch (error) {
+      tried.push(`${file} (${kind}): ${String(error.message).split('\n')[0]}`);
+    }
+  }
+  if (!override && !shipped) tried.push(`no prebuilt binary: ${prebuilt.mismatch()}`);
+  // Inside a node_modules folder the package was installed by npm into another project, where only npm
+  // itself can run its build again.
+  const installed = __dirname.split(path.sep).includes('node_modules');
   const error = new Error(
-    `tessaly: the native module was not found (looked for ${candidates.join(', ')}). ` +
-      (installed
-        ? 'Build it with `npm rebuild tessaly` in the project that depends on tessaly'
-        : 'Build it with `npm run build`') +
-      ' (CMake and a C++20 compiler are needed; see the README).',
+    'tessaly: the native module was not found or could not be loaded. Tried:\n' +
+      tried.map((line) => `  - ${line}\n`).join('') +
+      'Build it from source with ' +
+      (installed ? '`npm rebuild tessaly` in the project that depends on tessaly' : '`npm run build` in the checkout') +
+      ': CMake 3.20 or newer and a C++20 compiler (g++ 12 or newer) are needed, e.g. ' +
+      '`sudo apt-get install cmake g++` on Debian/Ubuntu; see the README.',
   );
   error.code = 'MODULE_NOT_FOUND';
   throw error;
 }
 
-const native = require(file);
+const native = loadNative();
 const { makeClass } = require('./element_json_file_reference.cjs');
 // An older build (TESSALY_NATIVE_PATH, for comparisons) may still carry a native class of its own.
 const ElementJsonFileReference = native.__elementJsonFileEntries

@@ -1,12 +1,27 @@
 // The published package: `npm pack` holds what a user needs and nothing else (the tree-sitter C sources
-// included, copied in at pack time), and the tarball installs into an empty project whose policy denies
-// every dependency's install scripts but tessaly's own build; it builds there, leaves only the module
-// behind, installs no tree-sitter package, and works through require, import, the command line and the
-// type declarations. Building the module makes this the slowest test (about a minute on two cores).
+// and the portable prebuilt binary for linux-x64 included, made at pack time). The tarball installs into
+// an empty project twice:
+// - with every install script denied and no cmake, g++ or c++ on PATH: the prebuilt binary serves, and
+//   require, import, the command line and the type declarations work;
+// - with tessaly's install script allowed (every other dependency's denied) and the prebuilt binary
+//   taken out of the tarball: the script builds the module from source, leaves only the module behind,
+//   and `npm rebuild tessaly` builds it again once it is gone.
+// Building the prebuilt binary and the fallback makes this the slowest test (two builds of the module).
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
+import {
+  cpSync,
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  realpathSync,
+  rmSync,
+  symlinkSync,
+  writeFileSync,
+} from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -36,8 +51,79 @@ function npmKnowsStrictScripts() {
   return known.status === 0 && ['true', 'false'].includes(known.stdout.trim());
 }
 
-const TOP_LEVEL = ['CHANGELOG.md', 'CMakeLists.txt', 'LICENSE', 'README.md', 'index.d.ts', 'package.json', 'scripts/build.mjs'];
-const FOLDERS = ['bin/', 'cmake/', 'examples/', 'lib/', 'src/', 'vendor/'];
+const TOP_LEVEL = [
+  'CHANGELOG.md',
+  'CMakeLists.txt',
+  'LICENSE',
+  'README.md',
+  'data/unicode/LICENSE',
+  'index.d.ts',
+  'package.json',
+  'scripts/build.mjs',
+  'scripts/install.mjs',
+];
+const FOLDERS = ['bin/', 'cmake/', 'examples/', 'lib/', 'prebuilds/', 'src/', 'vendor/'];
+const PREBUILT = 'prebuilds/linux-x64/tessaly.node';
+
+/** Milliseconds taken by `fn`. */
+function timed(fn) {
+  const start = process.hrtime.bigint();
+  fn();
+  return Number(process.hrtime.bigint() - start) / 1e6;
+}
+
+/** A folder for PATH holding links to the named programs only (found on the current PATH). */
+function binFolder(folder, programs) {
+  mkdirSync(folder);
+  for (const program of programs) {
+    const found = spawnSync('sh', ['-c', `command -v ${program}`], { env, encoding: 'utf8' }).stdout.trim();
+    assert.ok(found, `${program} is on PATH`);
+    symlinkSync(found, path.join(folder, program));
+  }
+  return folder;
+}
+
+/** require, import, the tessaly command and the TypeScript declarations, in an installing project. */
+function worksEverywhere(project, installed, runEnv) {
+  const opts = { cwd: project, env: runEnv };
+  const required = run('node', ['-e', "process.stdout.write(require('tessaly').Uri.file('/x').toString())"], opts);
+  assert.equal(required, 'file:///x');
+  const imported = run(
+    'node',
+    [
+      '--input-type=module',
+      '-e',
+      "import { QualifierUtils, Uri } from 'tessaly';\n" +
+        "process.stdout.write(JSON.stringify([QualifierUtils.analyzeQualifier('zh_CN'), Uri.parse('https://B\u00fccher.example/').host]));",
+    ],
+    opts,
+  );
+  assert.deepEqual(JSON.parse(imported), [
+    [
+      { qualifierType: 'LanguageCode', qualifierValue: 'zh' },
+      { qualifierType: 'RegionCode', qualifierValue: 'CN' },
+    ],
+    'xn--bcher-kva.example',
+  ]);
+
+  // The walk skips node_modules, so the shipped example is scanned from a copy, as the README says.
+  rmSync(path.join(project, 'example'), { recursive: true, force: true });
+  cpSync(path.join(installed, 'examples', 'workspace'), path.join(project, 'example'), { recursive: true });
+  const bin = path.join(project, 'node_modules', '.bin', 'tessaly');
+  const tree = run(bin, ['scan', 'example'], opts);
+  assert.match(tree, /^\S.*\n├── project notes\n[^]*└── project shop\n/);
+
+  const tsc = path.join(root, 'node_modules', 'typescript', 'bin', 'tsc');
+  assert.ok(existsSync(tsc), 'typescript (a dev dependency) is installed');
+  writeFileSync(
+    path.join(project, 'check.ts'),
+    "import { Uri, Project } from 'tessaly';\n" +
+      "export const u: Uri = Uri.file('/x');\n" +
+      'export const p: Project | null = null;\n',
+  );
+  const strict = ['--noEmit', '--strict', '--module', 'nodenext', '--moduleResolution', 'nodenext'];
+  run('node', [tsc, ...strict, 'check.ts'], opts);
+}
 
 describe('npm package', { skip: npmMissing(), timeout: 15 * 60_000 }, () => {
   let scratch;
@@ -71,6 +157,7 @@ describe('npm package', { skip: npmMissing(), timeout: 15 * 60_000 }, () => {
       'vendor/tree-sitter-json/LICENSE',
       'vendor/tree-sitter-json/src/parser.c',
       'vendor/tree-sitter-json/src/tree_sitter/parser.h',
+      PREBUILT,
     ]) {
       assert.ok(files.includes(needed), `${needed} is packed`);
     }
@@ -79,9 +166,18 @@ describe('npm package', { skip: npmMissing(), timeout: 15 * 60_000 }, () => {
   it('holds nothing else: no tests, build output, dependencies or tooling', () => {
     const stray = files.filter((f) => !TOP_LEVEL.includes(f) && !FOLDERS.some((folder) => f.startsWith(folder)));
     assert.deepEqual(stray, []);
-    const generated = files.filter((f) => /\.(node|o|a|so|tgz)$/.test(f) || f.includes('CMakeFiles/'));
+    const generated = files.filter((f) => f !== PREBUILT && (/\.(node|o|a|so|tgz)$/.test(f) || f.includes('CMakeFiles/')));
     assert.deepEqual(generated, []);
     assert.ok(!existsSync(path.join(root, 'vendor')), 'the vendored copy is removed from the checkout after packing');
+    assert.ok(!existsSync(path.join(root, 'prebuilds')), 'the prebuilt binary is removed from the checkout after packing');
+  });
+
+  it('holds a prebuilt binary that needs only libc and libm, glibc 2.28 at most, and no symbol table', () => {
+    const unpacked = path.join(scratch, 'unpacked');
+    mkdirSync(unpacked);
+    run('tar', ['-xzf', tarball, '-C', unpacked]);
+    const report = run('node', [path.join(root, 'scripts', 'check-portable.mjs'), path.join(unpacked, 'package', PREBUILT)]);
+    console.log(`# ${report.trim()}`);
   });
 
   it('depends on no package with install scripts', () => {
@@ -91,17 +187,50 @@ describe('npm package', { skip: npmMissing(), timeout: 15 * 60_000 }, () => {
     assert.deepEqual(manifest.allowScripts, { 'tree-sitter': false, 'tree-sitter-json': false });
   });
 
-  it('installs into an empty project, builds, and works from require, import, the CLI and TypeScript', () => {
+  it('installs with scripts denied and no compiler on PATH, and works through the prebuilt binary', () => {
+    const project = path.join(scratch, 'prebuilt-consumer');
+    mkdirSync(project);
+    writeFileSync(path.join(project, 'package.json'), JSON.stringify({ name: 'consumer', version: '1.0.0', private: true }));
+    const noCompiler = { ...env, PATH: binFolder(path.join(scratch, 'bin-node-npm'), ['node', 'npm']) };
+    for (const tool of ['cmake', 'g++', 'c++']) {
+      assert.notEqual(spawnSync('sh', ['-c', `command -v ${tool}`], { env: noCompiler }).status, 0, `${tool} is not on PATH`);
+    }
+    const ms = timed(() =>
+      run('npm', ['install', '--ignore-scripts', '--prefer-offline', '--no-audit', '--no-fund', tarball], { cwd: project, env: noCompiler }),
+    );
+    console.log(`# install with scripts denied (prebuilt binary): ${Math.round(ms)} ms`);
+    const installed = path.join(project, 'node_modules', 'tessaly');
+    assert.ok(existsSync(path.join(installed, PREBUILT)));
+    assert.ok(!existsSync(path.join(installed, 'build')), 'nothing was built');
+    worksEverywhere(project, installed, noCompiler);
+
+    // The install script, had it been allowed, finds the prebuilt binary and does nothing.
+    const scriptMs = timed(() => run('node', [path.join(installed, 'scripts', 'install.mjs')], { cwd: installed, env: noCompiler }));
+    console.log(`# install script with a matching prebuilt binary: ${Math.round(scriptMs)} ms`);
+    assert.ok(!existsSync(path.join(installed, 'build')), 'the install script built nothing');
+  });
+
+  it('installs with its script allowed and no prebuilt binary: builds from source, and again after `npm rebuild`', () => {
+    // The tarball again, without its prebuilt binary.
+    const unpacked = path.join(scratch, 'no-prebuilt');
+    mkdirSync(unpacked);
+    run('tar', ['-xzf', tarball, '-C', unpacked]);
+    rmSync(path.join(unpacked, 'package', 'prebuilds'), { recursive: true });
+    const source = path.join(scratch, 'tessaly-source-only.tgz');
+    run('tar', ['-czf', source, '-C', unpacked, 'package']);
+
     const project = path.join(scratch, 'consumer');
     mkdirSync(project);
     // Only tessaly may run an install script; with --strict-allow-scripts any other dependency that has
     // one fails the install. npm names a package installed from a tarball by the tarball's file URL.
-    const manifest = { name: 'consumer', version: '1.0.0', private: true, allowScripts: { [`file:${tarball}`]: true } };
+    const manifest = { name: 'consumer', version: '1.0.0', private: true, allowScripts: { [`file:${source}`]: true } };
     writeFileSync(path.join(project, 'package.json'), JSON.stringify(manifest));
     const policy = npmKnowsStrictScripts() ? ['--strict-allow-scripts'] : [];
-    run('npm', ['install', '--prefer-offline', '--no-audit', '--no-fund', ...policy, tarball], { cwd: project });
+    const ms = timed(() => run('npm', ['install', '--prefer-offline', '--no-audit', '--no-fund', ...policy, source], { cwd: project }));
+    console.log(`# install with the install script building from source: ${Math.round(ms)} ms`);
 
     const installed = path.join(project, 'node_modules', 'tessaly');
+    assert.ok(!existsSync(path.join(installed, 'prebuilds')));
     assert.ok(existsSync(path.join(installed, 'build', 'Release', 'tessaly.node')), 'the module was built on install');
     assert.deepEqual(readdirSync(path.join(installed, 'build')), ['Release']);
     assert.deepEqual(readdirSync(path.join(installed, 'build', 'Release')), ['tessaly.node'], 'no CMake intermediates are kept');
@@ -115,48 +244,15 @@ describe('npm package', { skip: npmMissing(), timeout: 15 * 60_000 }, () => {
       'vscode-languageserver-types',
     ]);
     assert.ok(!existsSync(path.join(installed, 'node_modules')), 'nothing is nested below tessaly');
+    worksEverywhere(project, installed, env);
 
-    const required = run('node', ['-e', "process.stdout.write(require('tessaly').Uri.file('/x').toString())"], {
-      cwd: project,
-    });
-    assert.equal(required, 'file:///x');
-    const imported = run(
-      'node',
-      [
-        '--input-type=module',
-        '-e',
-        "import { QualifierUtils } from 'tessaly';\n" +
-          "process.stdout.write(JSON.stringify(QualifierUtils.analyzeQualifier('zh_CN')));",
-      ],
-      { cwd: project },
-    );
-    assert.deepEqual(JSON.parse(imported), [
-      { qualifierType: 'LanguageCode', qualifierValue: 'zh' },
-      { qualifierType: 'RegionCode', qualifierValue: 'CN' },
-    ]);
-
-    // The walk skips node_modules, so the shipped example is scanned from a copy, as the README says.
-    cpSync(path.join(installed, 'examples', 'workspace'), path.join(project, 'example'), { recursive: true });
-    const bin = path.join(project, 'node_modules', '.bin', 'tessaly');
-    const tree = run(bin, ['scan', 'example'], { cwd: project });
-    assert.match(tree, /^\S.*\n├── project notes\n[^]*└── project shop\n/);
-
-    const tsc = path.join(root, 'node_modules', '.bin', 'tsc');
-    assert.ok(existsSync(tsc), 'typescript (a dev dependency) is installed');
-    writeFileSync(
-      path.join(project, 'check.ts'),
-      "import { Uri, Project } from 'tessaly';\n" +
-        "export const u: Uri = Uri.file('/x');\n" +
-        'export const p: Project | null = null;\n',
-    );
-    const strict = ['--noEmit', '--strict', '--module', 'nodenext', '--moduleResolution', 'nodenext'];
-    run(tsc, [...strict, 'check.ts'], { cwd: project });
-
-    // Without its module the package says how to build it again, and that command does it.
+    // Without its module the package says what it tried and how to build it again, and that command does it.
     const module = path.join(installed, 'build', 'Release', 'tessaly.node');
     rmSync(module);
     const missing = spawnSync('node', ['-e', "require('tessaly')"], { cwd: project, env, encoding: 'utf8' });
     assert.notEqual(missing.status, 0);
+    assert.match(missing.stderr, /prebuilds\/linux-x64\/tessaly\.node \(prebuilt binary\): not there/);
+    assert.match(missing.stderr, /build\/Release\/tessaly\.node \(built from source\): not there/);
     assert.match(missing.stderr, /`npm rebuild tessaly`/);
     run('npm', ['rebuild', 'tessaly'], { cwd: project });
     assert.deepEqual(readdirSync(path.join(installed, 'build')), ['Release']);

@@ -53,24 +53,52 @@ describe('build errors', () => {
 });
 
 describe('loader', () => {
-  function load(folder) {
+  /** A package folder holding the loader, with the given files beside it; requires it in a child. */
+  function load(folder, files = {}) {
     const lib = path.join(folder, 'lib');
     fs.mkdirSync(lib, { recursive: true });
-    fs.copyFileSync(path.join(root, 'lib', 'index.cjs'), path.join(lib, 'index.cjs'));
-    return spawnSync(process.execPath, ['-e', `require(${JSON.stringify(path.join(lib, 'index.cjs'))})`], {
-      encoding: 'utf8',
-      env: baseEnv,
-    });
+    for (const name of ['index.cjs', 'prebuilt.cjs', 'element_json_file_reference.cjs']) {
+      fs.copyFileSync(path.join(root, 'lib', name), path.join(lib, name));
+    }
+    for (const [name, content] of Object.entries(files)) {
+      fs.mkdirSync(path.dirname(path.join(folder, name)), { recursive: true });
+      if (Buffer.isBuffer(content) || typeof content === 'string') fs.writeFileSync(path.join(folder, name), content);
+      else fs.copyFileSync(content.copy, path.join(folder, name));
+    }
+    const script = `process.stdout.write(require(${JSON.stringify(path.join(lib, 'index.cjs'))}).Uri.file('/x').toString())`;
+    return spawnSync(process.execPath, ['-e', script], { encoding: 'utf8', env: baseEnv });
   }
+  const prebuiltFile = path.join('prebuilds', 'linux-x64', 'tessaly.node');
+  const builtFile = path.join('build', 'Release', 'tessaly.node');
 
   it('says `npm rebuild tessaly` in an installing project and `npm run build` in a checkout', () => {
     const installed = load(path.join(scratch, 'consumer', 'node_modules', 'tessaly'));
     assert.notEqual(installed.status, 0);
-    assert.match(installed.stderr, /the native module was not found/);
+    assert.match(installed.stderr, /the native module was not found or could not be loaded/);
     assert.match(installed.stderr, /`npm rebuild tessaly`/);
+    assert.match(installed.stderr, /apt-get install cmake g\+\+/);
     assert.doesNotMatch(installed.stderr, /npm run build/);
 
     const checkout = load(path.join(scratch, 'checkout'));
     assert.match(checkout.stderr, /`npm run build`/);
+  });
+
+  it('takes the prebuilt binary first, falls back to the source build, and names each file tried and why it failed', {
+    skip: process.arch !== 'x64' && 'prebuilt binaries are made for linux-x64 only',
+  }, () => {
+    const real = { copy: path.join(root, 'build', 'Release', 'tessaly.node') };
+    // A prebuilt binary that does not load (not an ELF file) and no source build: both reasons are given.
+    const broken = load(path.join(scratch, 'broken'), { [prebuiltFile]: 'not a shared library' });
+    assert.notEqual(broken.status, 0);
+    assert.match(broken.stderr, /prebuilds\/linux-x64\/tessaly\.node \(prebuilt binary\): .*(invalid ELF header|too short)/);
+    assert.match(broken.stderr, /build\/Release\/tessaly\.node \(built from source\): not there/);
+    // The same broken prebuilt binary beside a source build: the source build serves.
+    const fallback = load(path.join(scratch, 'fallback'), { [prebuiltFile]: 'not a shared library', [builtFile]: real });
+    assert.equal(fallback.status, 0, fallback.stderr);
+    assert.equal(fallback.stdout, 'file:///x');
+    // A prebuilt binary that loads is taken, with no source build present.
+    const shipped = load(path.join(scratch, 'shipped'), { [prebuiltFile]: real });
+    assert.equal(shipped.status, 0, shipped.stderr);
+    assert.equal(shipped.stdout, 'file:///x');
   });
 });
