@@ -148,7 +148,7 @@ describe('tessaly command line', () => {
       const scan = run(['scan', copy.root]);
       assert.equal(scan.status, 1);
       assert.equal(scan.stdout, '');
-      assert.match(scan.stderr, /^tessaly scan: the native module was not found .*npm run build/);
+      assert.match(scan.stderr, /^tessaly scan: the native module was not found or could not be loaded\. Tried:\n[^]*`npm run build`/);
     } finally {
       await copy.cleanup();
     }
