@@ -1,4 +1,6 @@
 // The module entry: sets every registered export and class on `exports`, once per environment.
+#include <dlfcn.h>
+
 #include <string>
 
 #include <node_api.h>
@@ -73,7 +75,23 @@ void define_class(const ClassRecord& record, void* raw) {
 }  // namespace
 }  // namespace tessaly::binding
 
-NAPI_MODULE_INIT() {
+// The Node-API version the module is built for, asked by the host before it calls the entry. Where the
+// host offers node_api_post_finalizer, the module declares itself experimental: the host then runs
+// finalizers of wrapped objects during the collection itself instead of queueing them for the next
+// turn of the event loop, so a program that makes requests back to back without returning to the loop
+// gets the native memory of the dropped objects back as the collector finds them. Every finalizer of
+// the module only frees native memory, deletes references and adjusts the reported external memory,
+// which the host allows during a collection. Hosts without that function keep the deferred finalizers
+// of the version the module is built for.
+EXTERN_C_START
+NAPI_MODULE_EXPORT int32_t NODE_API_MODULE_GET_API_VERSION(void) {
+  static const bool collects_synchronously = dlsym(RTLD_DEFAULT, "node_api_post_finalizer") != nullptr;
+  return collects_synchronously ? NAPI_VERSION_EXPERIMENTAL : NAPI_VERSION;
+}
+NAPI_MODULE_EXPORT napi_value NAPI_MODULE_INITIALIZER(napi_env env, napi_value exports);
+EXTERN_C_END
+
+napi_value NAPI_MODULE_INITIALIZER(napi_env env, napi_value exports) {
   using namespace tessaly::binding;
   auto& state = thread_state();
   if (!state.cleanup_hook_added) {

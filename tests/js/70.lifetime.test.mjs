@@ -15,6 +15,7 @@ import path from 'node:path';
 import tessaly from './support/load.mjs';
 import { scaled, writeSmallWorkspace } from './support/stress.mjs';
 import { runChild } from './support/child.mjs';
+import { generateWorkspace, PRESETS } from '../../bench/make-workspace.mjs';
 
 const MiB = 1 << 20;
 // Under the sanitizer runtime resident memory says little: freed memory stays in its quarantine (a
@@ -113,4 +114,28 @@ test('a thousand Project.findAll on a 1 MB build profile, a turn of the event lo
   // above one request, and it stops growing once the first collections have run.
   assert.ok(out.peak <= out.one + 128 * MiB, `peak ${mib(out.peak)}, one request ${mib(out.one)}`);
   assert.ok(out.peak <= out.firstHalf + 16 * MiB, `peak ${mib(out.peak)} after ${mib(out.firstHalf)} over the first half`);
+});
+
+test('three hundred requests back to back, without the event loop turning, stay near one request', (t) => {
+  const root = fs.mkdtempSync(path.join(fs.realpathSync(os.tmpdir()), 'tessaly-back-'));
+  t.after(() => fs.rmSync(root, { recursive: true, force: true }));
+  // The medium workspace of the benchmarks: 8 projects, a few thousand element files, 60,060 strings.
+  generateWorkspace(root, { ...PRESETS.medium, preset: 'medium' });
+  const total = scaled(300, 30);
+  const { value: out } = runChild('lifetime_back_to_back.cjs', {
+    input: { uri: tessaly.Uri.file(root).toString(), total },
+    guardMs: 600_000,
+  });
+  assert.ok(out.strings > 10000, `${out.strings} string entries`);
+  assert.equal(out.same, true);
+  const mib = (bytes) => `${(bytes / MiB).toFixed(0)} MiB`;
+  t.diagnostic(`${total} requests: resident after one ${mib(out.one)}, peak ${mib(out.firstHalf)} over the first half, ${mib(out.peak)} in all`);
+  if (sanitized) return;
+  // Wrapped objects are finalized while the collector runs, not at the next turn of the loop that never
+  // comes here, so the dropped requests give their native memory back as they go (before, each request
+  // held its files' texts until the loop turned: 2.4 GB after 100 requests). What stays above one
+  // request is the engine's own heap growth and the objects of the chain that wait for the next
+  // collection, each level of it one collection after the level below.
+  assert.ok(out.peak <= 4 * out.one, `peak ${mib(out.peak)}, one request ${mib(out.one)}`);
+  assert.ok(out.peak <= out.firstHalf + 96 * MiB, `peak ${mib(out.peak)} after ${mib(out.firstHalf)} over the first half`);
 });
