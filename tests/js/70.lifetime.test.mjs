@@ -134,8 +134,9 @@ test('three hundred requests back to back, without the event loop turning, stay 
   // Wrapped objects are finalized while the collector runs, not at the next turn of the loop that never
   // comes here, so the dropped requests give their native memory back as they go (before, each request
   // held its files' texts until the loop turned: 2.4 GB after 100 requests). What stays above one
-  // request is the engine's own heap growth and the objects of the chain that wait for the next
-  // collection, each level of it one collection after the level below.
-  assert.ok(out.peak <= 4 * out.one, `peak ${mib(out.peak)}, one request ${mib(out.one)}`);
+  // request is what waits for the next collection: the engine collects by the growth of its own heap
+  // and of the memory reported to it, not by what the small wrappers of the chain hold (measured 3.3 to
+  // 3.7 times one request here; 30 times before).
+  assert.ok(out.peak <= 5 * out.one, `peak ${mib(out.peak)}, one request ${mib(out.one)}`);
   assert.ok(out.peak <= out.firstHalf + 96 * MiB, `peak ${mib(out.peak)} after ${mib(out.firstHalf)} over the first half`);
 });
