@@ -8,6 +8,10 @@
 // of these that loads:
 // 1. the package's prebuilt binary for this platform and architecture (prebuilds/, see prebuilt.cjs);
 // 2. the module built from source by the install script or `npm run build` (build/Release).
+// In a git checkout (a .git beside package.json) the order is the other way round: there a prebuilds/
+// folder is only ever what `npm pack` makes for the tarball (scripts/build-prebuilt.mjs), or what an
+// interrupted pack left behind, and it must never stand in for the build of the sources in the tree.
+// An installed package has no .git (npm never packs it), so it keeps the prebuilt binary first.
 // When none loads, the error lists each file tried with the reason it failed, and how to build one.
 const path = require('node:path');
 const fs = require('node:fs');
@@ -16,12 +20,14 @@ const prebuilt = require('./prebuilt.cjs');
 const root = path.join(__dirname, '..');
 const override = process.env.TESSALY_NATIVE_PATH;
 const shipped = override ? null : prebuilt.candidate();
+const fromSource = [path.join(root, 'build', 'Release', 'tessaly.node'), 'built from source'];
+const fromPackage = shipped ? [[path.join(root, shipped), 'prebuilt binary']] : [];
+const checkout = fs.existsSync(path.join(root, '.git'));
 const candidates = override
   ? [[path.resolve(override), 'TESSALY_NATIVE_PATH']]
-  : [
-      ...(shipped ? [[path.join(root, shipped), 'prebuilt binary']] : []),
-      [path.join(root, 'build', 'Release', 'tessaly.node'), 'built from source'],
-    ];
+  : checkout
+    ? [fromSource, ...fromPackage]
+    : [...fromPackage, fromSource];
 
 function loadNative() {
   const tried = [];

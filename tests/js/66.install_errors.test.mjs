@@ -65,8 +65,13 @@ describe('loader', () => {
       if (Buffer.isBuffer(content) || typeof content === 'string') fs.writeFileSync(path.join(folder, name), content);
       else fs.copyFileSync(content.copy, path.join(folder, name));
     }
-    const script = `process.stdout.write(require(${JSON.stringify(path.join(lib, 'index.cjs'))}).Uri.file('/x').toString())`;
-    return spawnSync(process.execPath, ['-e', script], { encoding: 'utf8', env: baseEnv });
+    // Prints the URI made through the loaded module, and the native file that was loaded.
+    const script =
+      `const uri = require(${JSON.stringify(path.join(lib, 'index.cjs'))}).Uri.file('/x').toString();\n` +
+      "const native = Object.keys(require.cache).filter((file) => file.endsWith('.node'));\n" +
+      'process.stdout.write(JSON.stringify({ uri, native }));';
+    const result = spawnSync(process.execPath, ['-e', script], { encoding: 'utf8', env: baseEnv });
+    return { ...result, ...(result.status === 0 ? JSON.parse(result.stdout) : {}) };
   }
   const prebuiltFile = path.join('prebuilds', 'linux-x64', 'tessaly.node');
   const builtFile = path.join('build', 'Release', 'tessaly.node');
@@ -95,10 +100,50 @@ describe('loader', () => {
     // The same broken prebuilt binary beside a source build: the source build serves.
     const fallback = load(path.join(scratch, 'fallback'), { [prebuiltFile]: 'not a shared library', [builtFile]: real });
     assert.equal(fallback.status, 0, fallback.stderr);
-    assert.equal(fallback.stdout, 'file:///x');
+    assert.equal(fallback.uri, 'file:///x');
+    assert.deepEqual(fallback.native, [path.join(scratch, 'fallback', builtFile)]);
     // A prebuilt binary that loads is taken, with no source build present.
     const shipped = load(path.join(scratch, 'shipped'), { [prebuiltFile]: real });
     assert.equal(shipped.status, 0, shipped.stderr);
-    assert.equal(shipped.stdout, 'file:///x');
+    assert.equal(shipped.uri, 'file:///x');
+    assert.deepEqual(shipped.native, [path.join(scratch, 'shipped', prebuiltFile)]);
+  });
+
+  it('in a git checkout takes the source build before a prebuilt binary; an installed package the other way round', {
+    skip: process.arch !== 'x64' && 'prebuilt binaries are made for linux-x64 only',
+  }, () => {
+    // A prebuilds/ folder in a checkout is what packing makes, or what an interrupted pack left behind:
+    // it never replaces the build of the tree. A worktree's .git is a file, a clone's a folder.
+    const real = { copy: path.join(root, 'build', 'Release', 'tessaly.node') };
+    const both = { [prebuiltFile]: real, [builtFile]: real };
+    const cases = [
+      { name: 'clone', files: { ...both, '.git/HEAD': 'ref: refs/heads/main\n' }, loads: builtFile },
+      { name: 'worktree', files: { ...both, '.git': 'gitdir: /elsewhere/.git/worktrees/x\n' }, loads: builtFile },
+      { name: 'clone-unbuilt', files: { [prebuiltFile]: real, '.git/HEAD': 'ref: refs/heads/main\n' }, loads: prebuiltFile },
+      { name: 'installed', files: both, loads: prebuiltFile },
+      { name: path.join('consumer-both', 'node_modules', 'tessaly'), files: both, loads: prebuiltFile },
+    ];
+    for (const { name, files, loads } of cases) {
+      const result = load(path.join(scratch, name), files);
+      assert.equal(result.status, 0, `${name}: ${result.stderr}`);
+      assert.equal(result.uri, 'file:///x', name);
+      assert.deepEqual(result.native, [path.join(scratch, name, loads)], name);
+    }
+    // In a checkout whose build does not load, the prebuilt binary is tried after it, and both are named.
+    const broken = load(path.join(scratch, 'clone-broken'), { '.git/HEAD': 'x', [builtFile]: 'not a shared library', [prebuiltFile]: 'neither' });
+    assert.notEqual(broken.status, 0);
+    assert.match(broken.stderr, /build\/Release\/tessaly\.node \(built from source\): .*\n.*prebuilds\/linux-x64\/tessaly\.node \(prebuilt binary\): /);
+  });
+
+  it('in this checkout resolves the module built from the tree', () => {
+    // The suite's own loader: what every test file that loads the package gets, whatever packing does.
+    const expected = process.env.TESSALY_NATIVE_PATH
+      ? path.resolve(process.env.TESSALY_NATIVE_PATH)
+      : path.join(root, 'build', 'Release', 'tessaly.node');
+    const script = `require(${JSON.stringify(path.join(root, 'lib', 'index.cjs'))});\n` +
+      "process.stdout.write(JSON.stringify(Object.keys(require.cache).filter((file) => file.endsWith('.node'))));";
+    const result = spawnSync(process.execPath, ['-e', script], { encoding: 'utf8' });
+    assert.equal(result.status, 0, result.stderr);
+    assert.deepEqual(JSON.parse(result.stdout), [expected]);
   });
 });
