@@ -6,8 +6,9 @@
 // The binary is built with -DTESSALY_PORTABLE=ON in build/portable (static libstdc++ and libgcc, glibc
 // symbol versions of 2.28 at most, stripped) and checked by scripts/check-portable.mjs. It is made only
 // on linux-x64, the one target; elsewhere the package is packed without one and installs build from
-// source. The checkout never keeps a prebuilt binary, so its tests always load the module built from
-// the sources in the tree.
+// source. The checkout keeps no prebuilt binary, and should one be left behind (an interrupted pack),
+// the loader of a git checkout takes build/Release first, so its tests always load the module built from
+// the sources in the tree. The packaging test packs a private copy of the tree, never the checkout.
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';

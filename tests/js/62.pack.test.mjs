@@ -6,6 +6,8 @@
 // - with tessaly's install script allowed (every other dependency's denied) and the prebuilt binary
 //   taken out of the tarball: the script builds the module from source, leaves only the module behind,
 //   and `npm rebuild tessaly` builds it again once it is gone.
+// The package is packed from a private copy of the checkout's tree, so the checkout is never written:
+// the other test files, which run at the same time, load the module of the checkout all along.
 // Building the prebuilt binary and the fallback makes this the slowest test (two builds of the module).
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
@@ -64,6 +66,27 @@ const TOP_LEVEL = [
 ];
 const FOLDERS = ['bin/', 'cmake/', 'examples/', 'lib/', 'prebuilds/', 'src/', 'vendor/'];
 const PREBUILT = 'prebuilds/linux-x64/tessaly.node';
+
+/**
+ * A private copy of what `npm pack` takes from the checkout's working tree (uncommitted changes
+ * included): the package.json "files", the files npm always packs, the ignore files, and the scripts that
+ * packing runs, with node_modules linked. Packing writes vendor/, prebuilds/ and build/portable into
+ * this copy, never into the checkout, from which the rest of the suite loads the module at the same time.
+ */
+function packingTree(tree) {
+  const manifest = JSON.parse(readFileSync(path.join(root, 'package.json'), 'utf8'));
+  // vendor/ and prebuilds/ are made by packing itself; a checkout has none of its own.
+  const made = ['vendor', 'prebuilds'];
+  const listed = manifest.files.map((entry) => entry.replace(/\/$/, '')).filter((entry) => !made.includes(entry));
+  const always = readdirSync(root).filter((name) => /^(package\.json|readme|licen[cs]e|changelog|\.npmignore|\.gitignore)/i.test(name));
+  for (const entry of new Set([...always, ...listed, 'scripts'])) {
+    const from = path.join(root, entry);
+    assert.ok(existsSync(from), `${entry} is in the checkout`);
+    cpSync(from, path.join(tree, entry), { recursive: true });
+  }
+  symlinkSync(path.join(root, 'node_modules'), path.join(tree, 'node_modules'));
+  return tree;
+}
 
 /** Milliseconds taken by `fn`. */
 function timed(fn) {
@@ -130,9 +153,14 @@ describe('npm package', { skip: npmMissing(), timeout: 15 * 60_000 }, () => {
   let tarball;
   let files;
 
+  let tree;
+  let untouched;
+
   before(() => {
     scratch = mkdtempSync(path.join(realpathSync(os.tmpdir()), 'tessaly-pack-'));
-    const [packed] = JSON.parse(run('npm', ['pack', '--json', '--pack-destination', scratch], { cwd: root }));
+    untouched = ['vendor', 'prebuilds'].filter((name) => !existsSync(path.join(root, name)));
+    tree = packingTree(path.join(scratch, 'tree'));
+    const [packed] = JSON.parse(run('npm', ['pack', '--json', '--pack-destination', scratch], { cwd: tree }));
     tarball = path.join(scratch, packed.filename);
     files = packed.files.map((f) => f.path).sort();
   });
@@ -168,8 +196,9 @@ describe('npm package', { skip: npmMissing(), timeout: 15 * 60_000 }, () => {
     assert.deepEqual(stray, []);
     const generated = files.filter((f) => f !== PREBUILT && (/\.(node|o|a|so|tgz)$/.test(f) || f.includes('CMakeFiles/')));
     assert.deepEqual(generated, []);
-    assert.ok(!existsSync(path.join(root, 'vendor')), 'the vendored copy is removed from the checkout after packing');
-    assert.ok(!existsSync(path.join(root, 'prebuilds')), 'the prebuilt binary is removed from the checkout after packing');
+    assert.ok(!existsSync(path.join(tree, 'vendor')), 'the vendored copy is removed from the packed tree after packing');
+    assert.ok(!existsSync(path.join(tree, 'prebuilds')), 'the prebuilt binary is removed from the packed tree after packing');
+    for (const name of untouched) assert.ok(!existsSync(path.join(root, name)), `packing wrote no ${name}/ into the checkout`);
   });
 
   it('holds a prebuilt binary that needs only libc and libm, glibc 2.28 at most, and no symbol table', () => {
