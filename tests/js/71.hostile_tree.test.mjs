@@ -5,33 +5,20 @@
 // child and a hang is stopped by the child's guard, and checks the result the module promises.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { makeTree } from './support/workspace.mjs';
 import { plainEnv, scratch, unprivilegedUnavailable } from './support/stress.mjs';
-import { runChild } from './support/child.mjs';
+import { runChild, startChild } from './support/child.mjs';
 
 const PROJECT = '{ app: {}, modules: [] }';
 const MODULE = "{ name: 'entry', targets: [{ name: 'default' }] }";
 const ELEMENTS = '{"string":[{"name":"a","value":"b"}]}';
 
-// JavaScript for a child: every project below the workspace folder `dir`, as folder paths.
-const projectsOf = (dir) => `tessaly.Project.findAll(tessaly.ProjectDetector.create(tessaly.Uri.file(${JSON.stringify(dir)}).toString()))
-  .map((p) => p.getUri().fsPath)`;
-
-// JavaScript for a child: the element directory "base/element" of the default target of the module
-// at <dir>/app/entry, reached through the whole chain.
-const elementDirectoryOf = (dir) => `(() => {
-  const t = tessaly;
-  const detector = t.ProjectDetector.create(t.Uri.file(${JSON.stringify(dir)}).toString());
-  const project = t.Project.create(detector, ${JSON.stringify(path.join(dir, 'app'))});
-  const [module] = t.Module.findAll(project);
-  const [product] = t.Product.findAll(module);
-  const [resource] = t.Resource.findAll(product);
-  const base = t.ResourceDirectory.findAll(resource).find((d) => d.getQualifiers() === 'base');
-  return t.ElementDirectory.from(base);
-})()`;
+// The children (tests/js/children/tree_*.cjs) reach the workspace through tree_walk.cjs: every project
+// below the workspace folder, and the element directory "base/element" of the default target of the
+// module at <ws>/app/entry, through the whole chain.
 
 function writeChainFiles(root) {
   const files = {
@@ -51,31 +38,18 @@ test('a tree 100,000 folders deep is walked without a crash; the projects within
   const dir = scratch('deep');
   t.after(() => {
     // Bottom-up with relative names: no path to the bottom fits into PATH_MAX.
-    spawnSync(process.execPath, ['-e', `
-      const fs = require('node:fs');
-      process.chdir(${JSON.stringify(dir.path('ws', 'deep'))});
-      let levels = 0;
-      while (fs.existsSync('d')) { process.chdir('d'); levels++; }
-      for (; levels > 0; levels--) { process.chdir('..'); fs.rmSync('d', { recursive: true, force: true }); }
-    `], { env: plainEnv() });
-    dir.cleanup();
+    try {
+      if (fs.existsSync(dir.path('ws', 'deep'))) runChild('tree_deep_remove.cjs', { input: { top: dir.path('ws', 'deep') }, bare: true });
+    } finally {
+      dir.cleanup();
+    }
   });
   fs.mkdirSync(dir.path('ws', 'app'), { recursive: true });
   fs.writeFileSync(dir.path('ws', 'app', 'build-profile.json5'), PROJECT);
   fs.mkdirSync(dir.path('ws', 'deep'));
-  const made = spawnSync(process.execPath, ['-e', `
-    const fs = require('node:fs');
-    process.chdir(${JSON.stringify(dir.path('ws', 'deep'))});
-    for (let i = 1; i <= ${depth}; i++) {
-      fs.mkdirSync('d');
-      process.chdir('d');
-      if (i === ${reachable} || i === ${depth}) fs.writeFileSync('build-profile.json5', ${JSON.stringify(PROJECT)});
-      if (i % 1000 === 0) fs.writeFileSync('note.txt', String(i));
-    }
-  `], { env: plainEnv(), encoding: 'utf8' });
-  assert.equal(made.status, 0, made.stderr);
+  runChild('tree_deep_make.cjs', { input: { top: dir.path('ws', 'deep'), depth, reachable, profile: PROJECT }, bare: true });
 
-  const { value: found } = runChild(`emit(${projectsOf(dir.path('ws'))});`);
+  const { value: found } = runChild('tree_projects.cjs', { input: { ws: dir.path('ws') } });
   // The project at the bottom lies 200,000 bytes down: its folder cannot be reached by path, so its
   // construction finds no folder and yields nothing.
   assert.deepEqual(found.sort(), [dir.path('ws', 'app'), dir.path('ws', 'deep', ...Array(reachable).fill('d'))].sort());
@@ -110,17 +84,7 @@ test('a folder with a million entries is walked and listed', (t) => {
     textLinks++;
   }
 
-  const { value: out } = runChild(`
-    const elements = ${elementDirectoryOf(dir.path('ws'))};
-    const files = tessaly.ElementJsonFile.findAll(elements);
-    const refs = tessaly.ElementJsonFileReference.findAll(files[files.length - 1]);
-    emit({
-      projects: ${projectsOf(dir.path('ws'))},
-      files: files.length,
-      first: refs.map((r) => r.toJsonFormat()),
-      missing: files.filter((f) => f.getContent() !== ${JSON.stringify(ELEMENTS)}).length,
-    });
-  `, { guardMs: 600_000 });
+  const { value: out } = runChild('tree_wide.cjs', { input: { ws: dir.path('ws'), elements: ELEMENTS }, guardMs: 600_000 });
   assert.deepEqual(out.projects.sort(), [dir.path('ws', 'app'), element].sort());
   assert.equal(out.files, 1 + Math.ceil((entries - 2) / 1000));
   assert.deepEqual(out.first, ['$string:a']);
@@ -149,24 +113,9 @@ test('symbolic link loops are neither followed forever nor mistaken for files', 
   const element = tree.path('ws/app/entry/src/main/resources/base/element');
   // The module, and everything below it, is reached through its source path with the links in it.
   const throughLinks = tree.path('ws/app/loop/loop/loop/entry/src/main/resources');
-  const { value: out } = runChild(`
-    const t = tessaly;
-    const detector = t.ProjectDetector.create(t.Uri.file(${JSON.stringify(ws)}).toString());
-    const elements = ${elementDirectoryOf(ws)};
-    const resource = elements.getResourceDirectory().getResource();
-    const loopDetector = t.ProjectDetector.create(t.Uri.file(${JSON.stringify(tree.path('ws/self'))}).toString());
-    emit({
-      projects: ${projectsOf(ws)},
-      modules: t.Module.findAll(t.Project.create(detector, ${JSON.stringify(tree.path('ws/app'))})).map((m) => m.getUri().fsPath),
-      loopProject: t.Project.create(detector, ${JSON.stringify(tree.path('ws/p2'))}),
-      selfProject: t.Project.create(detector, ${JSON.stringify(tree.path('ws/self'))}),
-      fromLoopRoot: t.Project.findAll(loopDetector).length,
-      files: t.ElementJsonFile.findAll(elements).map((f) => f.getUri().fsPath),
-      loopFiles: ['x.json', 'y.json', 'z.json'].map((name) => t.ElementJsonFile.create(elements, ${JSON.stringify(element)} + '/' + name)),
-      directories: t.ResourceDirectory.findAll(resource).map((d) => d.getUri().fsPath),
-      darkLink: t.ResourceDirectory.create(resource, ${JSON.stringify(tree.path('ws/app/entry/src/main/resources/dark'))}) !== null,
-    });
-  `);
+  const { value: out } = runChild('tree_links.cjs', {
+    input: { ws, element, dark: tree.path('ws/app/entry/src/main/resources/dark') },
+  });
   assert.deepEqual(out.projects, [tree.path('ws/app')]);
   // Module folders are found through links, the way a path with links names a folder.
   assert.deepEqual(out.modules, [tree.path('ws/app/loop/loop/loop/entry')]);
@@ -210,33 +159,11 @@ test('FIFOs, sockets and devices named build-profile.json5 or x.json are skipped
 
   const special = ['fifo', 'socket', 'zero', 'to-fifo', 'device'];
   const specialFiles = ['fifo.json', 'socket.json', 'zero.json', 'random.json', 'to-fifo.json', 'device.json'];
-  const { value: out } = runChild(`
-    const t = tessaly;
-    const fs = require('node:fs');
-    const { execFileSync } = require('node:child_process');
-    const ws = ${JSON.stringify(tree.path('ws'))};
-    const detector = t.ProjectDetector.create(t.Uri.file(ws).toString());
-    const elements = ${elementDirectoryOf(tree.path('ws'))};
-    const project = t.Project.create(detector, ws + '/app');
-    const file = t.ElementJsonFile.create(elements, ${JSON.stringify(tree.path(`${element}/reloaded.json`))});
-    const reloaded = t.Project.create(detector, ws + '/reloaded');
-    // Replaced by special files after they were read: a reload must not block on them either.
-    fs.rmSync(${JSON.stringify(tree.path(`${element}/reloaded.json`))});
-    execFileSync('mkfifo', [${JSON.stringify(tree.path(`${element}/reloaded.json`))}], { env: ${JSON.stringify(plainEnv())} });
-    fs.rmSync(ws + '/reloaded/build-profile.json5');
-    fs.symlinkSync('/dev/zero', ws + '/reloaded/build-profile.json5');
-    t.ElementJsonFile.reload(file);
-    t.Project.reload(reloaded);
-    emit({
-      projects: ${projectsOf(tree.path('ws'))},
-      created: ${JSON.stringify(special)}.map((name) => t.Project.create(detector, ws + '/' + name)),
-      modules: t.Module.findAll(project).map((m) => m.getUri().fsPath),
-      files: t.ElementJsonFile.findAll(elements).map((f) => f.getUri().fsPath),
-      createdFiles: ${JSON.stringify(specialFiles)}.map((name) => t.ElementJsonFile.create(elements, ${JSON.stringify(tree.path(element))} + '/' + name)),
-      reloadedContent: file.getContent(),
-      reloadedProfile: reloaded.getBuildProfileContent(),
-    });
-  `);
+  // The child replaces <element>/reloaded.json by a FIFO and ws/reloaded's build profile by a link to
+  // a device after reading them, and reloads both.
+  const { value: out } = runChild('tree_special_files.cjs', {
+    input: { ws: tree.path('ws'), element: tree.path(element), special, specialFiles, plainEnv: plainEnv() },
+  });
   // ws/reloaded holds a link to a device by now.
   assert.deepEqual(out.projects, [tree.path('ws/app')]);
   assert.deepEqual(out.created, special.map(() => null));
@@ -263,59 +190,13 @@ test('folders and files deleted while walks run give partial results, never a cr
   for (let k = 0; k < 50; k++) fs.writeFileSync(path.join(element, `e${k}.json`), ELEMENTS);
 
   // Deletes and rebuilds project folders and element files until it is stopped.
-  const churn = spawn(process.execPath, ['-e', `
-    const fs = require('node:fs');
-    const path = require('node:path');
-    const ws = ${JSON.stringify(ws)};
-    const element = ${JSON.stringify(element)};
-    for (let n = 0; ; n++) {
-      const i = n % ${projects};
-      const base = path.join(ws, 'p' + i);
-      fs.rmSync(base, { recursive: true, force: true });
-      fs.mkdirSync(path.join(base, 'a', 'b', 'c', 'd'), { recursive: true });
-      for (let k = 0; k < 20; k++) fs.writeFileSync(path.join(base, 'a', 'b', 'f' + k + '.txt'), 'x');
-      fs.writeFileSync(path.join(base, 'build-profile.json5'), ${JSON.stringify(PROJECT)});
-      // Element files vanish, come back as a folder for a moment, and are rewritten.
-      const file = path.join(element, 'e' + (n % 50) + '.json');
-      fs.rmSync(file, { force: true });
-      if (n % 3 === 0) {
-        fs.mkdirSync(file);
-        fs.rmdirSync(file);
-      }
-      fs.writeFileSync(file, ${JSON.stringify(ELEMENTS)});
-    }
-  `], { env: plainEnv(), stdio: 'ignore' });
-  const stopped = new Promise((resolve) => churn.once('exit', resolve));
+  const churn = startChild('tree_churn.cjs', { input: { ws, element, projects, profile: PROJECT, elements: ELEMENTS }, bare: true });
   t.after(async () => {
-    churn.kill('SIGKILL');
-    await stopped;
+    await churn.stop();
     dir.cleanup();
   });
 
-  const { value: out } = runChild(`
-    const t = tessaly;
-    const detector = t.ProjectDetector.create(t.Uri.file(${JSON.stringify(ws)}).toString());
-    const elements = ${elementDirectoryOf(ws)};
-    let walks = 0, found = 0, wrong = 0, files = 0, refs = 0;
-    for (let i = 0; i < 200; i++) {
-      for (const project of t.Project.findAll(detector)) {
-        found++;
-        const folder = project.getUri().fsPath;
-        const expected = folder.endsWith('/app') ? null : ${JSON.stringify(PROJECT)};
-        if (expected !== null && project.getBuildProfileContent() !== expected) wrong++;
-        if (!/\\/(app|p\\d+)$/.test(folder)) wrong++;
-      }
-      walks++;
-      for (const file of t.ElementJsonFile.findAll(elements)) {
-        files++;
-        refs += t.ElementJsonFileReference.findAll(file).length;
-        t.ElementJsonFile.reload(file);
-        // Whole, empty, or cut short while it was being rewritten: never anything else.
-        if (!${JSON.stringify(ELEMENTS)}.startsWith(file.getContent())) wrong++;
-      }
-    }
-    emit({ walks, found, wrong, files, refs });
-  `, { guardMs: 300_000 });
+  const { value: out } = runChild('tree_churn_walks.cjs', { input: { ws, profile: PROJECT, elements: ELEMENTS }, guardMs: 300_000 });
   t.diagnostic(`${out.walks} walks found ${out.found} projects; ${out.files} element files gave ${out.refs} entries`);
   assert.equal(out.walks, 200);
   assert.equal(out.wrong, 0, 'every project found has its folder and its whole build profile; every file its own text');
@@ -353,18 +234,7 @@ test('names that are not UTF-8, hold line breaks or are 255 bytes long', async (
     fs.mkdirSync(Buffer.concat([Buffer.from(resources + '/'), name]));
   }
 
-  const { value: out } = runChild(`
-    const elements = ${elementDirectoryOf(ws)};
-    const resource = elements.getResourceDirectory().getResource();
-    const files = tessaly.ElementJsonFile.findAll(elements);
-    emit({
-      projects: ${projectsOf(ws)},
-      files: files.map((f) => f.getUri().fsPath),
-      refs: files.map((f) => tessaly.ElementJsonFileReference.findAll(f).length),
-      directories: tessaly.ResourceDirectory.findAll(resource).map((d) => d.getUri().fsPath),
-      uris: [${JSON.stringify(longWide)}, 'line\\nbreak'].map((name) => tessaly.Uri.file(${JSON.stringify(ws)} + '/' + name).fsPath),
-    });
-  `);
+  const { value: out } = runChild('tree_odd_names.cjs', { input: { ws, names: [longWide, 'line\nbreak'] } });
   assert.deepEqual(out.projects.sort(), [
     path.join(ws, 'app'), path.join(ws, 'line\nbreak'), path.join(ws, long), path.join(ws, longWide),
     path.join(ws, 'tab\tand\rreturn'),
@@ -402,30 +272,7 @@ test('folders and files the user may not read are left out', async (t) => {
   t.after(() => tree.cleanup());
   fs.chmodSync(tree.root, 0o755);
   const ws = tree.path('ws');
-  const { value: out } = runChild(`
-    const t = tessaly;
-    const detector = t.ProjectDetector.create(t.Uri.file(${JSON.stringify(ws)}).toString());
-    const project = t.Project.create(detector, ${JSON.stringify(tree.path('ws/app'))});
-    const elements = ${elementDirectoryOf(ws)};
-    const resource = elements.getResourceDirectory().getResource();
-    const directories = t.ResourceDirectory.findAll(resource);
-    const files = t.ElementJsonFile.findAll(elements);
-    const locked = files.find((f) => f.getUri().fsPath.endsWith('/locked.json'));
-    let parseError = null;
-    try { locked.parse(); } catch (error) { parseError = { isError: error instanceof Error, code: typeof error.code }; }
-    emit({
-      uid: process.getuid(),
-      projects: ${projectsOf(ws)},
-      created: ['locked/inner', 'listonly', 'searchonly', 'unreadable']
-        .map((name) => t.Project.create(detector, ${JSON.stringify(ws)} + '/' + name) !== null),
-      modules: t.Module.findAll(project).map((m) => m.getModuleName()),
-      directories: directories.map((d) => d.getUri().fsPath),
-      lockedElements: directories.map((d) => t.ElementDirectory.from(d)).filter(Boolean)
-        .map((e) => [e.getUri().fsPath, t.ElementJsonFile.findAll(e).length]),
-      files: files.map((f) => [f.getUri().fsPath, f.getContent().length, t.ElementJsonFileReference.findAll(f).length]),
-      parseError,
-    });
-  `, { unprivileged: true });
+  const { value: out } = runChild('tree_unreadable.cjs', { input: { ws }, unprivileged: true });
   assert.notEqual(out.uid, 0);
   // A walk cannot list a folder it may only search, nor read through one it may only list; create
   // reaches the build profile of a folder it may search without listing.

@@ -7,7 +7,7 @@
 const MARK = '\u0000tessaly-emit\u0000';
 
 const tessaly = require(process.env.TESSALY_ENTRY);
-const input = JSON.parse(process.env.TESSALY_CHILD_INPUT ?? '{}');
+const input = require('./input.cjs');
 
 function emit(value) {
   process.stdout.write(MARK + JSON.stringify(value) + '\n');
