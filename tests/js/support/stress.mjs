@@ -1,20 +1,15 @@
 // Helpers for the stress and hostile-workspace tests: scaled counts, scratch folders for very large
-// trees, a small complete workspace, and child Node.js processes (with --expose-gc, or as an
-// unprivileged user) that have the module loaded.
+// trees, a small complete workspace, and the environment for helper programs. Child processes that
+// run the module are started by runChild (./child.mjs).
 //
 // TESSALY_STRESS_SCALE (a number, default 1) multiplies the iteration counts of the lifetime tests;
 // the sanitizer run sets it below 1 because every native call costs several times more there. The
 // sizes of hostile inputs (depths, entry counts, file sizes) are not scaled unless a test says so.
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { unprivilegedUnavailable } from './unprivileged.mjs';
-
-const require = createRequire(import.meta.url);
-export const entry = require.resolve('../../../lib/index.cjs');
 
 const factor = Number(process.env.TESSALY_STRESS_SCALE ?? '1');
 export const stressScale = Number.isFinite(factor) && factor > 0 ? factor : 1;
@@ -67,8 +62,9 @@ function openUp(folder) {
   for (const e of entries) if (e.isDirectory()) openUp(path.join(folder, e.name));
 }
 
-/// The environment for helper programs that are not Node.js (rm, mkfifo, ...): without the sanitizer
-/// runtime that the sanitizer run preloads into every process, which those programs do not need.
+/// The environment for helper programs that never load the module (rm, mkfifo, the fixture builders
+/// among the child programs): without the sanitizer runtime that the sanitizer run preloads into every
+/// process, which those programs do not need.
 export function plainEnv() {
   const env = { ...process.env };
   delete env.LD_PRELOAD;
@@ -92,12 +88,6 @@ export function writeSmallWorkspace(root) {
   }
   return { entriesPerChain: 4 };
 }
-
-/// JavaScript for a composed runChild source: `chain(workspaceUri)` (tests/js/children/chain.cjs) walks
-/// from a new detector down to every element reference and returns the references (in walk order).
-export const chainSource = `
-  const chain = require(${JSON.stringify(fileURLToPath(new URL('../children/chain.cjs', import.meta.url)))});
-`;
 
 /// Whether a child can be started as the unprivileged user 65534 here; a reason when it cannot.
 export { unprivilegedUnavailable };
