@@ -7,7 +7,7 @@ import { createRequire } from 'node:module';
 import tessaly from './support/load.mjs';
 import * as esm from '../../lib/index.mjs';
 import { elementWorkspace } from './support/resource_tree.mjs';
-import { runChild, entry } from './support/child.mjs';
+import { runChild } from './support/child.mjs';
 
 const { ElementJsonFile, ElementJsonFileReference: C, Uri } = tessaly;
 
@@ -156,19 +156,6 @@ test('instances: plain objects of the class, with no own properties; the file is
 });
 
 test('a worker thread has a class of its own that works there', () => {
-  const out = runChild(`
-    const { Worker } = require('node:worker_threads');
-    const source = \`
-      const { parentPort } = require('node:worker_threads');
-      const t = require(${JSON.stringify(JSON.stringify(entry)).slice(1, -1)});
-      let message;
-      try { t.ElementJsonFileReference.findAll({}); } catch (e) { message = e.message; }
-      parentPort.postMessage([t.ElementJsonFileReference.name, Object.keys(t.ElementJsonFileReference.prototype).length, message]);
-    \`;
-    const worker = new Worker(source, { eval: true });
-    const message = await new Promise((resolve) => worker.once('message', resolve));
-    await worker.terminate();
-    emit({ message, here: tessaly.ElementJsonFileReference.name });
-  `);
+  const out = runChild('reference_worker_class.cjs');
   assert.deepEqual(out.value, { message: ['ElementJsonFileReference', 13, unwrapFile], here: 'ElementJsonFileReference' });
 });

@@ -89,22 +89,9 @@ test('a thousand Project.findAll on a 1 MB build profile, a turn of the event lo
   fs.mkdirSync(path.join(root, 'app'), { recursive: true });
   fs.writeFileSync(path.join(root, 'app', 'build-profile.json5'), `{ app: {}, modules: [], extra: [${extra}] }`);
   assert.ok(fs.statSync(path.join(root, 'app', 'build-profile.json5')).size > 1 << 20);
-  const { value: out } = runChild(`
-    const detector = tessaly.ProjectDetector.create(${JSON.stringify(tessaly.Uri.file(root).toString())});
-    let live = tessaly.Project.findAll(detector);
-    await new Promise((resolve) => setImmediate(resolve));
-    const one = process.memoryUsage().rss;
-    const total = ${scaled(1000, 100)};
-    let firstHalf = one;
-    let peak = one;
-    for (let i = 0; i < total; i++) {
-      live = tessaly.Project.findAll(detector);
-      await new Promise((resolve) => setImmediate(resolve));
-      peak = Math.max(peak, process.memoryUsage().rss);
-      if (i === total / 2) firstHalf = peak;
-    }
-    emit({ projects: live.length, one, firstHalf, peak });
-  `);
+  const { value: out } = runChild('lifetime_heavy_profile.cjs', {
+    input: { uri: tessaly.Uri.file(root).toString(), total: scaled(1000, 100) },
+  });
   assert.equal(out.projects, 1);
   const mib = (bytes) => `${(bytes / MiB).toFixed(0)} MiB`;
   t.diagnostic(`resident after one request ${mib(out.one)}, peak ${mib(out.firstHalf)} over the first half, ${mib(out.peak)} in all`);

@@ -263,40 +263,7 @@ test('the check model read through the twins is the model read by the synchronou
 });
 
 test('workers terminated while their calls run: no crash, no leak', () => {
-  const out = runChild(
-    `
-    const { Worker } = require('node:worker_threads');
-    const source = \`
-      const { parentPort, workerData } = require('node:worker_threads');
-      const t = require(workerData.entry);
-      const d = t.ProjectDetector.create(t.Uri.file(workerData.folder).toString());
-      for (let i = 0; i < 50; ++i) {
-        t.Project.findAllAsync(d).then((projects) => {
-          for (const p of projects) t.Module.findAllAsync(p).then(() => {});
-        });
-      }
-      parentPort.postMessage('started');
-    \`;
-    const before = process.memoryUsage().rss;
-    let terminated = 0;
-    for (let round = 0; round < 4; ++round) {
-      const workers = [];
-      for (let i = 0; i < 25; ++i) {
-        const worker = new Worker(source, { eval: true, workerData: { entry: ${JSON.stringify(path.resolve('lib/index.cjs'))}, folder: ${JSON.stringify(example)} } });
-        workers.push(new Promise((resolve, reject) => {
-          worker.once('error', reject);
-          worker.once('message', () => worker.terminate().then(() => { ++terminated; resolve(); }));
-        }));
-      }
-      await Promise.all(workers);
-    }
-    // The main thread's own calls still work afterwards.
-    const d = tessaly.ProjectDetector.create(tessaly.Uri.file(${JSON.stringify(example)}).toString());
-    const projects = await tessaly.Project.findAllAsync(d);
-    emit({ terminated, projects: projects.length, grownMb: (process.memoryUsage().rss - before) / 1048576 });
-  `,
-    { guardMs: 120_000 },
-  );
+  const out = runChild('async_workers_terminated.cjs', { input: { folder: example }, guardMs: 120_000 });
   assert.equal(out.value.terminated, 100);
   assert.ok(out.value.projects >= 1);
   // A leak of the calls' results (every worker queued 50 walks) would show as hundreds of megabytes.
@@ -304,46 +271,12 @@ test('workers terminated while their calls run: no crash, no leak', () => {
 });
 
 test('the process can exit while calls are pending', () => {
-  const out = runChild(
-    `
-    const d = tessaly.ProjectDetector.create(tessaly.Uri.file(${JSON.stringify(example)}).toString());
-    for (let i = 0; i < 200; ++i) tessaly.Project.findAllAsync(d);
-    emit('queued');
-    process.exit(0);
-  `,
-  );
+  const out = runChild('async_exit_pending.cjs', { input: { folder: example } });
   assert.equal(out.value, 'queued');
 });
 
 test('10,000 pending ElementJsonFileReference.findAllAsync complete with bounded memory', () => {
-  const out = runChild(
-    `
-    const { ProjectDetector, Project, Module, Product, Resource, ResourceDirectory, ElementDirectory, ElementJsonFile,
-      ElementJsonFileReference, Uri } = tessaly;
-    const files = [];
-    for (const p of Project.findAll(ProjectDetector.create(Uri.file(${JSON.stringify(example)}).toString())))
-      for (const m of Module.findAll(p)) for (const pr of Product.findAll(m)) for (const r of Resource.findAll(pr))
-        for (const d of ResourceDirectory.findAll(r)) { const e = ElementDirectory.from(d); if (e) files.push(...ElementJsonFile.findAll(e)); }
-    const counts = files.map((f) => ElementJsonFileReference.findAll(f).length);
-    let expected = 0;
-    for (let i = 0; i < 10000; ++i) expected += counts[i % files.length];
-    const rss = () => { gc(); return process.memoryUsage().rss / 1048576; };
-    const rounds = [];
-    for (let round = 0; round < 4; ++round) {
-      const pending = [];
-      for (let i = 0; i < 10000; ++i) pending.push(ElementJsonFileReference.findAllAsync(files[i % files.length]));
-      const lists = await Promise.all(pending);
-      const found = lists.reduce((n, l) => n + l.length, 0);
-      if (found !== expected) throw new Error('found ' + found + ' entries, not ' + expected);
-      lists.length = 0;
-      pending.length = 0;
-      await new Promise((resolve) => setImmediate(resolve));
-      rounds.push(rss());
-    }
-    emit({ files: files.length, rounds });
-  `,
-    { flags: ['--expose-gc'], guardMs: 120_000 },
-  );
+  const out = runChild('async_many_pending.cjs', { input: { folder: example }, flags: ['--expose-gc'], guardMs: 120_000 });
   assert.ok(out.value.files >= 10);
   // Under the sanitizer runtime freed memory stays in its quarantine, so resident memory grows anyway;
   // the leak checker of that run watches for leaks instead.
