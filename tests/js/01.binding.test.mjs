@@ -2,7 +2,7 @@
 // argument conversion messages and the pending-exception rule.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { createRequire } from 'node:module';
+import { startWorker } from './support/child.mjs';
 import tessaly from './support/load.mjs';
 import { expectThrows } from './support/errors.mjs';
 
@@ -185,20 +185,9 @@ test('number arguments: ToUint32 for numbers, NumberExpected otherwise', () => {
 });
 
 test('the module loads in several worker threads at once and each sees its own objects', async () => {
-  const { Worker } = await import('node:worker_threads');
-  const require = createRequire(import.meta.url);
-  const entry = require.resolve('../../lib/index.cjs');
-  const source = `
-    const { parentPort } = require('node:worker_threads');
-    const { Uri, ProjectDetector, Project } = require(${JSON.stringify(entry)});
-    const results = [];
-    for (let i = 0; i < 2000; i++) results.push(Uri.file('/w/' + i).fsPath);
-    const detector = ProjectDetector.create('file:///nowhere-for-tessaly');
-    parentPort.postMessage({ last: results.at(-1), projects: Project.findAll(detector).length });
-  `;
   const runs = await Promise.all(
     Array.from({ length: 4 }, () => new Promise((resolve, reject) => {
-      const worker = new Worker(source, { eval: true });
+      const worker = startWorker('worker_binding_objects.cjs');
       worker.once('message', resolve);
       worker.once('error', reject);
     })),

@@ -3,8 +3,8 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import tessaly from './support/load.mjs';
-import { elementWorkspace, entryPath } from './support/resource_tree.mjs';
-import { runChild } from './support/child.mjs';
+import { elementWorkspace } from './support/resource_tree.mjs';
+import { runChild, startWorker } from './support/child.mjs';
 import { expectThrows } from './support/errors.mjs';
 
 const { ElementJsonFile, ElementJsonFileReference } = tessaly;
@@ -215,24 +215,9 @@ test('a reference keeps its whole chain alive, and the chain is freed after the 
 test('worker threads that exit while holding references tear their chains down cleanly', async (t) => {
   const ws = elementWorkspace(t);
   ws.tree.write(`${ws.elementRel}/a.json`, '{"s":[{"name":"ab","value":"c"},{"name":"d","value":"e"}]}');
-  const { Worker } = await import('node:worker_threads');
   // Finalizers run in environment teardown order there, parents possibly before their children.
-  const source = `
-    const { parentPort, workerData } = require('node:worker_threads');
-    const t = require(workerData.entry);
-    const detector = t.ProjectDetector.create('file://' + workerData.root + '/ws');
-    const [project] = t.Project.findAll(detector);
-    const [module] = t.Module.findAll(project);
-    const [product] = t.Product.findAll(module);
-    const [resource] = t.Resource.findAll(product);
-    const element = t.ElementDirectory.from(t.ResourceDirectory.findAll(resource)[0]);
-    const [file] = t.ElementJsonFile.findAll(element);
-    globalThis.held = [];
-    for (let i = 0; i < 500; i++) globalThis.held.push(...t.ElementJsonFileReference.findAll(file));
-    parentPort.postMessage(globalThis.held.map((r) => r.toJsonFormat()).slice(0, 2).concat(globalThis.held.length));
-  `;
   const outcomes = await Promise.all(Array.from({ length: 4 }, () => new Promise((resolve, reject) => {
-    const worker = new Worker(source, { eval: true, workerData: { entry: entryPath, root: ws.tree.root } });
+    const worker = startWorker('worker_reference_holders.cjs', { workerData: { root: ws.tree.root } });
     let message;
     worker.once('message', (m) => { message = m; });
     worker.once('error', reject);

@@ -5,7 +5,7 @@ const chain = require('./chain.cjs');
 
 run(async () => {
   const { Worker } = require('node:worker_threads');
-  const source = require('node:path').join(__dirname, 'lifetime_worker.cjs');
+  const source = require('node:path').join(__dirname, 'worker_lifetime_chains.cjs');
   // Each worker is stopped right after its report, so while its loop runs, mostly inside a native call.
   const runOne = (index) => new Promise((resolve, reject) => {
     const worker = new Worker(source, {

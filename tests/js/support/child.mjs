@@ -16,6 +16,10 @@
 // `startChild` starts such a program in the background, for a fixture that keeps changing while a test
 // runs, and gives `stop()`, which kills it and waits for its end.
 //
+// `startWorker` runs a program of the same folder (a worker_*.cjs) as a worker thread of this process,
+// with the module and `workerData` the worker's own; such a program starts with
+// `require('./runtime.cjs')` too, and answers through `parentPort`.
+//
 // `unprivileged: true` runs the child as user and group 65534 when the tests run as root (so that
 // permission bits mean something); the folders it reads must then be searchable by that user.
 // `unprivilegedSkip()` says why that cannot be done here, or gives false when it can.
@@ -23,6 +27,7 @@ import { spawn, spawnSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { Worker } from 'node:worker_threads';
 import { plainEnv } from './stress.mjs';
 import {
   unprivilegedChildren, unprivilegedCommand, unprivilegedEntry, unprivilegedEnv, unprivilegedUnavailable,
@@ -81,4 +86,9 @@ export function startChild(program, { cwd, ...options } = {}) {
       await ended;
     },
   };
+}
+
+export function startWorker(program, { workerData } = {}) {
+  if (!/^worker_[\w.-]+\.cjs$/.test(program)) throw new Error(`a worker program is a worker_*.cjs file in tests/js/children/, not ${program}`);
+  return new Worker(path.join(childrenDir, program), { workerData, env: { ...process.env, TESSALY_ENTRY: entry } });
 }

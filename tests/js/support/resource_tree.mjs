@@ -7,13 +7,9 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { spawnSync } from 'node:child_process';
-import { fileURLToPath } from 'node:url';
 import tessaly from './load.mjs';
 
 const { ProjectDetector, Project, Module, Product, Resource, ResourceDirectory, ElementDirectory } = tessaly;
-
-/** Absolute path of the package entry, for child processes that load the module themselves. */
-export const entryPath = fileURLToPath(new URL('../../../lib/index.cjs', import.meta.url));
 
 export class ResourceTree {
   constructor(t) {
