@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import tessaly from './support/load.mjs';
 import { withTree } from './support/workspace.mjs';
 import { runChild } from './support/child.mjs';
+import { expectThrows } from './support/errors.mjs';
 
 const { ProjectDetector, Project, Module, Product, Resource, Uri } = tessaly;
 
@@ -199,9 +200,15 @@ test('argument errors: statuses and messages', async () => {
   await withModule('[{ name: "default" }]', ({ project, module }) => {
     const [product] = Product.findAll(module);
     const message = 'Unwrap value [tessaly::module::Module] from class Reference failed';
-    for (const argument of [project, project.getProjectDetector(), product, module.getUri(), {}, undefined, 'entry']) {
-      assert.throws(() => Product.findAll(argument), { code: 'InvalidArg', message }, String(argument));
-    }
+    expectThrows([
+      [() => Product.findAll(project), message, 'InvalidArg'],
+      [() => Product.findAll(project.getProjectDetector()), message, 'InvalidArg'],
+      [() => Product.findAll(product), message, 'InvalidArg'],
+      [() => Product.findAll(module.getUri()), message, 'InvalidArg'],
+      [() => Product.findAll({}), message, 'InvalidArg'],
+      [() => Product.findAll(undefined), message, 'InvalidArg'],
+      [() => Product.findAll('entry'), message, 'InvalidArg'],
+    ]);
     for (const name of ['getName', 'getModule', 'getSourceDirectories', 'getResourceDirectories', 'getCurrentTargetConfig']) {
       assert.throws(() => Product.prototype[name].call(module), TypeError, name);
     }
