@@ -1,5 +1,6 @@
-// The whole chain below the workspace folder `ws` of a hostile-content test (project ws/app, module
-// ws/app/entry, resource directory base), and elementFile(name), the element file of that name there.
+// The whole chain below the workspace folder `ws` of a hostile-content or hostile-tree test (project
+// ws/app, module ws/app/entry, resource directory base): its element directory `elements`, and
+// elementFile(name), the element file of that name there.
 'use strict';
 const { tessaly } = require('./runtime.cjs');
 
@@ -13,5 +14,5 @@ module.exports = function elementChain(ws) {
   const base = t.ResourceDirectory.findAll(resource).find((d) => d.getQualifiers() === 'base');
   const elements = t.ElementDirectory.from(base);
   const elementFile = (name) => t.ElementJsonFile.findAll(elements).find((f) => f.getUri().fsPath.endsWith('/' + name));
-  return { t, detector, project, module: moduleOfProject, elementFile };
+  return { t, detector, project, module: moduleOfProject, elements, elementFile };
 };

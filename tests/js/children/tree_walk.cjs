@@ -3,6 +3,7 @@
 // of the module at <dir>/app/entry, reached through the whole chain.
 'use strict';
 const { tessaly } = require('./runtime.cjs');
+const elementChain = require('./element_chain.cjs');
 
 const t = tessaly;
 const detectorOf = (dir) => t.ProjectDetector.create(t.Uri.file(dir).toString());
@@ -12,12 +13,7 @@ function projectsOf(dir) {
 }
 
 function elementDirectoryOf(dir) {
-  const project = t.Project.create(detectorOf(dir), dir + '/app');
-  const [module] = t.Module.findAll(project);
-  const [product] = t.Product.findAll(module);
-  const [resource] = t.Resource.findAll(product);
-  const base = t.ResourceDirectory.findAll(resource).find((d) => d.getQualifiers() === 'base');
-  return t.ElementDirectory.from(base);
+  return elementChain(dir).elements;
 }
 
 module.exports = { detectorOf, projectsOf, elementDirectoryOf };
