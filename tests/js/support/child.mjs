@@ -34,7 +34,7 @@ import {
 } from './unprivileged.mjs';
 
 const require = createRequire(import.meta.url);
-export const entry = require.resolve('../../../lib/index.cjs');
+const entry = require.resolve('../../../lib/index.cjs');
 const childrenDir = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'children');
 
 export function unprivilegedSkip() {
@@ -47,14 +47,13 @@ const MARK = '\u0000tessaly-emit\u0000';
 function childProcess(program, { input = {}, flags = [], env = {}, unprivileged = false, bare = false }) {
   if (!/^[\w.-]+\.cjs$/.test(program)) throw new Error(`a child program is a file name in tests/js/children/, not ${program}`);
   const folder = unprivileged ? unprivilegedChildren(childrenDir) : childrenDir;
-  let command = [process.execPath, ...flags, path.join(folder, program)];
+  const command = [process.execPath, ...flags, path.join(folder, program)];
   const childEnv = {
     ...env,
     TESSALY_ENTRY: unprivileged ? unprivilegedEntry() : entry,
     TESSALY_CHILD_INPUT: JSON.stringify(input),
   };
-  if (unprivileged) command = unprivilegedCommand(command);
-  if (unprivileged) return { command, env: unprivilegedEnv(childEnv) };
+  if (unprivileged) return { command: unprivilegedCommand(command), env: unprivilegedEnv(childEnv) };
   return { command, env: { ...(bare ? plainEnv() : process.env), ...childEnv } };
 }
 
