@@ -67,9 +67,11 @@ export function startServer({ input = process.stdin, output = process.stdout } =
   let stopping = false;
   /** Times the worker was started again after it stopped; a worker that keeps stopping is left stopped. */
   const restarts = [];
+  /** Workers started so far; each one is told its number. */
+  let started = 0;
 
   function startWorker() {
-    worker = new Worker(new URL('./worker.mjs', import.meta.url), { workerData: { cancelled: cancelledBuffer } });
+    worker = new Worker(new URL('./worker.mjs', import.meta.url), { workerData: { cancelled: cancelledBuffer, number: started++ } });
     worker.on('message', (message) => {
       switch (message.kind) {
         case 'log':

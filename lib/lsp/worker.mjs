@@ -26,6 +26,12 @@ for (const [name, level] of [['log', 'log'], ['info', 'info'], ['debug', 'log'],
 const cancelled = new Int32Array(workerData.cancelled);
 const isCancelled = (id) => Atomics.load(cancelled, id % cancelled.length) === id;
 
+/**
+ * The tests' way to make a worker fail: the first TESSALY_LSP_TEST_WORKER_FAILURES workers the server
+ * starts throw as soon as they are asked to read the workspace, so that the server's restart path runs.
+ */
+const failures = Number.parseInt(process.env.TESSALY_LSP_TEST_WORKER_FAILURES ?? '0', 10) || 0;
+
 let engine = null;
 const REQUESTS = new Set(['completion', 'definition', 'hover', 'references']);
 
@@ -102,6 +108,13 @@ function addFolders(folders) {
 
 const handlers = {
   init({ encoding, folders }) {
+    if (workerData.number < failures) {
+      // Thrown outside the message handler's guard: an uncaught error ends this thread.
+      setImmediate(() => {
+        throw new Error(`worker ${workerData.number} fails as the test asked`);
+      });
+      return;
+    }
     const tessaly = require('../index.cjs');
     engine = new Engine(tessaly, {
       encoding,

@@ -385,6 +385,41 @@ test('broken, huge and vanished files, folders that cannot be read and cancelled
   assert.equal(await client.stop(), 0);
 });
 
+test('a worker that fails is started again and the server keeps answering; one that keeps failing is left stopped', async (t) => {
+  const { root, files } = await exampleCopy(t);
+  const failing = (count) => ({ env: { ...process.env, TESSALY_LSP_TEST_WORKER_FAILURES: String(count) } });
+  const errors = (client, pattern) => client.logs.filter((l) => l.type === 1 && pattern.test(l.message));
+
+  await t.test('one failure: the next worker reads the workspace and answers', async () => {
+    const client = await startOn(t, [root], failing(1));
+    assert.equal(errors(client, /^worker failed: .*worker 0 fails as the test asked/s).length, 1);
+    assert.equal(errors(client, /^worker stopped \(exit code 1\); reading the workspace again$/).length, 1);
+    client.open(files.source, SOURCE);
+    const hover = await client.request('textDocument/hover', client.at(files.source, 1, 20));
+    assert.match(hover.contents.value, /\| base \| Welcome \|/);
+    assert.equal(client.stderr, '');
+    assert.equal(await client.stop(), 0);
+  });
+
+  await t.test('every worker fails: three restarts, then none, and requests answer nothing', async () => {
+    const client = await LspClient.start({ folders: [root], ...failing(99) });
+    t.after(() => client.stop());
+    const gaveUp = /^worker stopped \(exit code 1\) for the fourth time within a minute; not started again$/;
+    for (let waited = 0; errors(client, gaveUp).length === 0; waited += 20) {
+      assert.ok(waited < 60000, 'the server gives up within a minute');
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+    assert.equal(errors(client, /reading the workspace again$/).length, 3);
+    assert.equal(errors(client, /^worker failed: /).length, 4);
+    assert.ok(!client.logs.some((l) => /^index ready/.test(l.message)));
+    client.open(files.source, SOURCE);
+    assert.equal(await client.request('textDocument/hover', client.at(files.source, 1, 20)), null);
+    assert.equal(await client.request('textDocument/completion', client.at(files.source, 3, 'const named = app.string.'.length)), null);
+    assert.equal(client.stderr, '');
+    assert.equal(await client.stop(), 0);
+  });
+});
+
 test('tessaly lsp refuses other transports', async () => {
   const { spawnSync } = await import('node:child_process');
   const run = spawnSync(process.execPath, [fileURLToPath(new URL('../../bin/tessaly.mjs', import.meta.url)), 'lsp'], { encoding: 'utf8' });
