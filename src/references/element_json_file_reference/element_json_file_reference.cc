@@ -6,19 +6,21 @@ namespace tessaly::references::element_json_file_reference {
 
 namespace {
 
+/// The file's parser (made on first use), or null when it cannot be made.
+TSParser* parser_of(const files::element_json_file::ElementJsonFile& file) {
+  auto& guarded = *file.parser;
+  std::lock_guard guard(guarded.lock);
+  return guarded.get();
+}
+
 /// The entries of `content`, a text of `file`: the fast path, or the tree walk under the parser's lock.
 utils::result::Result<std::vector<Entry>> entries_of(const files::element_json_file::ElementJsonFile& file,
                                                      std::string_view content) {
-  auto& guarded = *file.parser;
-  TSParser* parser = nullptr;
-  {
-    std::lock_guard guard(guarded.lock);
-    parser = guarded.get();
-  }
+  TSParser* parser = parser_of(file);
   if (parser == nullptr) return utils::result::Failure{"Out of memory"};
   // The search reads the content in place: the caller keeps the file unchanged for the call. The
   // parser lock is held only for a tree parse.
-  return find_entries(parser, guarded.lock, content);
+  return find_entries(parser, file.parser->lock, content);
 }
 
 utils::result::Result<std::vector<Entry>> entries_of(const files::element_json_file::ElementJsonFile& file) {
@@ -33,9 +35,10 @@ utils::result::Result<PackedEntries> find_all_packed(const files::element_json_f
 
 utils::result::Result<PackedEntries> find_all_packed(const files::element_json_file::ElementJsonFile& file,
                                                      std::string_view content) {
-  auto entries = entries_of(file, content);
-  if (!entries) return std::move(entries).error();
-  return pack_entries(*entries);
+  TSParser* parser = parser_of(file);
+  if (parser == nullptr) return utils::result::Failure{"Out of memory"};
+  // Views into `content`, which the caller keeps unchanged until the packing has copied them.
+  return pack_entries(find_entry_views(parser, file.parser->lock, content));
 }
 
 utils::result::Result<std::vector<ElementJsonFileReference>> ElementJsonFileReference::find_all(

@@ -38,10 +38,9 @@ struct Token {
 struct Candidate {
   std::optional<Token> name, value;
 
-  void add_to(std::vector<Entry>& out, std::string_view element_type) const {
+  void add_to(std::vector<EntryView>& out, std::string_view element_type) const {
     if (!name || !value) return;
-    out.push_back(Entry{std::string(element_type), std::string(name->text), std::string(value->text), name->start,
-                        name->end, value->start, value->end});
+    out.push_back(EntryView{element_type, name->text, value->text, name->start, name->end, value->start, value->end});
   }
 };
 
@@ -186,7 +185,7 @@ class TreeWalk {
   TreeWalk(const TreeWalk&) = delete;
   TreeWalk& operator=(const TreeWalk&) = delete;
 
-  std::vector<Entry> run() && {
+  std::vector<EntryView> run() && {
     // The root's children are the document's top-level values; only objects are searched.
     for_each_child([this](TSNode node) {
       if (kinds_.of(node) == Kind::kObject) top_object();
@@ -264,7 +263,7 @@ class TreeWalk {
   KindTable kinds_;
   PositionCursor positions_;
   TSTreeCursor cursor_;  // owned; deleted with the walk
-  std::vector<Entry> entries_;
+  std::vector<EntryView> entries_;
 };
 
 // ---------------------------------------------------------------- the fast path
@@ -314,20 +313,34 @@ constexpr bool ends_scalar(char c) noexcept { return is_space(c) || c == ',' || 
 // x86-64); both give the offset of the first byte at or after `i` that is not of the run (or the size),
 // leaving every decision about that byte to the scanner.
 #if defined(__SSE2__)
-// Bytes of a string token that are plain: not '"', '\\', a line feed, NUL or a byte of 0x80 and above.
-inline std::size_t skip_plain_string_bytes(std::string_view s, std::size_t i) noexcept {
+// Bytes of a string token in a text already known to be valid UTF-8: everything but '"', '\\', a line
+// feed and NUL, the bytes of multi-byte characters included; adds the continuation bytes (0x80 to 0xBF)
+// passed over to `continuation`.
+inline std::size_t skip_string_bytes(std::string_view s, std::size_t i, std::size_t& continuation) noexcept {
   const __m128i quote = _mm_set1_epi8('"');
   const __m128i backslash = _mm_set1_epi8('\\');
   const __m128i line_feed = _mm_set1_epi8('\n');
   const __m128i zero = _mm_setzero_si128();
+  // Signed compare: 0x80 to 0xBF are -128 to -65, the only bytes below -64.
+  const __m128i above_continuation = _mm_set1_epi8(-64);
   while (i + 16 <= s.size()) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
     const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
                                       _mm_or_si128(_mm_cmpeq_epi8(bytes, line_feed), _mm_cmpeq_epi8(bytes, zero)));
-    // movemask also takes the top bit of every byte: the bytes of 0x80 and above.
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(stop, bytes)));
-    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    const auto stops = static_cast<unsigned>(_mm_movemask_epi8(stop));
+    const auto continuations = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, above_continuation)));
+    if (stops != 0) {
+      const auto at = static_cast<unsigned>(__builtin_ctz(stops));
+      continuation += static_cast<std::size_t>(__builtin_popcount(continuations & ((1u << at) - 1u)));
+      return i + at;
+    }
+    continuation += static_cast<std::size_t>(__builtin_popcount(continuations));
     i += 16;
+  }
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '"' || c == '\\' || c == '\n' || c == 0) return i;
+    if ((static_cast<unsigned char>(c) & 0xC0u) == 0x80u) ++continuation;
   }
   return i;
 }
@@ -348,8 +361,12 @@ inline std::size_t skip_spaces(std::string_view s, std::size_t i) noexcept {
   return i;
 }
 #else
-inline std::size_t skip_plain_string_bytes(std::string_view s, std::size_t i) noexcept {
-  while (i < s.size() && kStringBytes[static_cast<unsigned char>(s[i])] == StringByte::kPlain) ++i;
+inline std::size_t skip_string_bytes(std::string_view s, std::size_t i, std::size_t& continuation) noexcept {
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '"' || c == '\\' || c == '\n' || c == 0) return i;
+    if ((static_cast<unsigned char>(c) & 0xC0u) == 0x80u) ++continuation;
+  }
   return i;
 }
 inline std::size_t skip_spaces(std::string_view s, std::size_t i) noexcept {
@@ -362,8 +379,10 @@ class FastScan {
  public:
   explicit FastScan(std::string_view text) : s_(text) {}
 
-  std::optional<std::vector<Entry>> run() && {
+  std::optional<std::vector<EntryView>> run() && {
     if (s_.size() > kMaxTextBytes) return std::nullopt;
+    // Checked once for the whole text, so that strings can be passed over without decoding them.
+    if (!utils::text::is_valid_utf8(s_)) return std::nullopt;
     if (!scan_document()) return std::nullopt;
     return std::move(entries_);
   }
@@ -449,7 +468,7 @@ class FastScan {
     token.start = position(start);
     ++i_;
     for (;;) {
-      i_ = skip_plain_string_bytes(s_, i_);
+      i_ = skip_string_bytes(s_, i_, continuation_);
       if (i_ >= s_.size()) return false;
       switch (kStringBytes[static_cast<unsigned char>(s_[i_])]) {
         case StringByte::kPlain: ++i_; break;
@@ -611,7 +630,7 @@ class FastScan {
   std::string_view element_type_;   // the kGroup array's element type
   Member member_ = Member::kOther;  // which member the kCandidate object's current pair is
   Candidate candidate_;             // what the kCandidate object has collected
-  std::vector<Entry> entries_;
+  std::vector<EntryView> entries_;
 };
 
 }  // namespace
@@ -624,7 +643,7 @@ std::string_view strip_quotes(std::string_view token) {
   return token;
 }
 
-std::vector<Entry> find_entries_with_tree(TSParser* parser, std::mutex& parser_lock, std::string_view text) {
+std::vector<EntryView> find_entry_views_with_tree(TSParser* parser, std::mutex& parser_lock, std::string_view text) {
   if (parser == nullptr || text.size() > kMaxTextBytes) return {};
   std::unique_ptr<TSTree, TreeDeleter> tree;
   {
@@ -641,11 +660,34 @@ std::vector<Entry> find_entries_with_tree(TSParser* parser, std::mutex& parser_l
   return TreeWalk(tree.get(), text).run();
 }
 
-std::optional<std::vector<Entry>> find_entries_fast(std::string_view text) { return FastScan(text).run(); }
+std::vector<Entry> copies_of(const std::vector<EntryView>& views) {
+  std::vector<Entry> entries;
+  entries.reserve(views.size());
+  for (const auto& view : views) {
+    entries.push_back(Entry{std::string(view.full_element_type), std::string(view.name_full_text),
+                            std::string(view.value_full_text), view.name_start, view.name_end, view.value_start,
+                            view.value_end});
+  }
+  return entries;
+}
+
+std::vector<Entry> find_entries_with_tree(TSParser* parser, std::mutex& parser_lock, std::string_view text) {
+  return copies_of(find_entry_views_with_tree(parser, parser_lock, text));
+}
+
+std::optional<std::vector<Entry>> find_entries_fast(std::string_view text) {
+  auto views = FastScan(text).run();
+  if (!views) return std::nullopt;
+  return copies_of(*views);
+}
+
+std::vector<EntryView> find_entry_views(TSParser* parser, std::mutex& parser_lock, std::string_view text) {
+  if (auto fast = FastScan(text).run()) return std::move(*fast);
+  return find_entry_views_with_tree(parser, parser_lock, text);
+}
 
 std::vector<Entry> find_entries(TSParser* parser, std::mutex& parser_lock, std::string_view text) {
-  if (auto fast = find_entries_fast(text)) return std::move(*fast);
-  return find_entries_with_tree(parser, parser_lock, text);
+  return copies_of(find_entry_views(parser, parser_lock, text));
 }
 
 }  // namespace tessaly::references::element_json_file_reference

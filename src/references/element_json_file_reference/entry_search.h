@@ -25,6 +25,12 @@ struct Entry {
   friend bool operator==(const Entry&, const Entry&) = default;
 };
 
+/// An entry as views into the text it was found in (valid while that text is); otherwise as Entry.
+struct EntryView {
+  std::string_view full_element_type, name_full_text, value_full_text;
+  std::uint32_t name_start = 0, name_end = 0, value_start = 0, value_end = 0;
+};
+
 /// The tree-sitter JSON grammar. Static data owned by the grammar; never freed.
 const TSLanguage* json_language() noexcept;
 
@@ -64,5 +70,9 @@ std::optional<std::vector<Entry>> find_entries_fast(std::string_view text);
 
 /// The fast path when it accepts `text`, otherwise the tree walk. Same arguments as find_entries_with_tree.
 std::vector<Entry> find_entries(TSParser* parser, std::mutex& parser_lock, std::string_view text);
+
+/// find_entries and find_entries_with_tree with the entries as views into `text`, nothing copied.
+std::vector<EntryView> find_entry_views(TSParser* parser, std::mutex& parser_lock, std::string_view text);
+std::vector<EntryView> find_entry_views_with_tree(TSParser* parser, std::mutex& parser_lock, std::string_view text);
 
 }  // namespace tessaly::references::element_json_file_reference

@@ -76,7 +76,7 @@ std::uint32_t quotes(std::string_view token, std::uint32_t open, std::uint32_t c
 
 }  // namespace
 
-PackedEntries pack_entries(const std::vector<Entry>& entries) {
+PackedEntries pack_entries(const std::vector<EntryView>& entries) {
   PackedEntries packed;
   std::size_t bytes = 0;
   bool ascii = true;
@@ -91,14 +91,14 @@ PackedEntries pack_entries(const std::vector<Entry>& entries) {
   const auto length = [&packed]() {
     return static_cast<std::uint32_t>(packed.wide ? packed.utf16.size() : packed.narrow.size());
   };
-  const auto append = [&packed](const std::string& text) {
+  const auto append = [&packed](std::string_view text) {
     if (packed.wide) append_utf16(packed.utf16, text);
     else packed.narrow.append(text);
   };
 
   packed.fields.resize(entries.size() * kPackedFields);
   std::uint32_t* row = packed.fields.data();
-  const std::string* previous_type = nullptr;
+  const std::string_view* previous_type = nullptr;
   std::uint32_t type_begin = 0, type_end = 0;
   for (const auto& entry : entries) {
     if (previous_type == nullptr || entry.full_element_type != *previous_type) {
@@ -124,6 +124,16 @@ PackedEntries pack_entries(const std::vector<Entry>& entries) {
     row += kPackedFields;
   }
   return packed;
+}
+
+PackedEntries pack_entries(const std::vector<Entry>& entries) {
+  std::vector<EntryView> views;
+  views.reserve(entries.size());
+  for (const auto& entry : entries) {
+    views.push_back(EntryView{entry.full_element_type, entry.name_full_text, entry.value_full_text, entry.name_start,
+                              entry.name_end, entry.value_start, entry.value_end});
+  }
+  return pack_entries(views);
 }
 
 }  // namespace tessaly::references::element_json_file_reference

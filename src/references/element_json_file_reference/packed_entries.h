@@ -46,6 +46,7 @@ struct PackedEntries {
 /// Packs `entries` in order. Each token is decoded on its own, as a separate string of it would be; a
 /// run of entries with the same element type text stores that text once. Texts of 4 GiB or more in
 /// UTF-16 code units cannot be packed: the caller never has such (files are bounded far below that).
+PackedEntries pack_entries(const std::vector<EntryView>& entries);
 PackedEntries pack_entries(const std::vector<Entry>& entries);
 
 }  // namespace tessaly::references::element_json_file_reference
