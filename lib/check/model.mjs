@@ -57,11 +57,16 @@ export class Entry {
 // is given the result back. runSync answers with the call itself, runAsync with its asynchronous twin
 // (the name with "Async"), so one reading serves a host that reads synchronously (the language server)
 // and one that must not block (the command line).
+// A step [ALL, calls] asks for several calls at once and is given their results in order; the
+// asynchronous runner starts them together, so that the module's thread pool works on them in parallel.
+const ALL = Symbol('all');
+
 function runSync(steps) {
   let step = steps.next();
   while (!step.done) {
     const [Class, name, argument] = step.value;
-    step = steps.next(Class[name](argument));
+    const result = Class === ALL ? name.map(([C, n, a]) => C[n](a)) : Class[name](argument);
+    step = steps.next(result);
   }
   return step.value;
 }
@@ -70,7 +75,8 @@ async function runAsync(steps) {
   let step = steps.next();
   while (!step.done) {
     const [Class, name, argument] = step.value;
-    step = steps.next(await Class[`${name}Async`](argument));
+    const result = await (Class === ALL ? Promise.all(name.map(([C, n, a]) => C[`${n}Async`](a))) : Class[`${name}Async`](argument));
+    step = steps.next(result);
   }
   return step.value;
 }
@@ -85,6 +91,14 @@ export function readElementFile(tessaly, file, directory = null) {
 }
 
 function* elementFileSteps(tessaly, file, directory) {
+  const model = elementFileModel(file, directory);
+  const references = yield [tessaly.ElementJsonFileReference, 'findAll', file];
+  model.entries = references.map((reference) => new Entry(reference, model));
+  return model;
+}
+
+/** The model of an element file without its entries. */
+function elementFileModel(file, directory) {
   const uri = file.getUri();
   const content = file.getContent();
   let error = null;
@@ -112,8 +126,6 @@ function* elementFileSteps(tessaly, file, directory) {
       return lines.locate(Math.min(offset, lines.length));
     },
   };
-  const references = yield [tessaly.ElementJsonFileReference, 'findAll', file];
-  model.entries = references.map((reference) => new Entry(reference, model));
   return model;
 }
 
@@ -290,7 +302,15 @@ function* resourceRootSteps(tessaly, resource, elementFiles) {
   const { ResourceDirectory, ElementDirectory, ElementJsonFile } = tessaly;
   const fsPath = resource.getUri().fsPath;
   const root = { fsPath, directories: [], skippedFolders: [], products: [] };
-  for (const found of yield [ResourceDirectory, 'findAll', resource]) {
+  const foundDirectories = yield [ResourceDirectory, 'findAll', resource];
+  // The element folders of every directory, their files, and the entries of the files not read before,
+  // each asked for at once.
+  const elementFolders = yield [ALL, foundDirectories.map((found) => [ElementDirectory, 'from', found])];
+  const withElements = elementFolders.filter(Boolean);
+  const fileLists = yield [ALL, withElements.map((elements) => [ElementJsonFile, 'findAll', elements])];
+  const filesOf = new Map(withElements.map((elements, i) => [elements, fileLists[i]]));
+  const unread = [];
+  for (const [i, found] of foundDirectories.entries()) {
     const dirPath = found.getUri().fsPath;
     const qualifiers = found.getQualifiers();
     const fixed = typeof qualifiers === 'string';
@@ -302,22 +322,25 @@ function* resourceRootSteps(tessaly, resource, elementFiles) {
       qualifiers: fixed ? [] : qualifiers.map((q) => ({ type: q.qualifier_type, value: q.qualifier_value })),
       elementFiles: [],
     };
-    const elements = yield [ElementDirectory, 'from', found];
+    const elements = elementFolders[i];
     if (elements) {
       // In name order, so that "first" and "twice" mean the same on every file system.
-      const found = (yield [ElementJsonFile, 'findAll', elements]).map((file) => ({ file, key: file.getUri().fsPath }));
-      found.sort((a, b) => compareCodePoints(a.key, b.key));
-      for (const { file, key } of found) {
+      const files = filesOf.get(elements).map((file) => ({ file, key: file.getUri().fsPath }));
+      files.sort((a, b) => compareCodePoints(a.key, b.key));
+      for (const { file, key } of files) {
         let model = elementFiles.get(key);
         if (!model) {
-          model = yield* elementFileSteps(tessaly, file, directory);
+          model = elementFileModel(file, directory);
           elementFiles.set(key, model);
+          unread.push(model);
         }
         directory.elementFiles.push(model);
       }
     }
     root.directories.push(directory);
   }
+  const entryLists = yield [ALL, unread.map((model) => [tessaly.ElementJsonFileReference, 'findAll', model.handle])];
+  for (const [i, model] of unread.entries()) model.entries = entryLists[i].map((reference) => new Entry(reference, model));
   const known = new Set(root.directories.map((d) => d.name));
   let listing = [];
   try {

@@ -100,8 +100,8 @@ export class Engine {
 
   // ---- folders and documents -------------------------------------------------------------------------
 
-  /** Reads a workspace folder; returns what it holds, for the log. */
-  addFolder(fsPath) {
+  /** Reads a workspace folder; resolves with what it holds, for the log (null when it is already read). */
+  async addFolder(fsPath) {
     if (this.workspaces.has(fsPath)) return null;
     let folder = false;
     try {
@@ -112,7 +112,7 @@ export class Engine {
     if (!folder) this.log('warn', `workspace folder ${fsPath} is not a folder that can be read; it is taken as empty`);
     const workspace = new Workspace(this.tessaly, fsPath);
     const started = performance.now();
-    workspace.build();
+    await workspace.build();
     this.workspaces.set(fsPath, workspace);
     const { model } = workspace;
     // Open documents whose editor text differs from the disk are read from that text.

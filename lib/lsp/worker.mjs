@@ -92,9 +92,14 @@ function scheduleCheck() {
   });
 }
 
-function addFolders(folders) {
+async function addFolders(folders) {
   for (const folder of folders) {
-    const report = guarded(`reading the workspace folder ${folder}`, () => engine.addFolder(folder));
+    let report = null;
+    try {
+      report = await engine.addFolder(folder);
+    } catch (error) {
+      log('error', `reading the workspace folder ${folder} failed: ${describe(error)}`);
+    }
     if (!report) continue;
     log(
       'info',
@@ -107,7 +112,7 @@ function addFolders(folders) {
 }
 
 const handlers = {
-  init({ encoding, folders }) {
+  async init({ encoding, folders }) {
     if (workerData.number < failures) {
       // Thrown outside the message handler's guard: an uncaught error ends this thread.
       setImmediate(() => {
@@ -122,7 +127,7 @@ const handlers = {
       log,
     });
     const started = performance.now();
-    addFolders(folders);
+    await addFolders(folders);
     flush();
     if (toCheck.size > 0) {
       const workspaces = [...toCheck];
@@ -131,9 +136,9 @@ const handlers = {
     }
     post({ kind: 'ready', ms: performance.now() - started });
   },
-  folders({ added, removed }) {
+  async folders({ added, removed }) {
     for (const folder of removed) guarded(`removing ${folder}`, () => engine.removeFolder(folder));
-    addFolders(added);
+    await addFolders(added);
   },
   open({ uri, text, version }) {
     pendingChanges.delete(engine.fsPathOf(uri));
@@ -172,9 +177,19 @@ const handlers = {
   },
 };
 
+// Messages are handled one after the other: one that reads a folder (through the module's asynchronous
+// calls) holds back those behind it until the folder is read, so that no request meets a half-read model.
+let queue = Promise.resolve();
+
 parentPort.on('message', (message) => {
   const handler = handlers[message.kind];
   if (!handler) return log('warn', `unknown message ${message.kind}`);
-  if (!engine && message.kind !== 'init') return;
-  guarded(message.kind, () => handler(message));
+  queue = queue.then(async () => {
+    if (!engine && message.kind !== 'init') return;
+    try {
+      await handler(message);
+    } catch (error) {
+      log('error', `${message.kind} failed: ${describe(error)}`);
+    }
+  });
 });

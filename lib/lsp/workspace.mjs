@@ -13,6 +13,7 @@ import {
   findReferences,
   gatherResourceRoot,
   gatherWorkspace,
+  gatherWorkspaceAsync,
   readElementFile,
   readSourceFile,
   refreshElementFile,
@@ -82,9 +83,12 @@ export class Workspace {
     this.scope = { full: true, roots: new Set(), sources: new Set() };
   }
 
-  /** Reads the whole folder. */
-  build() {
-    this.model = gatherWorkspace(this.tessaly, this.uri);
+  /**
+   * Reads the whole folder through the module's asynchronous calls: the file reading and parsing run on
+   * the module's thread pool, and this thread takes the other messages meanwhile.
+   */
+  async build() {
+    this.model = await gatherWorkspaceAsync(this.tessaly, this.uri);
     this.scope.full = true;
     this.changed();
   }
