@@ -54,19 +54,30 @@ export async function scanWorkspace(tessaly, workspace, { onProgress = () => {} 
   // Where the walk is: what `refs` tells about each entry.
   const at = { project: null, module: null, product: null };
 
-  async function elementFiles(directory, context) {
+  // What one resource directory holds, read through the pool: its element directory, its element files
+  // and the entries of every file not met before, all asked for at once.
+  async function searchDirectory(directory) {
     const elements = await ElementDirectory.fromAsync(directory);
-    if (!elements) return { elementDirectory: null, elementFiles: [] };
+    if (!elements) return null;
     const found = sortedBy(
       (await ElementJsonFile.findAllAsync(elements)).map((file) => ({ file, uri: file.getUri() })),
       ({ uri }) => path.basename(uri.fsPath),
     );
+    const searched = await Promise.all(
+      found.map(({ file, uri }) => (seenFiles.has(uri.toString()) ? null : ElementJsonFileReference.findAllAsync(file))),
+    );
+    return { elements, found, searched };
+  }
+
+  function elementFiles(searchedDirectory, context) {
+    if (!searchedDirectory) return { elementDirectory: null, elementFiles: [] };
+    const { elements, found, searched } = searchedDirectory;
     const result = [];
-    for (const { file, uri } of found) {
+    for (const [index, { file, uri }] of found.entries()) {
       const key = uri.toString();
       let seen = seenFiles.get(key);
       if (!seen) {
-        const references = await ElementJsonFileReference.findAllAsync(file);
+        const references = searched[index];
         totals.elementFiles += 1;
         totals.entries += references.length;
         onProgress(totals);
@@ -88,9 +99,11 @@ export async function scanWorkspace(tessaly, workspace, { onProgress = () => {} 
       (await ResourceDirectory.findAllAsync(resource)).map((directory) => ({ directory, uri: directory.getUri() })),
       ({ uri }) => path.basename(uri.fsPath),
     );
+    // Every directory is read at once; what was read is then taken in order, where `at` tells where the
+    // walk is and the files keep the order of the listing.
+    const searched = await Promise.all(found.map(({ directory }) => searchDirectory(directory)));
     const out = [];
-    // One after the other: `at` tells where the walk is.
-    for (const { directory, uri } of found) {
+    for (const [index, { directory, uri }] of found.entries()) {
       if (!seenDirectories.has(uri.fsPath)) {
         seenDirectories.add(uri.fsPath);
         totals.resourceDirectories += 1;
@@ -110,7 +123,7 @@ export async function scanWorkspace(tessaly, workspace, { onProgress = () => {} 
         product: at.product,
         resourceDirectory: described,
       };
-      out.push({ ...described, ...(await elementFiles(directory, context)) });
+      out.push({ ...described, ...elementFiles(searched[index], context) });
     }
     return out;
   }
