@@ -12,6 +12,8 @@ export {
   refreshSourceFile,
   findReferences,
   moduleEntries,
+  reloadModuleAsync,
+  reloadProjectAsync,
 } from './model.mjs';
 export { check, findingsFor, selectRules, RULES, RULE_IDS, placeholders, placeholderDifferences, suggestDirectoryName } from './rules.mjs';
 export { formatText, formatJson, formatSarif, counts, JSON_FORMAT_VERSION } from './format.mjs';

@@ -447,115 +447,16 @@ export function gatherWorkspaceAsync(tessaly, workspace, options = {}) {
 }
 
 function* workspaceSteps(tessaly, workspace, { onProgress = () => {} }) {
-  const { ProjectDetector, Project, Module, Product, Resource } = tessaly;
-  const counts = { projects: 0, modules: 0, elementFiles: 0, sourceFiles: 0 };
-  const elementFiles = new Map();
-  const resourceRoots = new Map();
-  const sourceFiles = new Map();
+  const { ProjectDetector, Project } = tessaly;
+  const reading = newReading(onProgress);
   const projects = [];
-
   const detector = ProjectDetector.create(workspace.toString());
   for (const project of yield [Project, 'findAll', detector]) {
-    const projectPath = project.getUri().fsPath;
-    const content = project.getBuildProfileContent();
-    const entries = moduleEntries(projectPath, project.getParsedBuildProfile(), yield [Module, 'findAll', project]);
-    const projectModel = {
-      fsPath: projectPath,
-      buildProfile: { fsPath: project.getBuildProfileUri().fsPath, content },
-      modules: [],
-      ignoredModules: [],
-    };
-    counts.projects += 1;
-    let lines = null;
-    const seen = new Map();
-    for (const entry of entries) {
-      entry.sameBefore = seen.get(entry.srcPath) ?? 0;
-      seen.set(entry.srcPath, entry.sameBefore + 1);
-      if (!entry.module) {
-        lines ??= new LineIndex(content);
-        projectModel.ignoredModules.push({
-          project: projectModel,
-          name: entry.name,
-          srcPath: entry.srcPath,
-          fsPath: entry.fsPath,
-          reason: ignoredReason(entry),
-          at: locateModuleEntry(content, entry, lines),
-        });
-        continue;
-      }
-      const module = entry.module;
-      const moduleModel = {
-        project: projectModel,
-        fsPath: module.getUri().fsPath,
-        listName: entry.name,
-        profileName: module.getModuleName(),
-        name: entry.name || module.getModuleName(),
-        products: [],
-      };
-      counts.modules += 1;
-      for (const target of Product.findAll(module)) {
-        const product = {
-          module: moduleModel,
-          name: target.getName(),
-          sourceDirectories: target.getSourceDirectories().map((uri) => uri.fsPath),
-          resourceRoots: [],
-        };
-        for (const resource of yield [Resource, 'findAll', target]) {
-          const key = resource.getUri().fsPath;
-          let root = resourceRoots.get(key);
-          if (!root) {
-            root = yield* resourceRootSteps(tessaly, resource, elementFiles);
-            resourceRoots.set(key, root);
-            counts.elementFiles = elementFiles.size;
-            onProgress(counts);
-          }
-          root.products.push(product);
-          product.resourceRoots.push(root);
-        }
-        moduleModel.products.push(product);
-      }
-      projectModel.modules.push(moduleModel);
-    }
-    projects.push(projectModel);
-    onProgress(counts);
+    projects.push(yield* projectSteps(tessaly, project, reading, new Map()));
+    reading.onProgress(reading.counts);
   }
-
-  // The source files of every product: each file once, with the products that compile it.
-  for (const project of projects) {
-    for (const module of project.modules) {
-      const excluded = new Set(module.products.flatMap((p) => p.resourceRoots.map((r) => r.fsPath)));
-      for (const product of module.products) {
-        for (const folder of product.sourceDirectories) {
-          walkSources(folder, excluded, (fsPath) => {
-            let source = sourceFiles.get(fsPath);
-            if (source === undefined) {
-              source = readSourceFile(fsPath);
-              sourceFiles.set(fsPath, source);
-              counts.sourceFiles += 1;
-              if ((counts.sourceFiles & 255) === 0) onProgress(counts);
-            }
-            if (source && !source.products.includes(product)) source.products.push(product);
-          });
-        }
-      }
-    }
-  }
-  for (const [key, value] of sourceFiles) if (value === null) sourceFiles.delete(key);
-  counts.sourceFiles = sourceFiles.size;
-
-  // JSON files of the resource roots outside element folders (profiles and the like) refer to entries too.
-  const resourceJson = new Map();
-  for (const root of resourceRoots.values()) {
-    for (const directory of root.directories) {
-      if (directory.kind === 'rawfile' || directory.kind === 'resfile') continue;
-      walkSources(directory.fsPath, new Set([path.join(directory.fsPath, 'element')]), (fsPath) => {
-        if (!isJsonSource(fsPath) || resourceJson.has(fsPath)) return;
-        const source = readSourceFile(fsPath);
-        if (source) resourceJson.set(fsPath, { ...source, products: root.products });
-      });
-    }
-  }
-
+  const { resourceRoots, elementFiles } = reading;
+  const { sourceFiles, resourceJson } = sourcesOf(projects.flatMap((p) => p.modules), reading);
   return {
     root: workspace.fsPath,
     uri: workspace.toString(),
@@ -565,4 +466,177 @@ function* workspaceSteps(tessaly, workspace, { onProgress = () => {} }) {
     sourceFiles,
     resourceJson,
   };
+}
+
+/** What one reading gathers: resource roots and element files by path, with the counts for progress. */
+function newReading(onProgress = () => {}) {
+  return {
+    counts: { projects: 0, modules: 0, elementFiles: 0, sourceFiles: 0 },
+    elementFiles: new Map(),
+    resourceRoots: new Map(),
+    onProgress,
+  };
+}
+
+/**
+ * One project with its modules. The modules of `kept` (module models by folder) whose folder the list
+ * still names are taken as they are, without reading them again.
+ */
+function* projectSteps(tessaly, project, reading, kept) {
+  const { Module } = tessaly;
+  const projectPath = project.getUri().fsPath;
+  const content = project.getBuildProfileContent();
+  const entries = moduleEntries(projectPath, project.getParsedBuildProfile(), yield [Module, 'findAll', project]);
+  const projectModel = {
+    fsPath: projectPath,
+    buildProfile: { fsPath: project.getBuildProfileUri().fsPath, content },
+    modules: [],
+    ignoredModules: [],
+  };
+  // The project's instance, for reading it again when its build profile changes.
+  Object.defineProperty(projectModel, 'instance', { value: project, writable: true });
+  reading.counts.projects += 1;
+  let lines = null;
+  const seen = new Map();
+  for (const entry of entries) {
+    entry.sameBefore = seen.get(entry.srcPath) ?? 0;
+    seen.set(entry.srcPath, entry.sameBefore + 1);
+    if (!entry.module) {
+      lines ??= new LineIndex(content);
+      projectModel.ignoredModules.push({
+        project: projectModel,
+        name: entry.name,
+        srcPath: entry.srcPath,
+        fsPath: entry.fsPath,
+        reason: ignoredReason(entry),
+        at: locateModuleEntry(content, entry, lines),
+      });
+      continue;
+    }
+    const old = kept.get(entry.fsPath);
+    if (old && old.listName === entry.name) {
+      kept.delete(entry.fsPath);
+      old.project = projectModel;
+      projectModel.modules.push(old);
+      continue;
+    }
+    projectModel.modules.push(yield* moduleSteps(tessaly, entry.module, entry.name, projectModel, reading));
+  }
+  return projectModel;
+}
+
+/** One module with its products, their resource roots and the element files of those. */
+function* moduleSteps(tessaly, module, listName, projectModel, reading) {
+  const { Product, Resource } = tessaly;
+  const { counts, resourceRoots, elementFiles } = reading;
+  const moduleModel = {
+    project: projectModel,
+    fsPath: module.getUri().fsPath,
+    listName,
+    profileName: module.getModuleName(),
+    name: listName || module.getModuleName(),
+    products: [],
+  };
+  Object.defineProperty(moduleModel, 'instance', { value: module, writable: true });
+  counts.modules += 1;
+  for (const target of Product.findAll(module)) {
+    const product = {
+      module: moduleModel,
+      name: target.getName(),
+      sourceDirectories: target.getSourceDirectories().map((uri) => uri.fsPath),
+      resourceRoots: [],
+    };
+    for (const resource of yield [Resource, 'findAll', target]) {
+      const key = resource.getUri().fsPath;
+      let root = resourceRoots.get(key);
+      if (!root) {
+        root = yield* resourceRootSteps(tessaly, resource, elementFiles);
+        resourceRoots.set(key, root);
+        counts.elementFiles = elementFiles.size;
+        reading.onProgress(counts);
+      }
+      root.products.push(product);
+      product.resourceRoots.push(root);
+    }
+    moduleModel.products.push(product);
+  }
+  return moduleModel;
+}
+
+/**
+ * The source files of the products of `modules` (each file once, with the products that compile it),
+ * and the JSON files of the resource roots read in `reading` outside their element folders.
+ */
+function sourcesOf(modules, reading) {
+  const { counts, onProgress } = reading;
+  const sourceFiles = new Map();
+  for (const module of modules) {
+    const excluded = new Set(module.products.flatMap((p) => p.resourceRoots.map((r) => r.fsPath)));
+    for (const product of module.products) {
+      for (const folder of product.sourceDirectories) {
+        walkSources(folder, excluded, (fsPath) => {
+          let source = sourceFiles.get(fsPath);
+          if (source === undefined) {
+            source = readSourceFile(fsPath);
+            sourceFiles.set(fsPath, source);
+            counts.sourceFiles += 1;
+            if ((counts.sourceFiles & 255) === 0) onProgress(counts);
+          }
+          if (source && !source.products.includes(product)) source.products.push(product);
+        });
+      }
+    }
+  }
+  for (const [key, value] of sourceFiles) if (value === null) sourceFiles.delete(key);
+  counts.sourceFiles = sourceFiles.size;
+
+  // JSON files of the resource roots outside element folders (profiles and the like) refer to entries too.
+  const resourceJson = new Map();
+  for (const root of reading.resourceRoots.values()) {
+    for (const directory of root.directories) {
+      if (directory.kind === 'rawfile' || directory.kind === 'resfile') continue;
+      walkSources(directory.fsPath, new Set([path.join(directory.fsPath, 'element')]), (fsPath) => {
+        if (!isJsonSource(fsPath) || resourceJson.has(fsPath)) return;
+        const source = readSourceFile(fsPath);
+        if (source) resourceJson.set(fsPath, { ...source, products: root.products });
+      });
+    }
+  }
+  return { sourceFiles, resourceJson };
+}
+
+/**
+ * Reads one module of the model again after its build profile changed: `Module.reloadAsync`, then its
+ * products, their resource roots and source files. Resolves with the new module model and what was read
+ * for it (the caller puts them in place of the old).
+ */
+export function reloadModuleAsync(tessaly, moduleModel) {
+  return runAsync(
+    (function* () {
+      const module = moduleModel.instance;
+      yield [tessaly.Module, 'reload', module];
+      const reading = newReading();
+      const fresh = yield* moduleSteps(tessaly, module, moduleModel.listName, moduleModel.project, reading);
+      return { module: fresh, ...reading, ...sourcesOf([fresh], reading) };
+    })(),
+  );
+}
+
+/**
+ * Reads one project of the model again after its build profile changed: `Project.reloadAsync`, then its
+ * module list. Modules the list still names are kept as they are; only added ones are read. Resolves
+ * with the new project model, the modules it no longer has, and what was read for the added ones.
+ */
+export function reloadProjectAsync(tessaly, projectModel) {
+  return runAsync(
+    (function* () {
+      const project = projectModel.instance;
+      yield [tessaly.Project, 'reload', project];
+      const reading = newReading();
+      const kept = new Map(projectModel.modules.map((m) => [m.fsPath, m]));
+      const fresh = yield* projectSteps(tessaly, project, reading, kept);
+      const added = fresh.modules.filter((m) => !projectModel.modules.includes(m));
+      return { project: fresh, removed: [...kept.values()], added, ...reading, ...sourcesOf(added, reading) };
+    })(),
+  );
 }

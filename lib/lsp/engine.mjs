@@ -145,11 +145,20 @@ export class Engine {
     this.checkAndPublish(owners);
   }
 
-  /** Applies an editor's or the disk's new state of a file; returns the workspace it touched. */
+  /**
+   * Applies an editor's or the disk's new state of a file; returns the workspace it touched, or a
+   * promise of it for a build profile, whose module or project is read again asynchronously.
+   */
   update(fsPath, text = null) {
     const workspace = this.workspaceOf(fsPath);
     if (!workspace) return null;
     const done = workspace.update(fsPath, text);
+    if (done instanceof Promise) {
+      return done.then((what) => {
+        this.log('info', `${fsPath} changed: ${what}`);
+        return workspace;
+      });
+    }
     return done === null ? null : workspace;
   }
 

@@ -56,6 +56,18 @@ function guarded(what, fn) {
   }
 }
 
+/**
+ * Applies a change whose reading may be asynchronous (a build profile's module or project is read
+ * again through the module's asynchronous calls) and marks the workspace it touched; a failure is logged.
+ */
+async function settled(what, fn) {
+  try {
+    touched(await fn());
+  } catch (error) {
+    log('error', `${what} failed: ${describe(error)}`);
+  }
+}
+
 function touched(workspace) {
   if (!workspace) return;
   toCheck.add(workspace);
@@ -152,17 +164,17 @@ const handlers = {
     scheduleFlush();
     scheduleCheck();
   },
-  close({ uri }) {
+  async close({ uri }) {
     flush();
-    touched(engine.close(uri));
+    await settled(`reading ${uri}`, () => engine.close(uri));
   },
-  saved({ uri }) {
+  async saved({ uri }) {
     flush();
-    touched(engine.saved(uri));
+    await settled(`reading ${uri}`, () => engine.saved(uri));
   },
-  watched({ changes }) {
+  async watched({ changes }) {
     flush();
-    for (const change of changes) guarded(`reading ${change.uri}`, () => touched(engine.watched(change.uri)));
+    for (const change of changes) await settled(`reading ${change.uri}`, () => engine.watched(change.uri));
   },
   request({ id, method, params }) {
     if (isCancelled(id)) return post({ kind: 'response', id, cancelled: true });

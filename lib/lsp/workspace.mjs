@@ -17,6 +17,8 @@ import {
   readElementFile,
   readSourceFile,
   refreshElementFile,
+  reloadModuleAsync,
+  reloadProjectAsync,
 } from '../check/index.mjs';
 import { indexLocator, isJsonSource } from '../check/model.mjs';
 
@@ -420,22 +422,45 @@ export class Workspace {
   }
 
   /**
-   * Reads the project that holds a changed build profile again (or, for a profile outside every known
-   * project, the folder of that profile), and puts it in place of the old one.
+   * Reads again what a changed build profile describes: the module whose folder holds it (its products,
+   * their resource roots and source files), or the project whose folder holds it (its module list; the
+   * modules it still lists are kept). A profile of neither kind is read with its folder as a new
+   * project. Returns what was read, for the log.
    */
-  refreshProject(profilePath) {
+  async refreshProfile(profilePath) {
     const folder = path.dirname(profilePath);
-    const owner = this.model.projects
-      .filter((p) => isWithin(folder, p.fsPath))
-      .sort((a, b) => a.fsPath.length - b.fsPath.length)[0];
-    const top = owner ? owner.fsPath : folder;
-    const fresh = gatherWorkspace(this.tessaly, this.tessaly.Uri.file(top));
-    const model = this.model;
-    const gone = new Set(model.projects.filter((p) => isWithin(p.fsPath, top)));
-    const goneProducts = new Set();
-    for (const project of gone) for (const module of project.modules) for (const p of module.products) goneProducts.add(p);
-    const keep = (products) => products.filter((p) => !goneProducts.has(p));
+    for (const project of this.model.projects) {
+      if (project.fsPath === folder && project.instance) {
+        const fresh = await reloadProjectAsync(this.tessaly, project);
+        this.replace(new Set(fresh.removed), fresh);
+        this.model.projects = this.model.projects.map((p) => (p === project ? fresh.project : p));
+        this.changed();
+        const names = (list) => list.map((m) => m.name).join(', ') || 'none';
+        return `project ${folder} read again (modules added: ${names(fresh.added)}; removed: ${names(fresh.removed)})`;
+      }
+      const module = project.modules.find((m) => m.fsPath === folder);
+      if (module && module.instance) {
+        const fresh = await reloadModuleAsync(this.tessaly, module);
+        this.replace(new Set([module]), fresh);
+        project.modules = project.modules.map((m) => (m === module ? fresh.module : m));
+        this.changed();
+        return `module ${module.name} read again (${fresh.module.products.length} products)`;
+      }
+    }
+    this.refreshProject(profilePath);
+    return 'project read again';
+  }
 
+  /**
+   * Takes the products of the modules `gone` out of the model and puts in what `fresh` read (resource
+   * roots, element files, source files, resource JSON files). A root that a product elsewhere still
+   * lists stays; one that only the gone products listed goes with its element files.
+   */
+  replace(gone, fresh) {
+    const model = this.model;
+    const goneProducts = new Set();
+    for (const module of gone) for (const p of module.products) goneProducts.add(p);
+    const keep = (products) => products.filter((p) => !goneProducts.has(p));
     for (const [fsPath, root] of model.resourceRoots) {
       const left = keep(root.products);
       if (left.length === root.products.length) continue;
@@ -453,11 +478,10 @@ export class Workspace {
         else if (left.length !== source.products.length) source.products = left;
       }
     }
-    model.projects = [...model.projects.filter((p) => !gone.has(p)), ...fresh.projects];
     for (const [fsPath, root] of fresh.resourceRoots) {
       const shared = model.resourceRoots.get(fsPath);
       if (shared) {
-        // A root that another project's product also lists: one model, every product on it.
+        // A root that another product also lists: one model, every product on it.
         for (const product of root.products) {
           product.resourceRoots = product.resourceRoots.map((r) => (r === root ? shared : r));
           shared.products.push(product);
@@ -467,15 +491,38 @@ export class Workspace {
       model.resourceRoots.set(fsPath, root);
     }
     for (const [fsPath, file] of fresh.elementFiles) if (!model.elementFiles.has(fsPath)) model.elementFiles.set(fsPath, file);
-    for (const [fsPath, source] of fresh.sourceFiles) model.sourceFiles.set(fsPath, source);
+    for (const [fsPath, source] of fresh.sourceFiles) {
+      const old = model.sourceFiles.get(fsPath);
+      // A file that a product outside the read part also compiles keeps those products.
+      if (old) source.products = [...old.products, ...source.products.filter((p) => !old.products.includes(p))];
+      model.sourceFiles.set(fsPath, source);
+    }
     for (const [fsPath, source] of fresh.resourceJson) model.resourceJson.set(fsPath, source);
     this.scope.full = true;
+    this.referenceIndex = null;
+  }
+
+  /**
+   * Reads a folder holding a build profile outside every known project again with the synchronous
+   * gathering, and puts the projects found in place of those below it.
+   */
+  refreshProject(profilePath) {
+    const folder = path.dirname(profilePath);
+    const owner = this.model.projects
+      .filter((p) => isWithin(folder, p.fsPath))
+      .sort((a, b) => a.fsPath.length - b.fsPath.length)[0];
+    const top = owner ? owner.fsPath : folder;
+    const fresh = gatherWorkspace(this.tessaly, this.tessaly.Uri.file(top));
+    const gone = new Set(this.model.projects.filter((p) => isWithin(p.fsPath, top)));
+    this.replace(new Set([...gone].flatMap((p) => p.modules)), fresh);
+    this.model.projects = [...this.model.projects.filter((p) => !gone.has(p)), ...fresh.projects];
     this.changed();
   }
 
   /**
    * Brings the model up to date with one changed, created or deleted path (`text` when the editor holds
-   * the file's unsaved text). Returns what was done, for the log.
+   * the file's unsaved text). Returns what was done, for the log; for a build profile, a promise of it,
+   * since the module or project is read again through the asynchronous calls.
    */
   update(fsPath, text = null) {
     const root = this.rootOf(fsPath);
@@ -491,10 +538,7 @@ export class Workspace {
       }
       return null;
     }
-    if (path.basename(fsPath) === 'build-profile.json5') {
-      this.refreshProject(fsPath);
-      return 'project read again';
-    }
+    if (path.basename(fsPath) === 'build-profile.json5') return this.refreshProfile(fsPath);
     if (this.model.elementFiles.has(fsPath) && this.refreshElementFile(fsPath)) return 'element file read again';
     if (root) {
       // A folder or file right below the root or in an element folder: the listing changed.

@@ -347,6 +347,59 @@ test('workspace folders added and removed while running; files changed on disk',
   assert.ok(client.registrations.some((r) => r.method === 'workspace/didChangeWatchedFiles'));
 });
 
+test('a changed build profile reads again only its module, or its project\'s module list', async (t) => {
+  const PAGE = 'Text(app.string.one)\nconst x = app.string.\n';
+  const tree = await makeTree({
+    'build-profile.json5': "{ app: {}, modules: [{ name: 'a', srcPath: './a' }, { name: 'b', srcPath: './b' }] }",
+    'a/build-profile.json5': "{ targets: [{ name: 'default' }] }",
+    'a/src/main/resources/base/element/string.json': '{"string":[{"name":"one","value":"One"}]}',
+    'a/other/base/element/string.json': '{"string":[{"name":"two","value":"Two"}]}',
+    'a/src/main/ets/Page.ets': PAGE,
+    'b/build-profile.json5': "{ targets: [{ name: 'default' }] }",
+    'b/src/main/resources/base/element/string.json': '{"string":[{"name":"bee","value":"Bee"}]}',
+    'b/src/main/ets/B.ets': 'Text(app.string.bee)\n',
+    'c/build-profile.json5': "{ targets: [{ name: 'default' }] }",
+    'c/src/main/resources/base/element/string.json': '{"string":[{"name":"sea","value":"Sea"}]}',
+    'c/src/main/ets/C.ets': 'Text(app.string.sea)\n',
+  }, { prefix: 'tessaly-lsp-' });
+  t.after(() => tree.cleanup());
+  const page = tree.path('a/src/main/ets/Page.ets');
+  const client = await startOn(t, [tree.root]);
+  client.open(page, PAGE);
+  const names = async () =>
+    (await client.request('textDocument/completion', client.at(page, 1, 'const x = app.string.'.length))).items.map((i) => i.label);
+  const definition = (fsPath, line, character) => client.request('textDocument/definition', client.at(fsPath, line, character));
+  assert.deepEqual(await names(), ['one']);
+
+  // Module a's target takes its resources from another folder: only module a is read again.
+  const readAgain = (l) => / read again/.test(l.message);
+  const fromHere = client.logs.length;
+  const unknown = client.diagnostics(page, (list) => list.some((d) => d.code === 'unknown-reference'));
+  fs.writeFileSync(tree.path('a/build-profile.json5'), "{ targets: [{ name: 'default', resource: { directories: ['./other'] } }] }");
+  client.notify('workspace/didChangeWatchedFiles', { changes: [{ uri: uriOf(tree.path('a/build-profile.json5')), type: 2 }] });
+  const line = await client.logged(readAgain);
+  assert.match(line.message, /a[/\\]build-profile\.json5 changed: module a read again \(1 products\)$/);
+  assert.deepEqual(await names(), ['two']);
+  assert.equal((await definition(page, 0, 18))?.length ?? 0, 0);
+  assert.equal((await unknown).find((d) => d.code === 'unknown-reference').range.start.line, 0);
+  assert.deepEqual(
+    client.logs.slice(fromHere).filter(readAgain).map((l) => l.message),
+    [line.message],
+    'nothing but module a is read again',
+  );
+  // Module b is untouched and still answers.
+  assert.equal((await definition(tree.path('b/src/main/ets/B.ets'), 0, 18))[0].uri, uriOf(tree.path('b/src/main/resources/base/element/string.json')));
+
+  // The project's list gains module c and loses module b: c is read, b goes, a is kept as it is.
+  fs.writeFileSync(tree.path('build-profile.json5'), "{ app: {}, modules: [{ name: 'a', srcPath: './a' }, { name: 'c', srcPath: './c' }] }");
+  client.notify('workspace/didChangeWatchedFiles', { changes: [{ uri: uriOf(tree.path('build-profile.json5')), type: 2 }] });
+  const projectLine = await client.logged(readAgain);
+  assert.match(projectLine.message, /read again \(modules added: c; removed: b\)$/);
+  assert.equal((await definition(tree.path('c/src/main/ets/C.ets'), 0, 18))[0].uri, uriOf(tree.path('c/src/main/resources/base/element/string.json')));
+  assert.equal((await definition(tree.path('b/src/main/ets/B.ets'), 0, 18))?.length ?? 0, 0);
+  assert.deepEqual(await names(), ['two']);
+});
+
 test('broken, huge and vanished files, folders that cannot be read and cancelled requests leave the server running', async (t) => {
   const { root, files } = await exampleCopy(t);
   const client = await startOn(t, [root, path.join(root, 'no-such-folder')]);
