@@ -606,15 +606,28 @@ function sourcesOf(modules, reading) {
 }
 
 /**
+ * True when the build profile a project or module holds after a reload is the one on disk: a reload
+ * keeps the old profile when the new one does not qualify (unreadable, not JSON5, no "targets").
+ */
+function showsDisk(instance) {
+  try {
+    return readFileSync(instance.getBuildProfileUri().fsPath, 'utf8') === instance.getBuildProfileContent();
+  } catch {
+    return false;
+  }
+}
+
+/**
  * Reads one module of the model again after its build profile changed: `Module.reloadAsync`, then its
  * products, their resource roots and source files. Resolves with the new module model and what was read
- * for it (the caller puts them in place of the old).
+ * for it (the caller puts them in place of the old), or null when the new profile does not qualify.
  */
 export function reloadModuleAsync(tessaly, moduleModel) {
   return runAsync(
     (function* () {
       const module = moduleModel.instance;
       yield [tessaly.Module, 'reload', module];
+      if (!showsDisk(module)) return null;
       const reading = newReading();
       const fresh = yield* moduleSteps(tessaly, module, moduleModel.listName, moduleModel.project, reading);
       return { module: fresh, ...reading, ...sourcesOf([fresh], reading) };
@@ -625,13 +638,15 @@ export function reloadModuleAsync(tessaly, moduleModel) {
 /**
  * Reads one project of the model again after its build profile changed: `Project.reloadAsync`, then its
  * module list. Modules the list still names are kept as they are; only added ones are read. Resolves
- * with the new project model, the modules it no longer has, and what was read for the added ones.
+ * with the new project model, the modules it no longer has, and what was read for the added ones, or
+ * null when the new profile does not qualify.
  */
 export function reloadProjectAsync(tessaly, projectModel) {
   return runAsync(
     (function* () {
       const project = projectModel.instance;
       yield [tessaly.Project, 'reload', project];
+      if (!showsDisk(project)) return null;
       const reading = newReading();
       const kept = new Map(projectModel.modules.map((m) => [m.fsPath, m]));
       const fresh = yield* projectSteps(tessaly, project, reading, kept);

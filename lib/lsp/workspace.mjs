@@ -425,13 +425,16 @@ export class Workspace {
    * Reads again what a changed build profile describes: the module whose folder holds it (its products,
    * their resource roots and source files), or the project whose folder holds it (its module list; the
    * modules it still lists are kept). A profile of neither kind is read with its folder as a new
-   * project. Returns what was read, for the log.
+   * project, and so is the project of a profile that no longer qualifies (the reload keeps the old one,
+   * but the module or project is then ignored, which the project's reading reports). Returns what was
+   * read, for the log.
    */
   async refreshProfile(profilePath) {
     const folder = path.dirname(profilePath);
     for (const project of this.model.projects) {
       if (project.fsPath === folder && project.instance) {
         const fresh = await reloadProjectAsync(this.tessaly, project);
+        if (fresh === null) break;
         this.replace(new Set(fresh.removed), fresh);
         this.model.projects = this.model.projects.map((p) => (p === project ? fresh.project : p));
         this.changed();
@@ -441,6 +444,7 @@ export class Workspace {
       const module = project.modules.find((m) => m.fsPath === folder);
       if (module && module.instance) {
         const fresh = await reloadModuleAsync(this.tessaly, module);
+        if (fresh === null) break;
         this.replace(new Set([module]), fresh);
         project.modules = project.modules.map((m) => (m === module ? fresh.module : m));
         this.changed();

@@ -398,6 +398,15 @@ test('a changed build profile reads again only its module, or its project\'s mod
   assert.equal((await definition(tree.path('c/src/main/ets/C.ets'), 0, 18))[0].uri, uriOf(tree.path('c/src/main/resources/base/element/string.json')));
   assert.equal((await definition(tree.path('b/src/main/ets/B.ets'), 0, 18))?.length ?? 0, 0);
   assert.deepEqual(await names(), ['two']);
+
+  // A module profile that no longer qualifies: the project is read again and reports the module ignored.
+  const ignored = client.diagnostics(tree.path('build-profile.json5'), (list) => list.some((d) => d.code === 'ignored-module'));
+  const fallback = client.logged(readAgain);
+  fs.writeFileSync(tree.path('a/build-profile.json5'), '{ targets: 1 }');
+  client.notify('workspace/didChangeWatchedFiles', { changes: [{ uri: uriOf(tree.path('a/build-profile.json5')), type: 2 }] });
+  assert.match((await ignored).find((d) => d.code === 'ignored-module').message, /module 'a'/);
+  assert.match((await fallback).message, /changed: project read again$/);
+  assert.equal((await definition(tree.path('c/src/main/ets/C.ets'), 0, 18))[0].uri, uriOf(tree.path('c/src/main/resources/base/element/string.json')));
 });
 
 test('broken, huge and vanished files, folders that cannot be read and cancelled requests leave the server running', async (t) => {
