@@ -16,22 +16,15 @@
 
 #include "support/temp_tree.h"
 #include "support/unprivileged.h"
+#include "support/walk_record.h"
 #include "utils/fs/walker.h"
 
 namespace tessaly::utils::fs {
 namespace {
 
+using test::Seen;
 using test::TempTree;
-
-struct Seen {
-  std::string path;
-  std::string name;
-  FileType type;
-  std::size_t depth;
-  bool operator==(const Seen& o) const {
-    return std::tie(path, name, type, depth) == std::tie(o.path, o.name, o.type, o.depth);
-  }
-};
+using test::walk_all;
 
 // The first place where two walks differ, for the failure message.
 std::string first_difference(const std::vector<Seen>& a, const std::vector<Seen>& b) {
@@ -43,14 +36,6 @@ std::string first_difference(const std::vector<Seen>& a, const std::vector<Seen>
                         : std::string("(end)");
   };
   return "entry " + std::to_string(i) + ": " + show(a) + " vs " + show(b);
-}
-
-std::vector<Seen> sequential(const std::string& root, ComponentFilter accept = &workspace_component_filter) {
-  std::vector<Seen> seen;
-  walk(root, accept, [&](const WalkEntry& e) {
-    seen.push_back({std::string(e.path), std::string(e.name), e.type, e.depth});
-  });
-  return seen;
 }
 
 std::vector<Seen> parallel(const std::string& root, unsigned threads,
@@ -95,7 +80,7 @@ TEST(ParallelWalk, SameEntriesAndOrderAsTheSequentialWalk) {
   TempTree tree;
   make_random_tree(tree, "ws", 800, 7);
   const std::string root = tree.path("ws");
-  const std::vector<Seen> expected = sequential(root);
+  const std::vector<Seen> expected = walk_all(root);
   ASSERT_GT(expected.size(), 1500u);
   for (const unsigned threads : {0u, 1u, 2u, 8u}) {
     const std::vector<Seen> seen = parallel(root, threads);
@@ -112,7 +97,7 @@ TEST(ParallelWalk, SameEntriesAndOrderAsTheSequentialWalk) {
   const std::vector<Seen> seen_kept = parallel(root, 8, &workspace_component_filter, +picked);
   EXPECT_TRUE(seen_kept == kept) << first_difference(seen_kept, kept);
   // Without a filter, the pruned folders are walked as well.
-  const std::vector<Seen> unfiltered = sequential(root, nullptr);
+  const std::vector<Seen> unfiltered = walk_all(root, nullptr);
   ASSERT_GT(unfiltered.size(), expected.size());
   const std::vector<Seen> seen = parallel(root, 4, nullptr);
   EXPECT_TRUE(seen == unfiltered) << first_difference(seen, unfiltered);
@@ -129,7 +114,7 @@ TEST(ParallelWalk, RootVariants) {
        {tree.path("ws"), tree.path("ws") + "/", tree.path("ws") + "//", tree.path("root-link"), tree.path("file"),
         tree.path("file-link"), tree.path("missing"), tree.path(".cache/ws"), std::string(), std::string("ws\0x", 4)}) {
     const std::vector<Seen> seen = parallel(root, 4);
-    EXPECT_TRUE(seen == sequential(root)) << root << ": " << first_difference(seen, sequential(root));
+    EXPECT_TRUE(seen == walk_all(root)) << root << ": " << first_difference(seen, walk_all(root));
   }
 }
 
@@ -153,7 +138,7 @@ TEST(ParallelWalk, PathsLongerThanPathMaxAndTheHandleBound) {
   }
   ::close(fd);
   const std::string root = tree.path("ws");
-  const std::vector<Seen> expected = sequential(root);
+  const std::vector<Seen> expected = walk_all(root);
   ASSERT_EQ(expected.size(), 1u + 150 * 3);
   ASSERT_GT(expected.back().path.size(), static_cast<std::size_t>(PATH_MAX) * 2);
 
@@ -198,7 +183,7 @@ TEST(ParallelWalk, UnreadableDirectoriesAsInTheSequentialWalk) {
     return out;
   };
   const std::optional<std::string> both =
-      test::run_unprivileged(tree.root(), [&] { return lines(sequential(root)) + "--\n" + lines(parallel(root, 8)); });
+      test::run_unprivileged(tree.root(), [&] { return lines(walk_all(root)) + "--\n" + lines(parallel(root, 8)); });
   if (!both) GTEST_SKIP() << "no unprivileged process that can reach the test tree";
   const std::size_t cut = both->find("--\n");
   ASSERT_NE(cut, std::string::npos);

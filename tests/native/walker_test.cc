@@ -15,34 +15,15 @@
 
 #include "support/temp_tree.h"
 #include "support/unprivileged.h"
+#include "support/walk_record.h"
 #include "utils/fs/fs.h"
 
 namespace tessaly::utils::fs {
 namespace {
 
+using test::Seen;
 using test::TempTree;
-
-struct Seen {
-  std::string path;
-  std::string name;
-  FileType type;
-  std::size_t depth;
-  auto key() const { return std::tie(path, name, type, depth); }
-  bool operator==(const Seen& o) const { return key() == o.key(); }
-  bool operator<(const Seen& o) const { return key() < o.key(); }
-};
-
-void PrintTo(const Seen& s, std::ostream* os) {
-  *os << "{" << ::testing::PrintToString(s.path) << " " << static_cast<int>(s.type) << " d" << s.depth << "}";
-}
-
-std::vector<Seen> walk_all(const std::string& root, ComponentFilter accept = &workspace_component_filter) {
-  std::vector<Seen> seen;
-  walk(root, accept, [&](const WalkEntry& e) {
-    seen.push_back({std::string(e.path), std::string(e.name), e.type, e.depth});
-  });
-  return seen;
-}
+using test::walk_all;
 
 std::set<Seen> as_set(const std::vector<Seen>& v) { return {v.begin(), v.end()}; }
 

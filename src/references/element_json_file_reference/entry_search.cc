@@ -312,6 +312,16 @@ constexpr bool ends_scalar(char c) noexcept { return is_space(c) || c == ',' || 
 // Runs of the bytes that the scanner passes over one by one, sixteen at a time where SSE2 is there (every
 // x86-64); both give the offset of the first byte at or after `i` that is not of the run (or the size),
 // leaving every decision about that byte to the scanner.
+// The bytes of a string token one at a time (see below): the portable path, and the tail of the SSE2 one.
+inline std::size_t skip_string_bytes_bytewise(std::string_view s, std::size_t i, std::size_t& continuation) noexcept {
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '"' || c == '\\' || c == '\n' || c == 0) return i;
+    if ((static_cast<unsigned char>(c) & 0xC0u) == 0x80u) ++continuation;
+  }
+  return i;
+}
+
 #if defined(__SSE2__)
 // Bytes of a string token in a text already known to be valid UTF-8: everything but '"', '\\', a line
 // feed and NUL, the bytes of multi-byte characters included; adds the continuation bytes (0x80 to 0xBF)
@@ -337,12 +347,7 @@ inline std::size_t skip_string_bytes(std::string_view s, std::size_t i, std::siz
     continuation += static_cast<std::size_t>(__builtin_popcount(continuations));
     i += 16;
   }
-  for (; i < s.size(); ++i) {
-    const char c = s[i];
-    if (c == '"' || c == '\\' || c == '\n' || c == 0) return i;
-    if ((static_cast<unsigned char>(c) & 0xC0u) == 0x80u) ++continuation;
-  }
-  return i;
+  return skip_string_bytes_bytewise(s, i, continuation);
 }
 // White space between tokens: ' ' and U+0009 to U+000D.
 inline std::size_t skip_spaces(std::string_view s, std::size_t i) noexcept {
@@ -362,12 +367,7 @@ inline std::size_t skip_spaces(std::string_view s, std::size_t i) noexcept {
 }
 #else
 inline std::size_t skip_string_bytes(std::string_view s, std::size_t i, std::size_t& continuation) noexcept {
-  for (; i < s.size(); ++i) {
-    const char c = s[i];
-    if (c == '"' || c == '\\' || c == '\n' || c == 0) return i;
-    if ((static_cast<unsigned char>(c) & 0xC0u) == 0x80u) ++continuation;
-  }
-  return i;
+  return skip_string_bytes_bytewise(s, i, continuation);
 }
 inline std::size_t skip_spaces(std::string_view s, std::size_t i) noexcept {
   while (i < s.size() && is_space(s[i])) ++i;
