@@ -1,0 +1,81 @@
+// The entry search alone, natively: bench/native/entry_scan.cc (built here with CMake into
+// bench/.cache/scanner-<name> against the core library) reads every element JSON file of a generated
+// workspace into memory once and times `find_entry_views` over all of them, one thread, one call per
+// file. Reports MB/s of the files' UTF-8 text and ns per entry, the median of --rounds rounds, and how
+// many files the one-pass scanner left to the tree walk.
+//
+//   node bench/scanner.mjs [--preset large] [--rounds N] [--turns N] [--source DIR[,DIR...]]
+//
+// --source measures the scanner of other source trees (for example an older version unpacked with
+// `git archive`; their npm dependencies are taken from this checkout). With several trees, each is run
+// --turns times (default 3), one after the other in turn, so that a change in the machine's load touches
+// all of them alike; the table gives every turn and their median.
+import { spawnSync } from 'node:child_process';
+import os from 'node:os';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { cacheDir, fmt, loadModule, machine, median, option, repoDir, require, table, workspace } from './common.mjs';
+
+const TARGET_MBS = 1000;
+const preset = option('preset', 'large');
+const rounds = Math.max(3, Number(option('rounds', '15')));
+const sources = option('source', repoDir).split(',').map((dir) => path.resolve(dir));
+const turns = sources.length > 1 ? Math.max(1, Number(option('turns', '3'))) : 1;
+
+function run(command, args, options = {}) {
+  const result = spawnSync(command, args, { stdio: ['ignore', 'ignore', 'inherit'], ...options });
+  if (result.status !== 0) throw new Error(`${command} ${args.join(' ')} failed`);
+  return result;
+}
+
+// Every element file the module's chain reaches, as the language server and the request see them.
+const { root, summary } = workspace(preset);
+const { ProjectDetector, Project, Module, Product, Resource, ResourceDirectory, ElementDirectory, ElementJsonFile } =
+  loadModule();
+const paths = [];
+for (const project of Project.findAll(ProjectDetector.create(pathToFileURL(root).href)))
+  for (const module of Module.findAll(project))
+    for (const product of Product.findAll(module))
+      for (const resource of Resource.findAll(product))
+        for (const directory of ResourceDirectory.findAll(resource)) {
+          const element = ElementDirectory.from(directory);
+          if (element !== null) for (const file of ElementJsonFile.findAll(element)) paths.push(file.getUri().fsPath);
+        }
+const input = `${paths.join('\n')}\n`;
+
+const packageDir = (name) => path.dirname(require.resolve(`${name}/package.json`));
+const programs = sources.map((source) => {
+  const buildDir = path.join(cacheDir, `scanner-${path.basename(source)}`);
+  run('cmake', ['-S', path.join(repoDir, 'bench', 'native'), '-B', buildDir, '-DCMAKE_BUILD_TYPE=Release',
+    `-DTESSALY_SOURCE=${source}`, `-DTESSALY_TREE_SITTER_DIR=${packageDir('tree-sitter')}`,
+    `-DTESSALY_TREE_SITTER_JSON_DIR=${packageDir('tree-sitter-json')}`]);
+  run('cmake', ['--build', buildDir, '--target', 'entry_scan', '-j', String(os.availableParallelism())]);
+  return { source, program: path.join(buildDir, 'entry_scan'), turns: [] };
+});
+
+const load = () => os.loadavg().map((x) => x.toFixed(1)).join(' / ');
+const loadBefore = load();
+for (let turn = 0; turn < turns; turn++) {
+  for (const p of programs) {
+    const out = run(p.program, [String(rounds)], { input, encoding: 'utf8', stdio: ['pipe', 'pipe', 'inherit'] });
+    const [files, bytes, entries, fallbacks, ms, mbs, nsPerEntry] = out.stdout.trim().split('\t').map(Number);
+    p.turns.push({ files, bytes, entries, fallbacks, ms, mbs, nsPerEntry });
+  }
+}
+
+const name = (source) => path.relative(repoDir, source) || 'this checkout';
+const first = programs[0].turns[0];
+console.log(`### Entry search alone (find_entry_views), ${preset} preset: ${fmt.int(first.files)} element files, ` +
+  `${(first.bytes / 1e6).toFixed(1)} MB, ${fmt.int(first.entries)} entries\n`);
+console.log(table(['scanner of', 'turn', 'ms per pass', 'MB/s', 'ns per entry', 'files left to the tree', 'target'],
+  programs.flatMap((p) => [
+    ...(turns > 1 ? p.turns.map((t, i) => [name(p.source), String(i + 1), fmt.ms(t.ms), t.mbs.toFixed(0),
+      t.nsPerEntry.toFixed(1), fmt.int(t.fallbacks), '']) : []),
+    [name(p.source), turns > 1 ? 'median' : '', fmt.ms(median(p.turns.map((t) => t.ms))),
+      median(p.turns.map((t) => t.mbs)).toFixed(0), median(p.turns.map((t) => t.nsPerEntry)).toFixed(1),
+      fmt.int(p.turns[0].fallbacks), `≥ ${TARGET_MBS} MB/s`],
+  ])));
+console.log(`\nEach figure the median of ${rounds} passes over all files, one thread; ${machine()}; ` +
+  `load average ${loadBefore} before, ${load()} after; workspace ${summary.expected.elementFiles} element files expected.`);
+const missed = programs.some((p) => median(p.turns.map((t) => t.mbs)) < TARGET_MBS);
+if (missed) console.log(`\nbelow the target of ${TARGET_MBS} MB/s`);
