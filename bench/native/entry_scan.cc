@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -26,13 +25,14 @@ int main(int argc, char** argv) {
   std::size_t bytes = 0;
   for (std::string path; std::getline(std::cin, path);) {
     if (path.empty()) continue;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::string text(in ? static_cast<std::size_t>(in.tellg()) : 0, '\0');
+    if (!in || !in.seekg(0).read(text.data(), static_cast<std::streamsize>(text.size()))) {
       std::fprintf(stderr, "entry_scan: cannot read %s\n", path.c_str());
       return 1;
     }
-    texts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    bytes += texts.back().size();
+    bytes += text.size();
+    texts.push_back(std::move(text));
   }
   if (texts.empty()) {
     std::fprintf(stderr, "entry_scan: no files on stdin\n");

@@ -11,7 +11,9 @@
 
 #include "utils/text/utf8.h"
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -266,23 +268,13 @@ class TreeWalk {
   std::vector<EntryView> entries_;
 };
 
-// ---------------------------------------------------------------- the fast path
+// ---------------------------------------------------------------- the fast path: what both readers share
 
-// Byte classes inside a string token, following the grammar's string_content ([^\\"\n]+, NUL ending the
-// token) and escape_sequence rules. A raw line feed is refused although the grammar can skip it as white
-// space between two tokens of a string: such a string is left to the tree.
-enum class StringByte : std::uint8_t { kPlain, kQuote, kBackslash, kRefused, kMultiByte };
+// Small functions of the block loop, always inlined into it.
+#define TESSALY_SCAN_INLINE [[gnu::always_inline]] inline
 
-constexpr std::array<StringByte, 256> make_string_bytes() {
-  std::array<StringByte, 256> table{};
-  for (std::size_t b = 0; b < 256; ++b) table[b] = b < 0x80 ? StringByte::kPlain : StringByte::kMultiByte;
-  table['"'] = StringByte::kQuote;
-  table['\\'] = StringByte::kBackslash;
-  table['\n'] = StringByte::kRefused;
-  table[0] = StringByte::kRefused;
-  return table;
-}
-constexpr std::array<StringByte, 256> kStringBytes = make_string_bytes();
+// next() gives this when the text has no further token.
+constexpr std::size_t kNoToken = std::numeric_limits<std::size_t>::max();
 
 // The letters the grammar accepts after a backslash; \u needs no hexadecimal digits after it.
 constexpr bool is_escape_letter(char c) noexcept {
@@ -309,329 +301,713 @@ constexpr bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 // one starts a separate token. (The grammar would also take `0 1` written `01` at the top level.)
 constexpr bool ends_scalar(char c) noexcept { return is_space(c) || c == ',' || c == ']' || c == '}' || c == '/'; }
 
-// Runs of the bytes that the scanner passes over one by one, sixteen at a time where SSE2 is there (every
-// x86-64); both give the offset of the first byte at or after `i` that is not of the run (or the size),
-// leaving every decision about that byte to the scanner.
-// The bytes of a string token one at a time (see below): the portable path, and the tail of the SSE2 one.
-inline std::size_t skip_string_bytes_bytewise(std::string_view s, std::size_t i, std::size_t& continuation) noexcept {
-  for (; i < s.size(); ++i) {
-    const char c = s[i];
-    if (c == '"' || c == '\\' || c == '\n' || c == 0) return i;
-    if ((static_cast<unsigned char>(c) & 0xC0u) == 0x80u) ++continuation;
+std::size_t scalar_end(std::string_view s, std::size_t i) noexcept {
+  return i == s.size() || ends_scalar(s[i]) ? i : kNoToken;
+}
+
+// The end of the number at s[i]: -?(0|[1-9][0-9]*)(\.[0-9]*)?([eE]-?[0-9]+)? as the grammar's number
+// token, with no '+' anywhere; kNoToken when there is none or something other than a separator follows.
+std::size_t number_end(std::string_view s, std::size_t i) noexcept {
+  const auto digit_at = [s](std::size_t k) { return k < s.size() && is_digit(s[k]); };
+  if (s[i] == '-') ++i;
+  if (i < s.size() && s[i] == '0') {
+    ++i;
+  } else if (digit_at(i)) {
+    while (digit_at(i)) ++i;
+  } else {
+    return kNoToken;
   }
-  return i;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (digit_at(i)) ++i;
+  }
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && s[i] == '-') ++i;
+    if (!digit_at(i)) return kNoToken;
+    while (digit_at(i)) ++i;
+  }
+  return scalar_end(s, i);
+}
+
+// The end of the literal true, false or null at s[i], followed by a separator; else kNoToken.
+std::size_t literal_end(std::string_view s, std::size_t i) noexcept {
+  for (const std::string_view word : {std::string_view("true"), std::string_view("false"), std::string_view("null")}) {
+    if (s.substr(i, word.size()) == word) return scalar_end(s, i + word.size());
+  }
+  return kNoToken;
+}
+
+// Passes over one valid UTF-8 sequence at s[i] (a byte of 0x80 or above), adding its continuation bytes
+// to `continuation`; kNoToken when it is not valid.
+std::size_t multi_byte_end(std::string_view s, std::size_t i, std::size_t& continuation) noexcept {
+  std::size_t bad = 0;
+  const std::size_t length = utils::text::utf8_sequence_length(s, i, &bad);
+  if (length == 0) return kNoToken;
+  continuation += length - 1;
+  return i + length;
+}
+
+// A comment at the '/' at s[i]: `// ...` up to a line feed (or the end), `/* ... */` up to the first
+// `*/`. Gives the offset just after it and adds its continuation bytes to `continuation`; kNoToken for a
+// lone '/', an unclosed block comment, or a NUL or invalid UTF-8 inside.
+std::size_t comment_end(std::string_view s, std::size_t i, std::size_t& continuation) noexcept {
+  if (i + 1 >= s.size() || (s[i + 1] != '/' && s[i + 1] != '*')) return kNoToken;
+  const bool block = s[i + 1] == '*';
+  i += 2;
+  for (;;) {
+    if (i >= s.size()) return block ? kNoToken : i;
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (!block && b == '\n') return i;
+    if (block && b == '*' && i + 1 < s.size() && s[i + 1] == '/') return i + 2;
+    if (b == 0) return kNoToken;
+    if (b < 0x80) {
+      ++i;
+    } else if ((i = multi_byte_end(s, i, continuation)) == kNoToken) {
+      return kNoToken;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- reading byte by byte (any machine)
+
+// The portable reader: white space and comments skipped and string tokens followed one byte at a time.
+// Strings follow the grammar's string_content ([^\\"\n]+, NUL ending the token) and escape_sequence
+// rules; a raw line feed is refused although the grammar can skip it as white space between two tokens
+// of a string: such a string is left to the tree.
+class ByteReader {
+ public:
+  explicit ByteReader(std::string_view text) : s_(text) {}
+
+  // Checked once for the whole text, so that string bytes need no decoding.
+  bool start() const noexcept { return utils::text::is_valid_utf8(s_); }
+
+  // The offset of the next token (kNoToken at the end of the text); false refuses the text.
+  bool next(std::size_t& at) noexcept {
+    for (;;) {
+      while (i_ < s_.size() && is_space(s_[i_])) ++i_;
+      if (i_ == s_.size()) {
+        at = kNoToken;
+        return true;
+      }
+      if (s_[i_] != '/') {
+        at = i_;
+        return true;
+      }
+      i_ = comment_end(s_, i_, continuation_);
+      if (i_ == kNoToken) return false;
+    }
+  }
+
+  // The closing quote of the string token whose opening quote next() just gave; false refuses the text.
+  bool string_end(std::size_t open, std::size_t& close) noexcept {
+    std::size_t i = open + 1;
+    for (;;) {
+      if (i >= s_.size()) return false;
+      const char c = s_[i];
+      if (c == '"') break;
+      if (c == '\\') {
+        if (i + 1 >= s_.size() || !is_escape_letter(s_[i + 1])) return false;
+        i += 2;
+      } else if (c == '\n' || c == 0) {
+        return false;
+      } else {
+        continuation_ += (static_cast<unsigned char>(c) & 0xC0u) == 0x80u;
+        ++i;
+      }
+    }
+    close = i;
+    i_ = i + 1;
+    return true;
+  }
+
+  // The token that next() gave ends just before `byte`.
+  void skip_to(std::size_t byte) noexcept { i_ = byte; }
+
+  // The code-point position of the offset that next() or string_end() gave last.
+  std::uint32_t position(std::size_t byte) const noexcept { return static_cast<std::uint32_t>(byte - continuation_); }
+
+ private:
+  std::string_view s_;
+  std::size_t i_ = 0;
+  std::size_t continuation_ = 0;  // UTF-8 continuation bytes in s_[0, i_)
+};
+
+// ---------------------------------------------------------------- reading 64 bytes at a time
+
+// One bit per byte of a block of 64 bytes (bit k for the byte at offset k), the classes the reader
+// needs everywhere.
+struct BlockBits {
+  std::uint64_t quote, backslash, space, op, slash, stop, high;  // stop: line feed or NUL
+};
+
+// The classes UTF-8 validation needs, read only for blocks with bytes of 0x80 and above.
+struct Utf8Bits {
+  std::uint64_t continuation;  // 0x80 to 0xBF
+  std::uint64_t lead3, lead4;  // 0xE0 and above, 0xF0 and above
+  std::uint64_t bad_lead;      // 0xC0, 0xC1 and 0xF5 to 0xFF, which begin no sequence
+  std::uint64_t e0, ed, f0, f4;
+  std::uint64_t below_a0, below_90;  // 0x80 to 0x9F, 0x80 to 0x8F
+};
+
+// Bit counts without the POPCNT instruction, which x86-64 does not always have.
+TESSALY_SCAN_INLINE constexpr int popcount_portable(std::uint64_t x) noexcept {
+  x = x - ((x >> 1) & 0x5555555555555555ULL);
+  x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
+}
+
+// The bits whose offsets lie below `k` (0 to 64).
+TESSALY_SCAN_INLINE constexpr std::uint64_t below(unsigned k) noexcept {
+  return k >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << k) - 1;
+}
+
+// Bit k set when an odd number of bits 0..k of `x` are.
+TESSALY_SCAN_INLINE constexpr std::uint64_t prefix_xor(std::uint64_t x) noexcept {
+  x ^= x << 1;
+  x ^= x << 2;
+  x ^= x << 4;
+  x ^= x << 8;
+  x ^= x << 16;
+  x ^= x << 32;
+  return x;
+}
+
+// The token starts of a text, found block by block: for each block the classes of its bytes (by
+// Classifier: SSE2 or AVX2), which bytes are escaped, which lie inside strings (a running XOR of the
+// unescaped quotes), which are operators outside strings, and where each number or literal begins. The
+// bits of these starts and of every unescaped quote are then given out in order. What carries from one
+// block to the next: whether it ends inside a string, after an escaping backslash, within a number or
+// literal, or within a multi-byte character. A comment outside strings ends the block's bits before it;
+// it is passed over byte by byte and the next block starts after it, carrying nothing.
+template <typename Classifier>
+class BlockReader {
+ public:
+  explicit BlockReader(std::string_view text) : s_(text) {}
+
+  static bool start() noexcept { return true; }  // UTF-8 is checked block by block
+
+  TESSALY_SCAN_INLINE bool next(std::size_t& at) noexcept {
+    while (bits_ == 0) {
+      if (!advance()) return false;
+      if (base_ == kNoToken) {
+        at = kNoToken;
+        return true;
+      }
+    }
+    at = base_ + static_cast<std::size_t>(__builtin_ctzll(bits_));
+    bits_ &= bits_ - 1;
+    return true;
+  }
+
+  // Inside a string no byte starts a token, so the next bit is its closing quote, if there is one.
+  TESSALY_SCAN_INLINE bool string_end(std::size_t, std::size_t& close) noexcept {
+    return next(close) && close != kNoToken;
+  }
+
+  static void skip_to(std::size_t) noexcept {}  // the bytes of a token start nothing
+
+  TESSALY_SCAN_INLINE std::uint32_t position(std::size_t byte) const noexcept {
+    std::size_t continuation = continuation_before_;
+    if (continuation_ != 0) {
+      continuation +=
+          static_cast<std::size_t>(popcount_portable(continuation_ & below(static_cast<unsigned>(byte - base_))));
+    }
+    return static_cast<std::uint32_t>(byte - continuation);
+  }
+
+ private:
+  // Classifies the next block and sets bits_ to its token starts (which may be none); base_ becomes
+  // kNoToken after the last block. False refuses the text. Once a block, out of line: the AVX2 reader
+  // compiles it, and only it, for AVX2 (below).
+  bool advance() noexcept;
+
+  TESSALY_SCAN_INLINE bool advance_block() noexcept {
+    continuation_before_ = continuation_after_;
+    if (comment_ != kNoToken) {
+      // The carries begin anew after a comment: it can only stand outside strings, and it ends on an
+      // ASCII byte.
+      next_ = comment_end(s_, comment_, continuation_before_);
+      if (next_ == kNoToken) return false;
+      comment_ = kNoToken;
+      carry_ = Carry{};
+    }
+    continuation_ = 0;
+    if (next_ >= s_.size()) {
+      base_ = kNoToken;
+      // A multi-byte character cut off by the end of the text.
+      return carry_.expected == 0;
+    }
+    base_ = next_;
+    const char* bytes = s_.data() + base_;
+    std::array<char, 64> padded;
+    if (s_.size() - base_ < 64) {
+      // The last block: spaces after the text start no token and continue no character.
+      padded.fill(' ');
+      std::copy(bytes, s_.data() + s_.size(), padded.data());
+      bytes = padded.data();
+    }
+    const BlockBits b = Classifier::classify(bytes);
+    next_ = base_ + 64;
+
+    std::uint64_t escaped = 0;
+    const std::uint64_t bad_escapes = (b.backslash | carry_.escaped) != 0 ? escapes(b.backslash, escaped) : 0;
+    const std::uint64_t quote = b.quote & ~escaped;
+    // From each opening quote up to (not including) its closing quote.
+    const std::uint64_t inside = prefix_xor(quote) ^ carry_.inside;
+    const std::uint64_t outside = ~(inside | quote);
+    std::uint64_t region = ~std::uint64_t{0};
+    if (const std::uint64_t slash = b.slash & outside; slash != 0) {
+      const auto at = static_cast<unsigned>(__builtin_ctzll(slash));
+      comment_ = base_ + at;
+      region = below(at);
+    }
+    // A line feed or NUL inside a string; a backslash or non-ASCII byte outside strings; an escape the
+    // grammar does not know.
+    if ((((inside & ~quote & b.stop) | (outside & (b.backslash | b.high)) | bad_escapes) & region) != 0) return false;
+    if ((b.high | carry_.expected) != 0 && !valid_utf8(Classifier::utf8(bytes), b.high, region)) return false;
+    continuation_after_ = continuation_before_ + static_cast<std::size_t>(Classifier::popcount(continuation_ & region));
+
+    const std::uint64_t scalar = outside & ~(b.op | b.space);
+    const std::uint64_t scalar_starts = scalar & ~((scalar << 1) | carry_.scalar);
+    bits_ = ((outside & b.op) | quote | scalar_starts) & region;
+    carry_.inside = static_cast<std::uint64_t>(-static_cast<std::int64_t>(inside >> 63));
+    carry_.scalar = scalar >> 63;
+    return true;
+  }
+
+  // The bytes of the block that an escaping backslash escapes, into `escaped`: the byte after each
+  // backslash that is not itself escaped (and the carry for a block that ends with an escaping
+  // backslash). Gives the escaping backslashes whose next byte is no letter the grammar takes after a
+  // backslash; they refuse the text unless a comment holds them (outside strings and comments any
+  // backslash refuses it).
+  std::uint64_t escapes(std::uint64_t backslash, std::uint64_t& escaped) noexcept {
+    std::uint64_t bad = 0;
+    escaped = carry_.escaped;
+    backslash &= ~carry_.escaped;
+    carry_.escaped = 0;
+    while (backslash != 0) {
+      const auto at = static_cast<unsigned>(__builtin_ctzll(backslash));
+      const std::size_t letter = base_ + at + 1;
+      if (letter >= s_.size() || !is_escape_letter(s_[letter])) bad |= std::uint64_t{1} << at;
+      if (at == 63) {
+        carry_.escaped = 1;
+        break;
+      }
+      escaped |= std::uint64_t{1} << (at + 1);
+      backslash &= ~(std::uint64_t{3} << at);  // an escaped backslash escapes nothing
+    }
+    return bad;
+  }
+
+  // Every lead byte is followed by exactly the continuation bytes its sequence needs, and no other byte
+  // is a continuation byte; no lead byte begins an overlong form, a surrogate or a code point above
+  // U+10FFFF. Keeps the continuation bits for positions.
+  TESSALY_SCAN_INLINE bool valid_utf8(const Utf8Bits& u, std::uint64_t high, std::uint64_t region) noexcept {
+    // Only the lead bytes before a comment: the comment's own characters are checked as it is passed over.
+    const std::uint64_t lead2 = high & ~u.continuation & region;
+    const std::uint64_t lead3 = u.lead3 & region, lead4 = u.lead4 & region;
+    const std::uint64_t expected = (lead2 << 1) | (lead3 << 2) | (lead4 << 3) | carry_.expected;
+    std::uint64_t bad = (u.continuation ^ expected) | u.bad_lead;
+    bad |= ((u.e0 << 1) | carry_.e0) & u.below_a0;   // E0 takes A0 to BF: no overlong form
+    bad |= ((u.ed << 1) | carry_.ed) & ~u.below_a0;  // ED takes 80 to 9F: no surrogate
+    bad |= ((u.f0 << 1) | carry_.f0) & u.below_90;   // F0 takes 90 to BF: no overlong form
+    bad |= ((u.f4 << 1) | carry_.f4) & ~u.below_90;  // F4 takes 80 to 8F: nothing above U+10FFFF
+    if ((bad & region) != 0 || (expected & ~region) != 0) return false;
+    carry_.expected = (lead2 >> 63) | (lead3 >> 62) | (lead4 >> 61);
+    carry_.e0 = u.e0 >> 63;
+    carry_.ed = u.ed >> 63;
+    carry_.f0 = u.f0 >> 63;
+    carry_.f4 = u.f4 >> 63;
+    continuation_ = u.continuation;
+    return true;
+  }
+
+  // What the block before passes on, each as bits of the next block.
+  struct Carry {
+    std::uint64_t inside = 0;                      // all ones when it ended inside a string
+    std::uint64_t escaped = 0;                     // bit 0 when its last byte is an escaping backslash
+    std::uint64_t scalar = 0;                      // bit 0 when its last byte is part of a number or literal
+    std::uint64_t expected = 0;                    // continuation bytes still owed to its last lead bytes
+    std::uint64_t e0 = 0, ed = 0, f0 = 0, f4 = 0;  // bit 0 when it ended with that lead byte
+  };
+
+  std::string_view s_;
+  std::size_t next_ = 0;                 // where the next block starts
+  std::size_t base_ = 0;                 // where the current block starts; kNoToken after the last
+  std::size_t comment_ = kNoToken;       // a comment that ends the current block's bits
+  std::uint64_t bits_ = 0;               // the current block's token starts not yet given out
+  std::uint64_t continuation_ = 0;       // the current block's continuation bytes
+  std::size_t continuation_before_ = 0;  // continuation bytes before the current block
+  std::size_t continuation_after_ = 0;   // ... and up to its end or its comment
+  Carry carry_;
+};
+
+template <typename Classifier>
+bool BlockReader<Classifier>::advance() noexcept {
+  return advance_block();
 }
 
 #if defined(__SSE2__)
-// Bytes of a string token in a text already known to be valid UTF-8: everything but '"', '\\', a line
-// feed and NUL, the bytes of multi-byte characters included; adds the continuation bytes (0x80 to 0xBF)
-// passed over to `continuation`.
-inline std::size_t skip_string_bytes(std::string_view s, std::size_t i, std::size_t& continuation) noexcept {
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i line_feed = _mm_set1_epi8('\n');
-  const __m128i zero = _mm_setzero_si128();
-  // Signed compare: 0x80 to 0xBF are -128 to -65, the only bytes below -64.
-  const __m128i above_continuation = _mm_set1_epi8(-64);
-  while (i + 16 <= s.size()) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
-    const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
-                                      _mm_or_si128(_mm_cmpeq_epi8(bytes, line_feed), _mm_cmpeq_epi8(bytes, zero)));
-    const auto stops = static_cast<unsigned>(_mm_movemask_epi8(stop));
-    const auto continuations = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, above_continuation)));
-    if (stops != 0) {
-      const auto at = static_cast<unsigned>(__builtin_ctz(stops));
-      continuation += static_cast<std::size_t>(__builtin_popcount(continuations & ((1u << at) - 1u)));
-      return i + at;
+inline std::uint64_t mask_bits(__m128i m) noexcept {
+  return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m)));
+}
+
+// Sixteen bytes at a time with SSE2, which every x86-64 processor has. Compares are signed: bytes of
+// 0x80 and above are -128 to -1.
+struct Sse2Classifier {
+  TESSALY_SCAN_INLINE static BlockBits classify(const char* p) noexcept {
+    BlockBits r{};
+    for (unsigned k = 0; k < 4; ++k) {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+      const unsigned at = 16 * k;
+      // '[' and ']' are '{' and '}' without bit 5.
+      const __m128i folded = _mm_or_si128(b, _mm_set1_epi8(0x20));
+      const __m128i op = _mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{')), _mm_cmpeq_epi8(folded, _mm_set1_epi8('}'))),
+          _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8(':')), _mm_cmpeq_epi8(b, _mm_set1_epi8(','))));
+      const __m128i space = _mm_or_si128(
+          _mm_cmpeq_epi8(b, _mm_set1_epi8(' ')),
+          _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8('\t' - 1)), _mm_cmplt_epi8(b, _mm_set1_epi8('\r' + 1))));
+      const __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(b, _mm_setzero_si128()));
+      r.quote |= mask_bits(_mm_cmpeq_epi8(b, _mm_set1_epi8('"'))) << at;
+      r.backslash |= mask_bits(_mm_cmpeq_epi8(b, _mm_set1_epi8('\\'))) << at;
+      r.slash |= mask_bits(_mm_cmpeq_epi8(b, _mm_set1_epi8('/'))) << at;
+      r.op |= mask_bits(op) << at;
+      r.space |= mask_bits(space) << at;
+      r.stop |= mask_bits(stop) << at;
+      r.high |= mask_bits(b) << at;
     }
-    continuation += static_cast<std::size_t>(__builtin_popcount(continuations));
-    i += 16;
+    return r;
   }
-  return skip_string_bytes_bytewise(s, i, continuation);
-}
-// White space between tokens: ' ' and U+0009 to U+000D.
-inline std::size_t skip_spaces(std::string_view s, std::size_t i) noexcept {
-  const __m128i space = _mm_set1_epi8(' ');
-  const __m128i below_tab = _mm_set1_epi8('\t' - 1);
-  const __m128i above_cr = _mm_set1_epi8('\r' + 1);
-  while (i + 16 <= s.size()) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
-    // Signed compares: bytes of 0x80 and above are negative, so never between tab and carriage return.
-    const __m128i control = _mm_and_si128(_mm_cmpgt_epi8(bytes, below_tab), _mm_cmplt_epi8(bytes, above_cr));
-    const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(bytes, space), control);
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(blank)) ^ 0xFFFFu;
-    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
-    i += 16;
+
+  TESSALY_SCAN_INLINE static Utf8Bits utf8(const char* p) noexcept {
+    Utf8Bits r{};
+    for (unsigned k = 0; k < 4; ++k) {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+      const unsigned at = 16 * k;
+      const auto byte = [](int value) { return _mm_set1_epi8(static_cast<char>(value)); };
+      const __m128i high = _mm_cmplt_epi8(b, _mm_setzero_si128());
+      r.continuation |= mask_bits(_mm_cmplt_epi8(b, byte(0xC0))) << at;
+      r.lead3 |= mask_bits(_mm_and_si128(high, _mm_cmpgt_epi8(b, byte(0xDF)))) << at;
+      r.lead4 |= mask_bits(_mm_and_si128(high, _mm_cmpgt_epi8(b, byte(0xEF)))) << at;
+      r.bad_lead |= mask_bits(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, byte(0xC0)), _mm_cmpeq_epi8(b, byte(0xC1))),
+                                           _mm_and_si128(high, _mm_cmpgt_epi8(b, byte(0xF4)))))
+                    << at;
+      r.e0 |= mask_bits(_mm_cmpeq_epi8(b, byte(0xE0))) << at;
+      r.ed |= mask_bits(_mm_cmpeq_epi8(b, byte(0xED))) << at;
+      r.f0 |= mask_bits(_mm_cmpeq_epi8(b, byte(0xF0))) << at;
+      r.f4 |= mask_bits(_mm_cmpeq_epi8(b, byte(0xF4))) << at;
+      r.below_a0 |= mask_bits(_mm_cmplt_epi8(b, byte(0xA0))) << at;
+      r.below_90 |= mask_bits(_mm_cmplt_epi8(b, byte(0x90))) << at;
+    }
+    return r;
   }
-  return i;
+
+  TESSALY_SCAN_INLINE static int popcount(std::uint64_t x) noexcept { return popcount_portable(x); }
+};
+#endif
+
+#if defined(__x86_64__)
+#define TESSALY_AVX2 __attribute__((target("avx2,popcnt")))
+
+inline TESSALY_AVX2 std::uint64_t mask_bits(__m256i m) noexcept {
+  return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(m)));
 }
-#else
-inline std::size_t skip_string_bytes(std::string_view s, std::size_t i, std::size_t& continuation) noexcept {
-  return skip_string_bytes_bytewise(s, i, continuation);
-}
-inline std::size_t skip_spaces(std::string_view s, std::size_t i) noexcept {
-  while (i < s.size() && is_space(s[i])) ++i;
-  return i;
+
+// Thirty-two bytes at a time with AVX2, for processors that have it (checked when the module loads).
+struct Avx2Classifier {
+  TESSALY_AVX2 static inline BlockBits classify(const char* p) noexcept {
+    BlockBits r{};
+    for (unsigned k = 0; k < 2; ++k) {
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
+      const unsigned at = 32 * k;
+      const __m256i folded = _mm256_or_si256(b, _mm256_set1_epi8(0x20));
+      const __m256i op = _mm256_or_si256(
+          _mm256_or_si256(_mm256_cmpeq_epi8(folded, _mm256_set1_epi8('{')),
+                          _mm256_cmpeq_epi8(folded, _mm256_set1_epi8('}'))),
+          _mm256_or_si256(_mm256_cmpeq_epi8(b, _mm256_set1_epi8(':')), _mm256_cmpeq_epi8(b, _mm256_set1_epi8(','))));
+      const __m256i space = _mm256_or_si256(_mm256_cmpeq_epi8(b, _mm256_set1_epi8(' ')),
+                                            _mm256_and_si256(_mm256_cmpgt_epi8(b, _mm256_set1_epi8('\t' - 1)),
+                                                             _mm256_cmpgt_epi8(_mm256_set1_epi8('\r' + 1), b)));
+      const __m256i stop =
+          _mm256_or_si256(_mm256_cmpeq_epi8(b, _mm256_set1_epi8('\n')), _mm256_cmpeq_epi8(b, _mm256_setzero_si256()));
+      r.quote |= mask_bits(_mm256_cmpeq_epi8(b, _mm256_set1_epi8('"'))) << at;
+      r.backslash |= mask_bits(_mm256_cmpeq_epi8(b, _mm256_set1_epi8('\\'))) << at;
+      r.slash |= mask_bits(_mm256_cmpeq_epi8(b, _mm256_set1_epi8('/'))) << at;
+      r.op |= mask_bits(op) << at;
+      r.space |= mask_bits(space) << at;
+      r.stop |= mask_bits(stop) << at;
+      r.high |= mask_bits(b) << at;
+    }
+    return r;
+  }
+
+  TESSALY_AVX2 static inline Utf8Bits utf8(const char* p) noexcept {
+    Utf8Bits r{};
+    for (unsigned k = 0; k < 2; ++k) {
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
+      const unsigned at = 32 * k;
+      const __m256i high = less(b, _mm256_setzero_si256());
+      r.continuation |= mask_bits(less(b, byte(0xC0))) << at;
+      r.lead3 |= mask_bits(_mm256_and_si256(high, _mm256_cmpgt_epi8(b, byte(0xDF)))) << at;
+      r.lead4 |= mask_bits(_mm256_and_si256(high, _mm256_cmpgt_epi8(b, byte(0xEF)))) << at;
+      r.bad_lead |=
+          mask_bits(_mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(b, byte(0xC0)), _mm256_cmpeq_epi8(b, byte(0xC1))),
+                                    _mm256_and_si256(high, _mm256_cmpgt_epi8(b, byte(0xF4)))))
+          << at;
+      r.e0 |= mask_bits(_mm256_cmpeq_epi8(b, byte(0xE0))) << at;
+      r.ed |= mask_bits(_mm256_cmpeq_epi8(b, byte(0xED))) << at;
+      r.f0 |= mask_bits(_mm256_cmpeq_epi8(b, byte(0xF0))) << at;
+      r.f4 |= mask_bits(_mm256_cmpeq_epi8(b, byte(0xF4))) << at;
+      r.below_a0 |= mask_bits(less(b, byte(0xA0))) << at;
+      r.below_90 |= mask_bits(less(b, byte(0x90))) << at;
+    }
+    return r;
+  }
+
+  TESSALY_AVX2 static inline __m256i byte(int value) noexcept { return _mm256_set1_epi8(static_cast<char>(value)); }
+  TESSALY_AVX2 static inline __m256i less(__m256i x, __m256i y) noexcept { return _mm256_cmpgt_epi8(y, x); }
+
+  TESSALY_AVX2 static inline int popcount(std::uint64_t x) noexcept { return __builtin_popcountll(x); }
+};
+
+// Flattened, so that the classifier's functions, which are compiled for AVX2 and can only be inlined
+// into a function that is too, run inline.
+template <>
+[[gnu::flatten]] TESSALY_AVX2 bool BlockReader<Avx2Classifier>::advance() noexcept {
+  return advance_block();
 }
 #endif
 
-class FastScan {
+// ---------------------------------------------------------------- the scan over the tokens
+
+// The search over the token starts a Reader gives, written as the layout it looks for: the top-level
+// values, each top-level object's members, the element groups among them, and the candidate entries in
+// each group; every other container is passed over by skip_container with a stack of its own. Each token
+// is checked where it stands: the punctuation, strings, numbers and literals as the grammar reads them;
+// the Reader has checked UTF-8, the bytes inside strings and the escapes.
+template <typename Reader>
+class EntryScan {
  public:
-  explicit FastScan(std::string_view text) : s_(text) {}
+  explicit EntryScan(std::string_view text) : s_(text), reader_(text) {}
 
   std::optional<std::vector<EntryView>> run() && {
-    if (s_.size() > kMaxTextBytes) return std::nullopt;
-    // Checked once for the whole text, so that strings can be passed over without decoding them.
-    if (!utils::text::is_valid_utf8(s_)) return std::nullopt;
-    if (!scan_document()) return std::nullopt;
+    if (s_.size() > kMaxTextBytes || !reader_.start()) return std::nullopt;
+    // Element files run about 60 to 200 bytes an entry.
+    entries_.reserve(s_.size() / 128);
+    if (!document()) return std::nullopt;
     return std::move(entries_);
   }
 
  private:
-  enum class Type : std::uint8_t { kObject, kArray };
-  // kTop: an object at the top level; kGroup: an array that is a member value of a kTop object;
-  // kCandidate: an object in a kGroup array; kOther: anything else, never searched.
-  enum class Role : std::uint8_t { kTop, kGroup, kCandidate, kOther };
-  enum class Expect : std::uint8_t { kKeyOrClose, kKey, kColon, kValue, kValueOrClose, kCommaOrClose };
-  enum class Member : std::uint8_t { kOther, kName, kValue };
+  // The first byte of the next token, its offset into `at`; 0 at the end of the text (`at` is then
+  // kNoToken) or when the reader refuses the text (which sets refused_). No token of an accepted text
+  // starts with a NUL.
+  TESSALY_SCAN_INLINE char take(std::size_t& at) noexcept {
+    if (!reader_.next(at)) {
+      refused_ = true;
+      at = kNoToken;
+    }
+    return at == kNoToken ? '\0' : s_[at];
+  }
 
-  // Three bytes a level, so nesting as deep as the text allows costs at most three times the text. What
-  // the searched containers collect lives beside the stack: a kTop object can only stand at the top
-  // level, a kGroup array only right inside it and a kCandidate object only right inside that, so there
-  // is at most one of each at a time.
-  struct Frame {
-    Type type;
-    Role role;
-    Expect expect;
-  };
+  // The token at `at` is one byte long.
+  TESSALY_SCAN_INLINE void took(std::size_t at) noexcept { reader_.skip_to(at + 1); }
 
-  // The code-point position of byte offset `byte`; valid for offsets up to the scan position, since all
-  // continuation bytes before it have been counted.
-  std::uint32_t position(std::size_t byte) const noexcept { return static_cast<std::uint32_t>(byte - continuation_); }
-
-  // Skips one valid UTF-8 sequence at s_[i_] (a byte of 0x80 or above); false when it is not valid.
-  bool skip_multi_byte() noexcept {
-    std::size_t bad = 0;
-    const std::size_t length = utils::text::utf8_sequence_length(s_, i_, &bad);
-    if (length == 0) return false;
-    continuation_ += length - 1;
-    i_ += length;
+  // The string token whose opening quote is at `open`, from its opening to its closing quote.
+  TESSALY_SCAN_INLINE bool string(std::size_t open, std::string_view& text) noexcept {
+    std::size_t close = 0;
+    if (!reader_.string_end(open, close)) return false;
+    text = std::string_view(s_.data() + open, close + 1 - open);
     return true;
   }
 
-  // White space and comments: `// ...` up to a line feed, `/* ... */` up to the first `*/`.
-  // A NUL or invalid UTF-8 inside a comment, an unclosed block comment or a lone '/' refuse the text.
-  bool skip_extras() noexcept {
-    while (i_ < s_.size()) {
-      const char c = s_[i_];
-      if (is_space(c)) {
-        ++i_;
-        i_ = skip_spaces(s_, i_);
-        continue;
-      }
-      if (c != '/' || i_ + 1 >= s_.size()) return true;
-      if (s_[i_ + 1] == '/') {
-        i_ += 2;
-        while (i_ < s_.size() && s_[i_] != '\n') {
-          if (!comment_byte()) return false;
-        }
-      } else if (s_[i_ + 1] == '*') {
-        i_ += 2;
-        for (;;) {
-          if (i_ >= s_.size()) return false;
-          if (s_[i_] == '*' && i_ + 1 < s_.size() && s_[i_ + 1] == '/') {
-            i_ += 2;
-            break;
-          }
-          if (!comment_byte()) return false;
-        }
-      } else {
-        return true;  // left for the caller, which refuses it
-      }
-    }
-    return true;
-  }
-
-  bool comment_byte() noexcept {
-    const auto b = static_cast<unsigned char>(s_[i_]);
-    if (b == 0) return false;
-    if (b < 0x80) {
-      ++i_;
-      return true;
-    }
-    return skip_multi_byte();
-  }
-
-  // A string token starting at the '"' at s_[i_]; fills `token` and moves past the closing quote.
-  bool scan_string(Token& token) noexcept {
-    const std::size_t start = i_;
-    token.start = position(start);
-    ++i_;
-    for (;;) {
-      i_ = skip_string_bytes(s_, i_, continuation_);
-      if (i_ >= s_.size()) return false;
-      switch (kStringBytes[static_cast<unsigned char>(s_[i_])]) {
-        case StringByte::kPlain: ++i_; break;
-        case StringByte::kQuote:
-          ++i_;
-          token.text = s_.substr(start, i_ - start);
-          token.end = position(i_);
-          return true;
-        case StringByte::kBackslash:
-          if (i_ + 1 >= s_.size() || !is_escape_letter(s_[i_ + 1])) return false;
-          i_ += 2;
-          break;
-        case StringByte::kRefused: return false;
-        case StringByte::kMultiByte:
-          if (!skip_multi_byte()) return false;
-          break;
-      }
-    }
-  }
-
-  // -?(0|[1-9][0-9]*)(\.[0-9]*)?([eE]-?[0-9]+)? as the grammar's number token; no '+' anywhere.
-  bool scan_number() noexcept {
-    const auto digit_at = [this](std::size_t k) { return k < s_.size() && is_digit(s_[k]); };
-    if (s_[i_] == '-') ++i_;
-    if (i_ < s_.size() && s_[i_] == '0') {
-      ++i_;
-    } else if (digit_at(i_)) {
-      while (digit_at(i_)) ++i_;
-    } else {
-      return false;
-    }
-    if (i_ < s_.size() && s_[i_] == '.') {
-      ++i_;
-      while (digit_at(i_)) ++i_;
-    }
-    if (i_ < s_.size() && (s_[i_] == 'e' || s_[i_] == 'E')) {
-      ++i_;
-      if (i_ < s_.size() && s_[i_] == '-') ++i_;
-      if (!digit_at(i_)) return false;
-      while (digit_at(i_)) ++i_;
-    }
-    return scalar_ended();
-  }
-
-  bool scan_literal() noexcept {
-    for (const std::string_view word :
-         {std::string_view("true"), std::string_view("false"), std::string_view("null")}) {
-      if (s_.substr(i_, word.size()) == word) {
-        i_ += word.size();
-        return scalar_ended();
-      }
-    }
-    return false;
-  }
-
-  bool scalar_ended() const noexcept { return i_ == s_.size() || ends_scalar(s_[i_]); }
-
-  // A value starting at s_[i_], in the container on top of the stack (or at the top level).
-  bool scan_value() {
-    Frame* parent = stack_.empty() ? nullptr : &stack_.back();
-    const Role parent_role = parent != nullptr ? parent->role : Role::kOther;
-    if (parent != nullptr) parent->expect = Expect::kCommaOrClose;
-    const char c = s_[i_];
-    if (c == '{' || c == '[') {
-      Role role = Role::kOther;
-      if (c == '{' && parent == nullptr) role = Role::kTop;
-      else if (c == '{' && parent_role == Role::kGroup) role = Role::kCandidate;
-      else if (c == '[' && parent_role == Role::kTop) role = Role::kGroup;
-      if (role == Role::kGroup) element_type_ = top_key_;
-      if (role == Role::kCandidate) {
-        member_ = Member::kOther;
-        candidate_ = Candidate{};
-      }
-      ++i_;
-      stack_.push_back(
-          Frame{c == '{' ? Type::kObject : Type::kArray, role, c == '{' ? Expect::kKeyOrClose : Expect::kValueOrClose});
-      return true;
-    }
+  // A string, number or literal starting with `c` at `at` (never a container).
+  TESSALY_SCAN_INLINE bool scalar(std::size_t at, char c) noexcept {
     if (c == '"') {
-      Token token;
-      if (!scan_string(token)) return false;
-      if (parent_role == Role::kCandidate) {
-        if (member_ == Member::kName) candidate_.name = token;
-        else if (member_ == Member::kValue) candidate_.value = token;
-      }
-      return true;
+      std::string_view ignored;
+      return string(at, ignored);
     }
-    if (c == '-' || is_digit(c)) return scan_number();
-    return scan_literal();
-  }
-
-  bool scan_key(Frame& frame) {
-    Token key;
-    if (!scan_string(key)) return false;
-    frame.expect = Expect::kColon;
-    if (frame.role == Role::kTop) top_key_ = key.text;
-    if (frame.role == Role::kCandidate) {
-      member_ = key.text == kNameKey ? Member::kName : key.text == kValueKey ? Member::kValue : Member::kOther;
-    }
+    if (c == '\0') return false;
+    const std::size_t end = (c == '-' || is_digit(c)) ? number_end(s_, at) : literal_end(s_, at);
+    if (end == kNoToken) return false;
+    reader_.skip_to(end);
     return true;
   }
 
-  void close() {
-    if (stack_.back().role == Role::kCandidate) candidate_.add_to(entries_, element_type_);
-    ++i_;
-    stack_.pop_back();
+  // Any value that is not searched.
+  bool value(std::size_t at, char c) { return (c == '{' || c == '[') ? skip_container(at) : scalar(at, c); }
+
+  // Top-level values follow one another with nothing between them; each object among them is searched.
+  bool document() {
+    for (;;) {
+      std::size_t at = 0;
+      const char c = take(at);
+      if (at == kNoToken) return !refused_;
+      if (!(c == '{' ? top_object(at) : value(at, c))) return false;
+    }
   }
 
-  bool scan_document() {
+  // A top-level object: each member whose value is an array is an element group, its key the type.
+  bool top_object(std::size_t at) {
+    took(at);
+    std::size_t t = 0;
+    char c = take(t);
+    if (c == '}') {
+      took(t);
+      return true;
+    }
     for (;;) {
-      if (!skip_extras()) return false;
-      if (i_ == s_.size()) return stack_.empty();
-      const char c = s_[i_];
-      if (stack_.empty()) {
-        if (!scan_value()) return false;
+      std::string_view key;
+      if (c != '"' || !string(t, key)) return false;
+      if (take(t) != ':') return false;
+      took(t);
+      c = take(t);
+      if (!(c == '[' ? group(t, key) : value(t, c))) return false;
+      c = take(t);
+      took(t);
+      if (c == '}') return true;
+      if (c != ',') return false;
+      c = take(t);
+    }
+  }
+
+  // An element group: each object in it is a candidate entry.
+  bool group(std::size_t at, std::string_view element_type) {
+    took(at);
+    std::size_t t = 0;
+    char c = take(t);
+    if (c == ']') {
+      took(t);
+      return true;
+    }
+    for (;;) {
+      if (!(c == '{' ? candidate(t, element_type) : value(t, c))) return false;
+      c = take(t);
+      took(t);
+      if (c == ']') return true;
+      if (c != ',') return false;
+      c = take(t);
+    }
+  }
+
+  // A candidate entry: its string members keyed "name" and "value" as written, a later one replacing an
+  // earlier one; an entry when it has both.
+  bool candidate(std::size_t at, std::string_view element_type) {
+    took(at);
+    Candidate found;
+    std::size_t t = 0;
+    char c = take(t);
+    if (c != '}') {
+      for (;;) {
+        std::string_view key;
+        if (c != '"' || !string(t, key)) return false;
+        std::optional<Token>* slot = key == kNameKey ? &found.name : key == kValueKey ? &found.value : nullptr;
+        if (take(t) != ':') return false;
+        took(t);
+        c = take(t);
+        if (c == '"' && slot != nullptr) {
+          Token token;
+          token.start = reader_.position(t);
+          std::size_t close = 0;
+          if (!reader_.string_end(t, close)) return false;
+          token.text = std::string_view(s_.data() + t, close + 1 - t);
+          token.end = reader_.position(close) + 1;  // a quotation mark is one code point
+          *slot = token;
+        } else if (!value(t, c)) {
+          return false;
+        }
+        c = take(t);
+        if (c == '}') break;
+        if (c != ',') return false;
+        took(t);
+        c = take(t);
+      }
+    }
+    took(t);
+    found.add_to(entries_, element_type);
+    return true;
+  }
+
+  // A container that is not searched, from its opening bracket at `at`: nesting of any depth is followed
+  // with one byte a level.
+  bool skip_container(std::size_t at) {
+    enum class State : std::uint8_t { kStart, kMember, kAfter };  // after the bracket, a comma, a member
+    objects_.clear();
+    objects_.push_back(s_[at] == '{');
+    took(at);
+    std::size_t t = 0;
+    char c = take(t);
+    State state = State::kStart;
+    for (;;) {
+      const bool object = objects_.back() != 0;
+      if (state != State::kMember && c == (object ? '}' : ']')) {
+        took(t);
+        objects_.pop_back();
+        if (objects_.empty()) return true;
+        c = take(t);
+        state = State::kAfter;
         continue;
       }
-      Frame& frame = stack_.back();
-      const char closer = frame.type == Type::kObject ? '}' : ']';
-      switch (frame.expect) {
-        case Expect::kKeyOrClose:
-          if (c == closer) close();
-          else if (c != '"' || !scan_key(frame)) return false;
-          break;
-        case Expect::kKey:
-          if (c != '"' || !scan_key(frame)) return false;
-          break;
-        case Expect::kColon:
-          if (c != ':') return false;
-          ++i_;
-          frame.expect = Expect::kValue;
-          break;
-        case Expect::kValueOrClose:
-          if (c == closer) close();
-          else if (!scan_value()) return false;
-          break;
-        case Expect::kValue:
-          if (!scan_value()) return false;
-          break;
-        case Expect::kCommaOrClose:
-          if (c == closer) {
-            close();
-          } else if (c == ',') {
-            ++i_;
-            frame.expect = frame.type == Type::kObject ? Expect::kKey : Expect::kValue;
-          } else {
-            return false;
-          }
-          break;
+      if (state == State::kAfter) {
+        if (c != ',') return false;
+        took(t);
+        c = take(t);
+        state = State::kMember;
+        continue;
       }
+      if (object) {
+        std::string_view key;
+        if (c != '"' || !string(t, key)) return false;
+        if (take(t) != ':') return false;
+        took(t);
+        c = take(t);
+      }
+      if (c == '{' || c == '[') {
+        objects_.push_back(c == '{');
+        took(t);
+        state = State::kStart;
+      } else {
+        if (!scalar(t, c)) return false;
+        state = State::kAfter;
+      }
+      c = take(t);
     }
   }
 
   std::string_view s_;
-  std::size_t i_ = 0;
-  std::size_t continuation_ = 0;  // UTF-8 continuation bytes in s_[0, i_)
-  std::vector<Frame> stack_;
-  std::string_view top_key_;        // the kTop object's current pair key
-  std::string_view element_type_;   // the kGroup array's element type
-  Member member_ = Member::kOther;  // which member the kCandidate object's current pair is
-  Candidate candidate_;             // what the kCandidate object has collected
+  Reader reader_;
+  bool refused_ = false;
+  std::vector<std::uint8_t> objects_;  // skip_container's stack: 1 for an object, 0 for an array
   std::vector<EntryView> entries_;
 };
+
+// One entry function per kernel.
+std::optional<std::vector<EntryView>> scan_portable(std::string_view text) { return EntryScan<ByteReader>(text).run(); }
+
+#if defined(__SSE2__)
+std::optional<std::vector<EntryView>> scan_sse2(std::string_view text) {
+  return EntryScan<BlockReader<Sse2Classifier>>(text).run();
+}
+#endif
+
+#if defined(__x86_64__)
+std::optional<std::vector<EntryView>> scan_avx2(std::string_view text) {
+  return EntryScan<BlockReader<Avx2Classifier>>(text).run();
+}
+#endif
+
+bool has_avx2() noexcept {
+#if defined(__x86_64__)
+  // Also usable before any constructor of the program ran.
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+#else
+  return false;
+#endif
+}
 
 }  // namespace
 
@@ -675,14 +1051,52 @@ std::vector<Entry> find_entries_with_tree(TSParser* parser, std::mutex& parser_l
   return copies_of(find_entry_views_with_tree(parser, parser_lock, text));
 }
 
-std::optional<std::vector<Entry>> find_entries_fast(std::string_view text) {
-  auto views = FastScan(text).run();
+bool scan_kernel_available(ScanKernel kernel) noexcept {
+  switch (kernel) {
+    case ScanKernel::kPortable: return true;
+#if defined(__SSE2__)
+    case ScanKernel::kSse2: return true;
+#endif
+    case ScanKernel::kAvx2: {
+      static const bool available = has_avx2();
+      return available;
+    }
+    default: return false;
+  }
+}
+
+ScanKernel best_scan_kernel() noexcept {
+  for (const ScanKernel kernel : {ScanKernel::kAvx2, ScanKernel::kSse2}) {
+    if (scan_kernel_available(kernel)) return kernel;
+  }
+  return ScanKernel::kPortable;
+}
+
+std::optional<std::vector<EntryView>> find_entry_views_fast(std::string_view text, ScanKernel kernel) {
+  if (!scan_kernel_available(kernel)) kernel = ScanKernel::kPortable;
+  switch (kernel) {
+#if defined(__x86_64__)
+    case ScanKernel::kAvx2: return scan_avx2(text);
+#endif
+#if defined(__SSE2__)
+    case ScanKernel::kSse2: return scan_sse2(text);
+#endif
+    default: return scan_portable(text);
+  }
+}
+
+std::optional<std::vector<Entry>> find_entries_fast(std::string_view text, ScanKernel kernel) {
+  auto views = find_entry_views_fast(text, kernel);
   if (!views) return std::nullopt;
   return copies_of(*views);
 }
 
+std::optional<std::vector<Entry>> find_entries_fast(std::string_view text) {
+  return find_entries_fast(text, best_scan_kernel());
+}
+
 std::vector<EntryView> find_entry_views(TSParser* parser, std::mutex& parser_lock, std::string_view text) {
-  if (auto fast = FastScan(text).run()) return std::move(*fast);
+  if (auto fast = find_entry_views_fast(text)) return std::move(*fast);
   return find_entry_views_with_tree(parser, parser_lock, text);
 }
 

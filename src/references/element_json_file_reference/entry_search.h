@@ -68,6 +68,23 @@ constexpr std::size_t parse_budget(std::size_t text_bytes) noexcept {
 /// at three bytes a level.
 std::optional<std::vector<Entry>> find_entries_fast(std::string_view text);
 
+/// How the fast path reads the text: byte by byte (any machine), or 64 bytes at a time, classified with
+/// SSE2 (every x86-64 processor) or AVX2 (x86-64 processors that have it, checked at run time). All
+/// three accept the same texts and give the same entries.
+enum class ScanKernel : std::uint8_t { kPortable, kSse2, kAvx2 };
+
+/// Whether `kernel` runs on this machine; kPortable always does.
+bool scan_kernel_available(ScanKernel kernel) noexcept;
+
+/// The fastest kernel that runs here: the one find_entries_fast, find_entries and find_entry_views use.
+ScanKernel best_scan_kernel() noexcept;
+
+/// The fast path read with `kernel` (kPortable when that one does not run here), with the entries as
+/// copies or as views into `text`.
+std::optional<std::vector<Entry>> find_entries_fast(std::string_view text, ScanKernel kernel);
+std::optional<std::vector<EntryView>> find_entry_views_fast(std::string_view text,
+                                                            ScanKernel kernel = best_scan_kernel());
+
 /// The fast path when it accepts `text`, otherwise the tree walk. Same arguments as find_entries_with_tree.
 std::vector<Entry> find_entries(TSParser* parser, std::mutex& parser_lock, std::string_view text);
 
