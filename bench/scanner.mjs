@@ -58,24 +58,43 @@ const loadBefore = load();
 for (let turn = 0; turn < turns; turn++) {
   for (const p of programs) {
     const out = run(p.program, [String(rounds)], { input, encoding: 'utf8', stdio: ['pipe', 'pipe', 'inherit'] });
-    const [files, bytes, entries, fallbacks, ms, mbs, nsPerEntry] = out.stdout.trim().split('\t').map(Number);
-    p.turns.push({ files, bytes, entries, fallbacks, ms, mbs, nsPerEntry });
+    const lines = out.stdout.trim().split('\n').map((line) => {
+      const [what, ...fields] = line.split('\t');
+      const [files, bytes, entries, fallbacks, ms, mbs, nsPerEntry] = fields.map(Number);
+      return { what, files, bytes, entries, fallbacks, ms, mbs, nsPerEntry };
+    });
+    p.turns.push(new Map(lines.map((line) => [line.what, line])));
   }
 }
 
+// One row per source tree and function timed (find_entry_views, then each kernel where the tree has
+// several), with every turn when there are several.
 const name = (source) => path.relative(repoDir, source) || 'this checkout';
-const first = programs[0].turns[0];
-console.log(`### Entry search alone (find_entry_views), ${preset} preset: ${fmt.int(first.files)} element files, ` +
+const first = programs[0].turns[0].get('find_entry_views');
+const rows = [];
+const missed = [];
+for (const p of programs) {
+  for (const what of p.turns[0].keys()) {
+    const seen = p.turns.map((t) => t.get(what));
+    const mbs = median(seen.map((t) => t.mbs));
+    const isTarget = what === 'find_entry_views';
+    if (isTarget && mbs < TARGET_MBS) missed.push(name(p.source));
+    const label = `${name(p.source)}: ${what}`;
+    if (turns > 1) {
+      seen.forEach((t, i) => rows.push([label, String(i + 1), fmt.ms(t.ms), t.mbs.toFixed(0), t.nsPerEntry.toFixed(1),
+        fmt.int(t.fallbacks), '']));
+    }
+    rows.push([label, turns > 1 ? 'median' : '', fmt.ms(median(seen.map((t) => t.ms))), mbs.toFixed(0),
+      median(seen.map((t) => t.nsPerEntry)).toFixed(1), fmt.int(seen[0].fallbacks),
+      isTarget ? `≥ ${TARGET_MBS} MB/s` : '']);
+  }
+}
+console.log(`### Entry search alone, ${preset} preset: ${fmt.int(first.files)} element files, ` +
   `${(first.bytes / 1e6).toFixed(1)} MB, ${fmt.int(first.entries)} entries\n`);
-console.log(table(['scanner of', 'turn', 'ms per pass', 'MB/s', 'ns per entry', 'files left to the tree', 'target'],
-  programs.flatMap((p) => [
-    ...(turns > 1 ? p.turns.map((t, i) => [name(p.source), String(i + 1), fmt.ms(t.ms), t.mbs.toFixed(0),
-      t.nsPerEntry.toFixed(1), fmt.int(t.fallbacks), '']) : []),
-    [name(p.source), turns > 1 ? 'median' : '', fmt.ms(median(p.turns.map((t) => t.ms))),
-      median(p.turns.map((t) => t.mbs)).toFixed(0), median(p.turns.map((t) => t.nsPerEntry)).toFixed(1),
-      fmt.int(p.turns[0].fallbacks), `≥ ${TARGET_MBS} MB/s`],
-  ])));
-console.log(`\nEach figure the median of ${rounds} passes over all files, one thread; ${machine()}; ` +
-  `load average ${loadBefore} before, ${load()} after; workspace ${summary.expected.elementFiles} element files expected.`);
-const missed = programs.some((p) => median(p.turns.map((t) => t.mbs)) < TARGET_MBS);
-if (missed) console.log(`\nbelow the target of ${TARGET_MBS} MB/s`);
+console.log(table(['scanner of', 'turn', 'ms per pass', 'MB/s', 'ns per entry', 'files refused by the fast path', 'target'],
+  rows));
+console.log(`\nEach figure the median of ${rounds} passes over all files, one thread; find_entry_views is what the ` +
+  `module calls (the fast path, the tree walk for refused files); a kernel row times the fast path alone with that ` +
+  `kernel. ${machine()}; load average ${loadBefore} before, ${load()} after; ` +
+  `workspace ${fmt.int(summary.expected.elementFiles)} element files expected.`);
+if (missed.length > 0) console.log(`\nbelow the target of ${TARGET_MBS} MB/s: find_entry_views of ${missed.join(', ')}`);

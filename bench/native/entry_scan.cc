@@ -1,8 +1,10 @@
 // The entry search of element JSON files alone: every file named on stdin (one path a line) is read into
 // memory once, then `find_entry_views` runs over all of them, one call per file, `rounds` times after
-// one round that warms up. Prints one line of tab-separated fields:
-//   files  bytes  entries  fallbacks  median-ms  MB/s  ns-per-entry
-// where a fallback is a file that the one-pass scanner refused (so the tree walk answered it), and MB/s
+// one round that warms up; where the tree has several kernels of the fast path, each of them is timed
+// the same way (`find_entry_views_fast` with that kernel, which leaves refused files unanswered). Prints
+// one line of tab-separated fields per function timed:
+//   name  files  bytes  entries  fallbacks  median-ms  MB/s  ns-per-entry
+// where a fallback is a file that the fast path refused (so that the tree walk answered it), and MB/s
 // counts the files' UTF-8 bytes (10^6 bytes per second) in the median round.
 //   entry_scan [rounds] < paths.txt
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <mutex>
 #include <string>
@@ -18,6 +21,36 @@
 #include "references/element_json_file_reference/entry_search.h"
 
 namespace ejr = tessaly::references::element_json_file_reference;
+
+namespace {
+
+struct Measured {
+  std::size_t entries = 0;
+  double ms = 0;
+};
+
+// The median of `rounds` passes of `pass` (which gives the entries it found) after one to warm up.
+Measured measure(int rounds, const std::function<std::size_t()>& pass) {
+  Measured result;
+  std::vector<double> samples;
+  for (int r = 0; r <= rounds; ++r) {
+    const auto start = std::chrono::steady_clock::now();
+    result.entries = pass();
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    if (r > 0) samples.push_back(took.count());
+  }
+  std::ranges::sort(samples);
+  result.ms = samples[samples.size() / 2];
+  return result;
+}
+
+void print(const char* name, std::size_t files, std::size_t bytes, std::size_t fallbacks, const Measured& m) {
+  std::printf("%s\t%zu\t%zu\t%zu\t%zu\t%.2f\t%.0f\t%.1f\n", name, files, bytes, m.entries, fallbacks, m.ms,
+              static_cast<double>(bytes) / 1e3 / m.ms,
+              m.entries > 0 ? m.ms * 1e6 / static_cast<double>(m.entries) : 0.0);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
@@ -43,25 +76,35 @@ int main(int argc, char** argv) {
   ts_parser_set_language(parser, ejr::json_language());
   std::mutex lock;
 
-  // Untimed: which files the scanner leaves to the tree.
+  // Untimed: which files the fast path leaves to the tree.
   std::size_t fallbacks = 0;
   for (const std::string& text : texts) fallbacks += ejr::find_entries_fast(text).has_value() ? 0 : 1;
 
-  std::size_t entries = 0;
-  std::vector<double> samples;
-  for (int r = 0; r <= rounds; ++r) {
-    std::size_t found = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (const std::string& text : texts) found += ejr::find_entry_views(parser, lock, text).size();
-    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-    if (r > 0) samples.push_back(took.count());  // round 0 warms up
-    entries = found;
-  }
+  print("find_entry_views", texts.size(), bytes, fallbacks, measure(rounds, [&] {
+          std::size_t found = 0;
+          for (const std::string& text : texts) found += ejr::find_entry_views(parser, lock, text).size();
+          return found;
+        }));
   ts_parser_delete(parser);
 
-  std::ranges::sort(samples);
-  const double ms = samples[samples.size() / 2];
-  std::printf("%zu\t%zu\t%zu\t%zu\t%.2f\t%.0f\t%.1f\n", texts.size(), bytes, entries, fallbacks, ms,
-              static_cast<double>(bytes) / 1e3 / ms, entries > 0 ? ms * 1e6 / static_cast<double>(entries) : 0.0);
+#if defined(TESSALY_BENCH_SCAN_KERNELS)
+  const std::pair<const char*, ejr::ScanKernel> kernels[] = {
+      {"portable kernel", ejr::ScanKernel::kPortable},
+      {"SSE2 kernel", ejr::ScanKernel::kSse2},
+      {"AVX2 kernel", ejr::ScanKernel::kAvx2},
+  };
+  for (const auto& [name, kernel] : kernels) {
+    if (!ejr::scan_kernel_available(kernel)) continue;
+    std::size_t refused = 0;
+    for (const std::string& text : texts) refused += ejr::find_entry_views_fast(text, kernel).has_value() ? 0 : 1;
+    print(name, texts.size(), bytes, refused, measure(rounds, [&] {
+            std::size_t found = 0;
+            for (const std::string& text : texts) {
+              if (auto views = ejr::find_entry_views_fast(text, kernel)) found += views->size();
+            }
+            return found;
+          }));
+  }
+#endif
   return 0;
 }

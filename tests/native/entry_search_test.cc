@@ -67,11 +67,44 @@ void expect_positions_in_text(const std::vector<Entry>& entries, std::string_vie
   }
 }
 
+// Every kernel of the fast path that runs on this machine, the portable one first.
+std::vector<ejr::ScanKernel> kernels() {
+  std::vector<ejr::ScanKernel> found;
+  for (const auto kernel : {ejr::ScanKernel::kPortable, ejr::ScanKernel::kSse2, ejr::ScanKernel::kAvx2}) {
+    if (ejr::scan_kernel_available(kernel)) found.push_back(kernel);
+  }
+  return found;
+}
+
+const char* kernel_name(ejr::ScanKernel kernel) {
+  switch (kernel) {
+    case ejr::ScanKernel::kPortable: return "portable";
+    case ejr::ScanKernel::kSse2: return "SSE2";
+    case ejr::ScanKernel::kAvx2: return "AVX2";
+  }
+  return "?";
+}
+
+// The fast path read with every kernel: they must all accept or all refuse, with the same entries.
+// Gives the answer of the kernel find_entries_fast uses.
+std::optional<std::vector<Entry>> fast_path(std::string_view text) {
+  const std::optional<std::vector<Entry>> best = ejr::find_entries_fast(text);
+  for (const ejr::ScanKernel kernel : kernels()) {
+    const std::optional<std::vector<Entry>> fast = ejr::find_entries_fast(text, kernel);
+    EXPECT_EQ(fast.has_value(), best.has_value())
+        << kernel_name(kernel) << " kernel, text: " << testing::PrintToString(std::string(text));
+    if (fast && best) {
+      EXPECT_EQ(*fast, *best) << kernel_name(kernel) << " kernel, text: " << testing::PrintToString(std::string(text));
+    }
+  }
+  return best;
+}
+
 // The fast path must either refuse `text` or give exactly what the tree walk gives.
 // Returns whether it accepted.
 bool check_agreement(JsonParser& parser, std::string_view text) {
   const std::vector<Entry> tree = parser.tree(text);
-  const std::optional<std::vector<Entry>> fast = ejr::find_entries_fast(text);
+  const std::optional<std::vector<Entry>> fast = fast_path(text);
   if (fast) {
     EXPECT_EQ(*fast, tree) << "text: " << testing::PrintToString(std::string(text)) << "\nfast: " << describe(*fast)
                            << "\ntree: " << describe(tree);
@@ -292,7 +325,7 @@ TEST(EntrySearch, FastPathAcceptsValidCasesAndRefusesTheOthers) {
   JsonParser parser;
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.what);
-    const std::optional<std::vector<Entry>> fast = ejr::find_entries_fast(c.text);
+    const std::optional<std::vector<Entry>> fast = fast_path(c.text);
     EXPECT_EQ(fast.has_value(), c.fast == Fast::kAccepts);
     if (fast) {
       EXPECT_EQ(*fast, c.expected) << describe(*fast);
@@ -336,6 +369,108 @@ TEST(EntrySearch, ParserWithoutLanguageGivesNothing) {
   std::mutex lock;
   EXPECT_TRUE(ejr::find_entries_with_tree(bare, lock, cases().front().text).empty());
   ts_parser_delete(bare);
+}
+
+// ---------------------------------------------------------------- block boundaries
+
+// A piece of text that the fast path reads in whole blocks of 16, 32 or 64 bytes, put at every offset
+// from 0 to 150 bytes into a text (so across every kind of block boundary) in one of three places.
+enum class Place {
+  kInName,         // {"s":[{"name":"<filler a...><piece>","value":"v"}]}
+  kBetweenTokens,  // {"s":[<filler spaces><piece>{"name":"a","value":"b"}]}
+  kAtTheEnd,       // {"s":[{"name":"a","value":"b"}]}<filler spaces><piece>
+};
+
+struct Piece {
+  const char* what;
+  Place place;
+  std::string text;
+  Fast fast;
+};
+
+std::string placed(const Piece& piece, std::size_t filler) {
+  switch (piece.place) {
+    case Place::kInName: return R"({"s":[{"name":")" + std::string(filler, 'a') + piece.text + R"(","value":"v"}]})";
+    case Place::kBetweenTokens:
+      return R"({"s":[)" + std::string(filler, ' ') + piece.text + R"({"name":"a","value":"b"}]})";
+    case Place::kAtTheEnd: return R"({"s":[{"name":"a","value":"b"}]})" + std::string(filler, ' ') + piece.text;
+  }
+  return {};
+}
+
+const std::vector<Piece>& pieces() {
+  static const std::vector<Piece> table = [] {
+    std::vector<Piece> rows = {
+        {"escaped quote", Place::kInName, R"(\")", Fast::kAccepts},
+        {"escaped backslash, then quote", Place::kInName, R"(\\\")", Fast::kAccepts},
+        {"the other escapes", Place::kInName, R"(\/\b\f\n\r\t\u\u00e9)", Fast::kAccepts},
+        {"operators, comment marks and a tab inside a string", Place::kInName, "{}[],:/* //\t\x01\x7F", Fast::kAccepts},
+        {"two-byte character", Place::kInName, "\xC3\xA9", Fast::kAccepts},
+        {"three-byte character", Place::kInName, "\xE4\xB8\xAD", Fast::kAccepts},
+        {"four-byte character", Place::kInName, "\xF0\x9F\x98\x80", Fast::kAccepts},
+        {"the narrow second bytes at their limits", Place::kInName,
+         "\xE0\xA0\x80\xED\x9F\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF\xEF\xBF\xBF", Fast::kAccepts},
+        {"unknown escape", Place::kInName, R"(\x)", Fast::kRefuses},
+        {"backslash before a line feed", Place::kInName, "\\\n", Fast::kRefuses},
+        {"raw line feed", Place::kInName, "\n", Fast::kRefuses},
+        {"NUL", Place::kInName, std::string(1, '\0'), Fast::kRefuses},
+        {"overlong two-byte forms", Place::kInName, "\xC0\xAF", Fast::kRefuses},
+        {"overlong two-byte form C1", Place::kInName, "\xC1\xBF", Fast::kRefuses},
+        {"overlong three-byte form", Place::kInName, "\xE0\x9F\xBF", Fast::kRefuses},
+        {"surrogate", Place::kInName, "\xED\xA0\x80", Fast::kRefuses},
+        {"overlong four-byte form", Place::kInName, "\xF0\x8F\xBF\xBF", Fast::kRefuses},
+        {"above U+10FFFF", Place::kInName, "\xF4\x90\x80\x80", Fast::kRefuses},
+        {"lead byte F5", Place::kInName, "\xF5\x80\x80\x80", Fast::kRefuses},
+        {"byte FF", Place::kInName, "\xFF", Fast::kRefuses},
+        {"stray continuation byte", Place::kInName, "\x80", Fast::kRefuses},
+        {"three-byte character cut short", Place::kInName, "\xE4\xB8", Fast::kRefuses},
+        {"four-byte character cut short", Place::kInName, "\xF0\x9F\x98", Fast::kRefuses},
+        {"block comment holding a quote, a backslash and a character", Place::kBetweenTokens, "/* \" \\x \xC3\xA9 */",
+         Fast::kAccepts},
+        {"line comment holding a quote", Place::kBetweenTokens, "// \"x\\\n", Fast::kAccepts},
+        {"two comments and white space", Place::kBetweenTokens, "/**/\t\r\n/* * */ ", Fast::kAccepts},
+        {"comment with invalid UTF-8", Place::kBetweenTokens, "/* \xE4\xB8 */", Fast::kRefuses},
+        {"comment with a NUL", Place::kBetweenTokens, std::string("/* \0 */", 7), Fast::kRefuses},
+        {"lone slash", Place::kBetweenTokens, "/", Fast::kRefuses},
+        {"non-ASCII byte outside strings", Place::kBetweenTokens, "\xC2\xA0", Fast::kRefuses},
+        {"backslash outside strings", Place::kBetweenTokens, "\\", Fast::kRefuses},
+        {"number before the candidate", Place::kBetweenTokens, "-12.5e-3,", Fast::kAccepts},
+        {"nested containers before the candidate", Place::kBetweenTokens, R"([{"k":[1,{"name":"x"}]}],)",
+         Fast::kAccepts},
+        {"nothing", Place::kAtTheEnd, "", Fast::kAccepts},
+        {"line comment up to the end", Place::kAtTheEnd, "// c \xC3\xA9", Fast::kAccepts},
+        {"literal and string", Place::kAtTheEnd, R"(true "x")", Fast::kAccepts},
+        {"number", Place::kAtTheEnd, "12", Fast::kAccepts},
+        {"unclosed string", Place::kAtTheEnd, R"("x)", Fast::kRefuses},
+        {"unclosed string ending in a backslash", Place::kAtTheEnd, R"("x\)", Fast::kRefuses},
+        {"character cut short at the end", Place::kAtTheEnd, "\"\xE4", Fast::kRefuses},
+        {"unclosed block comment", Place::kAtTheEnd, "/* x", Fast::kRefuses},
+        {"minus sign alone", Place::kAtTheEnd, "-", Fast::kRefuses},
+    };
+    // Runs of backslashes: an even run escapes only itself, an odd one also the quote after it.
+    for (const std::size_t run : {1u, 2u, 3u, 8u, 9u, 31u, 32u, 63u, 64u, 65u, 100u}) {
+      rows.push_back({"run of backslashes and a quote", Place::kInName, std::string(run, '\\') + "\"",
+                      run % 2 == 1 ? Fast::kAccepts : Fast::kRefuses});
+      rows.push_back({"run of backslashes", Place::kInName, std::string(run, '\\'),
+                      run % 2 == 0 ? Fast::kAccepts : Fast::kRefuses});
+    }
+    return rows;
+  }();
+  return table;
+}
+
+TEST(EntrySearch, PiecesAtEveryOffsetAcrossBlockBoundaries) {
+  JsonParser parser;
+  for (const Piece& piece : pieces()) {
+    SCOPED_TRACE(piece.what);
+    for (std::size_t filler = 0; filler <= 150; ++filler) {
+      const std::string text = placed(piece, filler);
+      SCOPED_TRACE(testing::PrintToString(text));
+      EXPECT_EQ(check_agreement(parser, text), piece.fast == Fast::kAccepts) << "at offset " << filler;
+      EXPECT_EQ(parser.entries(text), parser.tree(text));
+      if (testing::Test::HasFailure()) return;
+    }
+  }
 }
 
 // ---------------------------------------------------------------- generated texts
@@ -609,7 +744,7 @@ TEST(EntrySearch, GeneratedTextsAreAcceptedAndAgree) {
     const TextGenerator::Text doc = generator.document();
     const std::vector<Entry> tree = parser.tree(doc.text);
     ASSERT_EQ(tree, doc.entries) << testing::PrintToString(doc.text) << "\n" << describe(tree);
-    const std::optional<std::vector<Entry>> fast = ejr::find_entries_fast(doc.text);
+    const std::optional<std::vector<Entry>> fast = fast_path(doc.text);
     EXPECT_TRUE(fast.has_value()) << testing::PrintToString(doc.text);
     if (fast) {
       ++accepted;

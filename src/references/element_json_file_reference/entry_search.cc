@@ -270,10 +270,10 @@ class TreeWalk {
 
 // ---------------------------------------------------------------- the fast path: what both readers share
 
-// Small functions of the block loop, always inlined into it.
+// Small functions of the scan loops, always inlined into them.
 #define TESSALY_SCAN_INLINE [[gnu::always_inline]] inline
 
-// next() gives this when the text has no further token.
+// A reader's next() gives this when the text has no further token.
 constexpr std::size_t kNoToken = std::numeric_limits<std::size_t>::max();
 
 // The letters the grammar accepts after a backslash; \u needs no hexadecimal digits after it.

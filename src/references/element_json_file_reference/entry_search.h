@@ -65,7 +65,7 @@ constexpr std::size_t parse_budget(std::size_t text_bytes) noexcept {
 /// ERROR or MISSING node, and that this scanner is sure about, gives exactly what find_entries_with_tree
 /// gives. Gives std::nullopt on any doubt: invalid UTF-8, a syntax error, raw line breaks or NUL inside
 /// strings, a number or literal run into the next token, 4 GiB or more. Nesting of any depth is followed,
-/// at three bytes a level.
+/// at one byte a level.
 std::optional<std::vector<Entry>> find_entries_fast(std::string_view text);
 
 /// How the fast path reads the text: byte by byte (any machine), or 64 bytes at a time, classified with
