@@ -6,7 +6,8 @@
 //   name  files  bytes  entries  fallbacks  median-ms  MB/s  ns-per-entry
 // where a fallback is a file that the fast path refused (so that the tree walk answered it), and MB/s
 // counts the files' UTF-8 bytes (10^6 bytes per second) in the median round.
-//   entry_scan [rounds] < paths.txt
+// A second argument times only the function of that name (for a profiler).
+//   entry_scan [rounds [name]] < paths.txt
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -54,6 +55,8 @@ void print(const char* name, std::size_t files, std::size_t bytes, std::size_t f
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+  const std::string only = argc > 2 ? argv[2] : "";
+  const auto wanted = [&only](const char* name) { return only.empty() || only == name; };
   std::vector<std::string> texts;
   std::size_t bytes = 0;
   for (std::string path; std::getline(std::cin, path);) {
@@ -80,11 +83,13 @@ int main(int argc, char** argv) {
   std::size_t fallbacks = 0;
   for (const std::string& text : texts) fallbacks += ejr::find_entries_fast(text).has_value() ? 0 : 1;
 
-  print("find_entry_views", texts.size(), bytes, fallbacks, measure(rounds, [&] {
-          std::size_t found = 0;
-          for (const std::string& text : texts) found += ejr::find_entry_views(parser, lock, text).size();
-          return found;
-        }));
+  if (wanted("find_entry_views")) {
+    print("find_entry_views", texts.size(), bytes, fallbacks, measure(rounds, [&] {
+            std::size_t found = 0;
+            for (const std::string& text : texts) found += ejr::find_entry_views(parser, lock, text).size();
+            return found;
+          }));
+  }
   ts_parser_delete(parser);
 
 #if defined(TESSALY_BENCH_SCAN_KERNELS)
@@ -94,7 +99,7 @@ int main(int argc, char** argv) {
       {"AVX2 kernel", ejr::ScanKernel::kAvx2},
   };
   for (const auto& [name, kernel] : kernels) {
-    if (!ejr::scan_kernel_available(kernel)) continue;
+    if (!ejr::scan_kernel_available(kernel) || !wanted(name)) continue;
     std::size_t refused = 0;
     for (const std::string& text : texts) refused += ejr::find_entry_views_fast(text, kernel).has_value() ? 0 : 1;
     print(name, texts.size(), bytes, refused, measure(rounds, [&] {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -26,6 +27,7 @@ namespace {
 // Member keys of a candidate entry, compared with the key token exactly as written.
 constexpr std::string_view kNameKey = "\"name\"";
 constexpr std::string_view kValueKey = "\"value\"";
+static_assert(kNameKey.size() >= 4 && kNameKey.size() <= 8 && kValueKey.size() >= 4 && kValueKey.size() <= 8);
 
 // tree-sitter takes the text length as a 32-bit count of bytes.
 constexpr std::size_t kMaxTextBytes = std::numeric_limits<std::uint32_t>::max();
@@ -435,17 +437,29 @@ class ByteReader {
 
 // ---------------------------------------------------------------- reading 64 bytes at a time
 
-// One bit per byte of a block of 64 bytes (bit k for the byte at offset k), the classes the reader
-// needs everywhere.
+// One bit per byte of a block of 64 bytes (bit k for the byte at offset k): the classes the reader needs
+// for every block, and `rare`, the bytes that most blocks of an element file do not hold.
 struct BlockBits {
-  std::uint64_t quote, backslash, space, op, slash, stop, high;  // stop: line feed or NUL
+  std::uint64_t quote, space, op, line_feed;
+  std::uint64_t rare;  // a backslash, a slash, NUL or a byte of 0x80 and above
+};
+
+// The rare bytes one by one, read only for a block that holds some.
+struct RareBits {
+  std::uint64_t backslash, slash, nul, high;
 };
 
 // The classes UTF-8 validation needs, read only for blocks with bytes of 0x80 and above.
 struct Utf8Bits {
   std::uint64_t continuation;  // 0x80 to 0xBF
   std::uint64_t lead3, lead4;  // 0xE0 and above, 0xF0 and above
-  std::uint64_t bad_lead;      // 0xC0, 0xC1 and 0xF5 to 0xFF, which begin no sequence
+  std::uint64_t special;       // the lead bytes below, and those that begin no sequence
+};
+
+// The lead bytes whose second byte has a narrower range than 80 to BF, and those that begin no sequence
+// at all: read only for a block that holds one of them (or follows one ending in one).
+struct LeadBits {
+  std::uint64_t bad_lead;  // 0xC0, 0xC1 and 0xF5 to 0xFF
   std::uint64_t e0, ed, f0, f4;
   std::uint64_t below_a0, below_90;  // 0x80 to 0x9F, 0x80 to 0x8F
 };
@@ -549,24 +563,26 @@ class BlockReader {
       bytes = padded.data();
     }
     const BlockBits b = Classifier::classify(bytes);
+    const RareBits r = b.rare != 0 ? Classifier::rare(bytes) : RareBits{};
     next_ = base_ + 64;
 
     std::uint64_t escaped = 0;
-    const std::uint64_t bad_escapes = (b.backslash | carry_.escaped) != 0 ? escapes(b.backslash, escaped) : 0;
+    const std::uint64_t bad_escapes = (r.backslash | carry_.escaped) != 0 ? escapes(r.backslash, escaped) : 0;
     const std::uint64_t quote = b.quote & ~escaped;
     // From each opening quote up to (not including) its closing quote.
     const std::uint64_t inside = prefix_xor(quote) ^ carry_.inside;
     const std::uint64_t outside = ~(inside | quote);
     std::uint64_t region = ~std::uint64_t{0};
-    if (const std::uint64_t slash = b.slash & outside; slash != 0) {
+    if (const std::uint64_t slash = r.slash & outside; slash != 0) {
       const auto at = static_cast<unsigned>(__builtin_ctzll(slash));
       comment_ = base_ + at;
       region = below(at);
     }
     // A line feed or NUL inside a string; a backslash or non-ASCII byte outside strings; an escape the
     // grammar does not know.
-    if ((((inside & ~quote & b.stop) | (outside & (b.backslash | b.high)) | bad_escapes) & region) != 0) return false;
-    if ((b.high | carry_.expected) != 0 && !valid_utf8(Classifier::utf8(bytes), b.high, region)) return false;
+    const std::uint64_t stop = b.line_feed | r.nul;
+    if ((((inside & ~quote & stop) | (outside & (r.backslash | r.high)) | bad_escapes) & region) != 0) return false;
+    if ((r.high | carry_.expected) != 0 && !valid_utf8(bytes, r.high, region)) return false;
     continuation_after_ = continuation_before_ + static_cast<std::size_t>(Classifier::popcount(continuation_ & region));
 
     const std::uint64_t scalar = outside & ~(b.op | b.space);
@@ -604,23 +620,28 @@ class BlockReader {
   // Every lead byte is followed by exactly the continuation bytes its sequence needs, and no other byte
   // is a continuation byte; no lead byte begins an overlong form, a surrogate or a code point above
   // U+10FFFF. Keeps the continuation bits for positions.
-  TESSALY_SCAN_INLINE bool valid_utf8(const Utf8Bits& u, std::uint64_t high, std::uint64_t region) noexcept {
+  TESSALY_SCAN_INLINE bool valid_utf8(const char* bytes, std::uint64_t high, std::uint64_t region) noexcept {
+    const Utf8Bits u = Classifier::utf8(bytes);
     // Only the lead bytes before a comment: the comment's own characters are checked as it is passed over.
     const std::uint64_t lead2 = high & ~u.continuation & region;
     const std::uint64_t lead3 = u.lead3 & region, lead4 = u.lead4 & region;
     const std::uint64_t expected = (lead2 << 1) | (lead3 << 2) | (lead4 << 3) | carry_.expected;
-    std::uint64_t bad = (u.continuation ^ expected) | u.bad_lead;
-    bad |= ((u.e0 << 1) | carry_.e0) & u.below_a0;   // E0 takes A0 to BF: no overlong form
-    bad |= ((u.ed << 1) | carry_.ed) & ~u.below_a0;  // ED takes 80 to 9F: no surrogate
-    bad |= ((u.f0 << 1) | carry_.f0) & u.below_90;   // F0 takes 90 to BF: no overlong form
-    bad |= ((u.f4 << 1) | carry_.f4) & ~u.below_90;  // F4 takes 80 to 8F: nothing above U+10FFFF
-    if ((bad & region) != 0 || (expected & ~region) != 0) return false;
+    if (((u.continuation ^ expected) & region) != 0 || (expected & ~region) != 0) return false;
     carry_.expected = (lead2 >> 63) | (lead3 >> 62) | (lead4 >> 61);
-    carry_.e0 = u.e0 >> 63;
-    carry_.ed = u.ed >> 63;
-    carry_.f0 = u.f0 >> 63;
-    carry_.f4 = u.f4 >> 63;
     continuation_ = u.continuation;
+    if ((u.special | carry_.e0 | carry_.ed | carry_.f0 | carry_.f4) != 0) {
+      const LeadBits l = Classifier::leads(bytes);
+      std::uint64_t bad = l.bad_lead;
+      bad |= ((l.e0 << 1) | carry_.e0) & l.below_a0;   // E0 takes A0 to BF: no overlong form
+      bad |= ((l.ed << 1) | carry_.ed) & ~l.below_a0;  // ED takes 80 to 9F: no surrogate
+      bad |= ((l.f0 << 1) | carry_.f0) & l.below_90;   // F0 takes 90 to BF: no overlong form
+      bad |= ((l.f4 << 1) | carry_.f4) & ~l.below_90;  // F4 takes 80 to 8F: nothing above U+10FFFF
+      if ((bad & region) != 0) return false;
+      carry_.e0 = l.e0 >> 63;
+      carry_.ed = l.ed >> 63;
+      carry_.f0 = l.f0 >> 63;
+      carry_.f4 = l.f4 >> 63;
+    }
     return true;
   }
 
@@ -649,129 +670,140 @@ bool BlockReader<Classifier>::advance() noexcept {
   return advance_block();
 }
 
-#if defined(__SSE2__)
-inline std::uint64_t mask_bits(__m128i m) noexcept {
-  return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m)));
-}
+// The byte classes of a block, from vectors of 16 or 32 bytes (Vector: Sse2Vector or Avx2Vector).
+// Compares are signed: bytes of 0x80 and above are -128 to -1, and a vector's bits() are the top bits
+// of its bytes.
+template <typename Vector>
+struct Classifier {
+  static constexpr unsigned kVectors = 64 / Vector::kBytes;
 
-// Sixteen bytes at a time with SSE2, which every x86-64 processor has. Compares are signed: bytes of
-// 0x80 and above are -128 to -1.
-struct Sse2Classifier {
+  // Calls `add(vector, offset)` for each vector of the block at `p`.
+  template <typename Add>
+  TESSALY_SCAN_INLINE static void each(const char* p, Add&& add) noexcept {
+    for (unsigned k = 0; k < kVectors; ++k) add(Vector::load(p + Vector::kBytes * k), Vector::kBytes * k);
+  }
+  TESSALY_SCAN_INLINE static Vector splat(int byte) noexcept { return Vector::splat(static_cast<char>(byte)); }
+
   TESSALY_SCAN_INLINE static BlockBits classify(const char* p) noexcept {
     BlockBits r{};
-    for (unsigned k = 0; k < 4; ++k) {
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-      const unsigned at = 16 * k;
+    each(p, [&r](Vector b, unsigned at) {
       // '[' and ']' are '{' and '}' without bit 5.
-      const __m128i folded = _mm_or_si128(b, _mm_set1_epi8(0x20));
-      const __m128i op = _mm_or_si128(
-          _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{')), _mm_cmpeq_epi8(folded, _mm_set1_epi8('}'))),
-          _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8(':')), _mm_cmpeq_epi8(b, _mm_set1_epi8(','))));
-      const __m128i space = _mm_or_si128(
-          _mm_cmpeq_epi8(b, _mm_set1_epi8(' ')),
-          _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8('\t' - 1)), _mm_cmplt_epi8(b, _mm_set1_epi8('\r' + 1))));
-      const __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(b, _mm_setzero_si128()));
-      r.quote |= mask_bits(_mm_cmpeq_epi8(b, _mm_set1_epi8('"'))) << at;
-      r.backslash |= mask_bits(_mm_cmpeq_epi8(b, _mm_set1_epi8('\\'))) << at;
-      r.slash |= mask_bits(_mm_cmpeq_epi8(b, _mm_set1_epi8('/'))) << at;
-      r.op |= mask_bits(op) << at;
-      r.space |= mask_bits(space) << at;
-      r.stop |= mask_bits(stop) << at;
-      r.high |= mask_bits(b) << at;
-    }
+      const Vector folded = b | splat(0x20);
+      r.quote |= (b == splat('"')).bits() << at;
+      r.op |= ((folded == splat('{')) | (folded == splat('}')) | (b == splat(':')) | (b == splat(','))).bits() << at;
+      r.space |= ((b == splat(' ')) | ((b > splat('\t' - 1)) & (splat('\r' + 1) > b))).bits() << at;
+      r.line_feed |= (b == splat('\n')).bits() << at;
+      r.rare |= ((b == splat('\\')) | (b == splat('/')) | (b == splat(0)) | b).bits() << at;
+    });
+    return r;
+  }
+
+  TESSALY_SCAN_INLINE static RareBits rare(const char* p) noexcept {
+    RareBits r{};
+    each(p, [&r](Vector b, unsigned at) {
+      r.backslash |= (b == splat('\\')).bits() << at;
+      r.slash |= (b == splat('/')).bits() << at;
+      r.nul |= (b == splat(0)).bits() << at;
+      r.high |= b.bits() << at;
+    });
     return r;
   }
 
   TESSALY_SCAN_INLINE static Utf8Bits utf8(const char* p) noexcept {
     Utf8Bits r{};
-    for (unsigned k = 0; k < 4; ++k) {
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-      const unsigned at = 16 * k;
-      const auto byte = [](int value) { return _mm_set1_epi8(static_cast<char>(value)); };
-      const __m128i high = _mm_cmplt_epi8(b, _mm_setzero_si128());
-      r.continuation |= mask_bits(_mm_cmplt_epi8(b, byte(0xC0))) << at;
-      r.lead3 |= mask_bits(_mm_and_si128(high, _mm_cmpgt_epi8(b, byte(0xDF)))) << at;
-      r.lead4 |= mask_bits(_mm_and_si128(high, _mm_cmpgt_epi8(b, byte(0xEF)))) << at;
-      r.bad_lead |= mask_bits(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, byte(0xC0)), _mm_cmpeq_epi8(b, byte(0xC1))),
-                                           _mm_and_si128(high, _mm_cmpgt_epi8(b, byte(0xF4)))))
-                    << at;
-      r.e0 |= mask_bits(_mm_cmpeq_epi8(b, byte(0xE0))) << at;
-      r.ed |= mask_bits(_mm_cmpeq_epi8(b, byte(0xED))) << at;
-      r.f0 |= mask_bits(_mm_cmpeq_epi8(b, byte(0xF0))) << at;
-      r.f4 |= mask_bits(_mm_cmpeq_epi8(b, byte(0xF4))) << at;
-      r.below_a0 |= mask_bits(_mm_cmplt_epi8(b, byte(0xA0))) << at;
-      r.below_90 |= mask_bits(_mm_cmplt_epi8(b, byte(0x90))) << at;
-    }
+    each(p, [&r](Vector b, unsigned at) {
+      const std::uint64_t high = b.bits();
+      r.continuation |= (splat(0xC0) > b).bits() << at;
+      r.lead3 |= ((b > splat(0xDF)).bits() & high) << at;
+      r.lead4 |= ((b > splat(0xEF)).bits() & high) << at;
+      r.special |= ((b == splat(0xE0)) | (b == splat(0xED)) | (b == splat(0xF0)) | (b == splat(0xF4)) |
+                    (b == splat(0xC0)) | (b == splat(0xC1)))
+                       .bits()
+                   << at;
+      r.special |= ((b > splat(0xF4)).bits() & high) << at;
+    });
     return r;
   }
 
+  TESSALY_SCAN_INLINE static LeadBits leads(const char* p) noexcept {
+    LeadBits r{};
+    each(p, [&r](Vector b, unsigned at) {
+      r.bad_lead |= (((b == splat(0xC0)) | (b == splat(0xC1))).bits() | ((b > splat(0xF4)).bits() & b.bits())) << at;
+      r.e0 |= (b == splat(0xE0)).bits() << at;
+      r.ed |= (b == splat(0xED)).bits() << at;
+      r.f0 |= (b == splat(0xF0)).bits() << at;
+      r.f4 |= (b == splat(0xF4)).bits() << at;
+      r.below_a0 |= (splat(0xA0) > b).bits() << at;
+      r.below_90 |= (splat(0x90) > b).bits() << at;
+    });
+    return r;
+  }
+
+  TESSALY_SCAN_INLINE static int popcount(std::uint64_t x) noexcept { return Vector::popcount(x); }
+};
+
+#if defined(__SSE2__)
+// Sixteen bytes with SSE2, which every x86-64 processor has.
+struct Sse2Vector {
+  static constexpr unsigned kBytes = 16;
+  __m128i v;
+
+  TESSALY_SCAN_INLINE static Sse2Vector load(const char* p) noexcept {
+    return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))};
+  }
+  TESSALY_SCAN_INLINE static Sse2Vector splat(char byte) noexcept { return {_mm_set1_epi8(byte)}; }
+  TESSALY_SCAN_INLINE std::uint64_t bits() const noexcept {
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(v)));
+  }
+  TESSALY_SCAN_INLINE friend Sse2Vector operator==(Sse2Vector a, Sse2Vector b) noexcept {
+    return {_mm_cmpeq_epi8(a.v, b.v)};
+  }
+  TESSALY_SCAN_INLINE friend Sse2Vector operator>(Sse2Vector a, Sse2Vector b) noexcept {
+    return {_mm_cmpgt_epi8(a.v, b.v)};
+  }
+  TESSALY_SCAN_INLINE friend Sse2Vector operator|(Sse2Vector a, Sse2Vector b) noexcept {
+    return {_mm_or_si128(a.v, b.v)};
+  }
+  TESSALY_SCAN_INLINE friend Sse2Vector operator&(Sse2Vector a, Sse2Vector b) noexcept {
+    return {_mm_and_si128(a.v, b.v)};
+  }
+  // Without the POPCNT instruction, which not every x86-64 processor has.
   TESSALY_SCAN_INLINE static int popcount(std::uint64_t x) noexcept { return popcount_portable(x); }
 };
+using Sse2Classifier = Classifier<Sse2Vector>;
 #endif
 
 #if defined(__x86_64__)
 #define TESSALY_AVX2 __attribute__((target("avx2,popcnt")))
 
-inline TESSALY_AVX2 std::uint64_t mask_bits(__m256i m) noexcept {
-  return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(m)));
-}
+// Thirty-two bytes with AVX2, for processors that have it (checked when the module loads). Its functions
+// can only be inlined into functions compiled for AVX2 too.
+struct Avx2Vector {
+  static constexpr unsigned kBytes = 32;
+  __m256i v;
 
-// Thirty-two bytes at a time with AVX2, for processors that have it (checked when the module loads).
-struct Avx2Classifier {
-  TESSALY_AVX2 static inline BlockBits classify(const char* p) noexcept {
-    BlockBits r{};
-    for (unsigned k = 0; k < 2; ++k) {
-      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
-      const unsigned at = 32 * k;
-      const __m256i folded = _mm256_or_si256(b, _mm256_set1_epi8(0x20));
-      const __m256i op = _mm256_or_si256(
-          _mm256_or_si256(_mm256_cmpeq_epi8(folded, _mm256_set1_epi8('{')),
-                          _mm256_cmpeq_epi8(folded, _mm256_set1_epi8('}'))),
-          _mm256_or_si256(_mm256_cmpeq_epi8(b, _mm256_set1_epi8(':')), _mm256_cmpeq_epi8(b, _mm256_set1_epi8(','))));
-      const __m256i space = _mm256_or_si256(_mm256_cmpeq_epi8(b, _mm256_set1_epi8(' ')),
-                                            _mm256_and_si256(_mm256_cmpgt_epi8(b, _mm256_set1_epi8('\t' - 1)),
-                                                             _mm256_cmpgt_epi8(_mm256_set1_epi8('\r' + 1), b)));
-      const __m256i stop =
-          _mm256_or_si256(_mm256_cmpeq_epi8(b, _mm256_set1_epi8('\n')), _mm256_cmpeq_epi8(b, _mm256_setzero_si256()));
-      r.quote |= mask_bits(_mm256_cmpeq_epi8(b, _mm256_set1_epi8('"'))) << at;
-      r.backslash |= mask_bits(_mm256_cmpeq_epi8(b, _mm256_set1_epi8('\\'))) << at;
-      r.slash |= mask_bits(_mm256_cmpeq_epi8(b, _mm256_set1_epi8('/'))) << at;
-      r.op |= mask_bits(op) << at;
-      r.space |= mask_bits(space) << at;
-      r.stop |= mask_bits(stop) << at;
-      r.high |= mask_bits(b) << at;
-    }
-    return r;
+  TESSALY_AVX2 static inline Avx2Vector load(const char* p) noexcept {
+    return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))};
   }
-
-  TESSALY_AVX2 static inline Utf8Bits utf8(const char* p) noexcept {
-    Utf8Bits r{};
-    for (unsigned k = 0; k < 2; ++k) {
-      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
-      const unsigned at = 32 * k;
-      const __m256i high = less(b, _mm256_setzero_si256());
-      r.continuation |= mask_bits(less(b, byte(0xC0))) << at;
-      r.lead3 |= mask_bits(_mm256_and_si256(high, _mm256_cmpgt_epi8(b, byte(0xDF)))) << at;
-      r.lead4 |= mask_bits(_mm256_and_si256(high, _mm256_cmpgt_epi8(b, byte(0xEF)))) << at;
-      r.bad_lead |=
-          mask_bits(_mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(b, byte(0xC0)), _mm256_cmpeq_epi8(b, byte(0xC1))),
-                                    _mm256_and_si256(high, _mm256_cmpgt_epi8(b, byte(0xF4)))))
-          << at;
-      r.e0 |= mask_bits(_mm256_cmpeq_epi8(b, byte(0xE0))) << at;
-      r.ed |= mask_bits(_mm256_cmpeq_epi8(b, byte(0xED))) << at;
-      r.f0 |= mask_bits(_mm256_cmpeq_epi8(b, byte(0xF0))) << at;
-      r.f4 |= mask_bits(_mm256_cmpeq_epi8(b, byte(0xF4))) << at;
-      r.below_a0 |= mask_bits(less(b, byte(0xA0))) << at;
-      r.below_90 |= mask_bits(less(b, byte(0x90))) << at;
-    }
-    return r;
+  TESSALY_AVX2 static inline Avx2Vector splat(char byte) noexcept { return {_mm256_set1_epi8(byte)}; }
+  TESSALY_AVX2 inline std::uint64_t bits() const noexcept {
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(v)));
   }
-
-  TESSALY_AVX2 static inline __m256i byte(int value) noexcept { return _mm256_set1_epi8(static_cast<char>(value)); }
-  TESSALY_AVX2 static inline __m256i less(__m256i x, __m256i y) noexcept { return _mm256_cmpgt_epi8(y, x); }
-
+  TESSALY_AVX2 friend inline Avx2Vector operator==(Avx2Vector a, Avx2Vector b) noexcept {
+    return {_mm256_cmpeq_epi8(a.v, b.v)};
+  }
+  TESSALY_AVX2 friend inline Avx2Vector operator>(Avx2Vector a, Avx2Vector b) noexcept {
+    return {_mm256_cmpgt_epi8(a.v, b.v)};
+  }
+  TESSALY_AVX2 friend inline Avx2Vector operator|(Avx2Vector a, Avx2Vector b) noexcept {
+    return {_mm256_or_si256(a.v, b.v)};
+  }
+  TESSALY_AVX2 friend inline Avx2Vector operator&(Avx2Vector a, Avx2Vector b) noexcept {
+    return {_mm256_and_si256(a.v, b.v)};
+  }
   TESSALY_AVX2 static inline int popcount(std::uint64_t x) noexcept { return __builtin_popcountll(x); }
 };
+using Avx2Classifier = Classifier<Avx2Vector>;
 
 // Flattened, so that the classifier's functions, which are compiled for AVX2 and can only be inlined
 // into a function that is too, run inline.
@@ -822,6 +854,19 @@ class EntryScan {
     if (!reader_.string_end(open, close)) return false;
     text = std::string_view(s_.data() + open, close + 1 - open);
     return true;
+  }
+
+  // Whether `text` is `word`, a key of four to eight bytes: two overlapping four-byte compares, where
+  // the compiler would call memcmp.
+  TESSALY_SCAN_INLINE static bool is(std::string_view text, std::string_view word) noexcept {
+    const auto load = [](const char* p) {
+      std::uint32_t word32 = 0;
+      std::memcpy(&word32, p, sizeof word32);
+      return word32;
+    };
+    const std::size_t n = word.size();
+    return text.size() == n && load(text.data()) == load(word.data()) &&
+           load(text.data() + n - 4) == load(word.data() + n - 4);
   }
 
   // A string, number or literal starting with `c` at `at` (never a container).
@@ -904,7 +949,7 @@ class EntryScan {
       for (;;) {
         std::string_view key;
         if (c != '"' || !string(t, key)) return false;
-        std::optional<Token>* slot = key == kNameKey ? &found.name : key == kValueKey ? &found.value : nullptr;
+        std::optional<Token>* slot = is(key, kNameKey) ? &found.name : is(key, kValueKey) ? &found.value : nullptr;
         if (take(t) != ':') return false;
         took(t);
         c = take(t);
