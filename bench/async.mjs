@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { monitorEventLoopDelay } from 'node:perf_hooks';
 import { pathToFileURL } from 'node:url';
-import { fmt, loadModule, machine, option, table, timeRounds, workspace } from './common.mjs';
+import { elementJsonFiles, fmt, loadModule, machine, option, table, timeRounds, workspace } from './common.mjs';
 
 // The pool's size is read when it is first used; the stage starts itself again with it set.
 if (process.env.UV_THREADPOOL_SIZE !== '8') {
@@ -31,20 +31,6 @@ const DELAY_TARGET_MS = 50;
 
 const detectorAt = (root) => ProjectDetector.create(pathToFileURL(root).href);
 const paths = (projects) => projects.map((p) => p.getUri().fsPath);
-
-/** Every element file of the workspace, through the synchronous calls. */
-function elementFiles(root) {
-  const files = [];
-  for (const project of Project.findAll(detectorAt(root)))
-    for (const module of Module.findAll(project))
-      for (const product of Product.findAll(module))
-        for (const resource of Resource.findAll(product))
-          for (const directory of ResourceDirectory.findAll(resource)) {
-            const element = ElementDirectory.from(directory);
-            if (element !== null) files.push(...ElementJsonFile.findAll(element));
-          }
-  return files;
-}
 
 /** The typical request (every "string" entry with both reference forms) through the twins. */
 async function typicalRequestAsync(root) {
@@ -91,7 +77,7 @@ for (const preset of presets) {
 
 const { root } = workspace('large');
 if (typeof ElementJsonFileReference.findAllAsync === 'function') {
-  const files = elementFiles(root);
+  const files = elementJsonFiles(root);
   const count = (lists) => lists.reduce((n, refs) => n + refs.length, 0);
   const entries = count(files.map((f) => ElementJsonFileReference.findAll(f)));
   assert.equal(count(await Promise.all(files.map((f) => ElementJsonFileReference.findAllAsync(f)))), entries);

@@ -5,7 +5,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { spawnSync } from 'node:child_process';
 import { createRequire } from 'node:module';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import { setFlagsFromString } from 'node:v8';
 import { runInNewContext } from 'node:vm';
 import { isCurrent } from './make-workspace.mjs';
@@ -69,6 +69,22 @@ export function workspace(preset) {
   }
   const summary = JSON.parse(fs.readFileSync(path.join(real, '.workspace.json'), 'utf8'));
   return { root: link, real, summary };
+}
+
+/** Every element file of the workspace at `root` that the module's chain reaches, through the synchronous calls. */
+export function elementJsonFiles(root) {
+  const { ProjectDetector, Project, Module, Product, Resource, ResourceDirectory, ElementDirectory, ElementJsonFile } =
+    loadModule();
+  const files = [];
+  for (const project of Project.findAll(ProjectDetector.create(pathToFileURL(root).href)))
+    for (const module of Module.findAll(project))
+      for (const product of Product.findAll(module))
+        for (const resource of Resource.findAll(product))
+          for (const directory of ResourceDirectory.findAll(resource)) {
+            const element = ElementDirectory.from(directory);
+            if (element !== null) files.push(...ElementJsonFile.findAll(element));
+          }
+  return files;
 }
 
 // ---- timing ----------------------------------------------------------------------------------------

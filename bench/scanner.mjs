@@ -13,8 +13,7 @@
 import { spawnSync } from 'node:child_process';
 import os from 'node:os';
 import path from 'node:path';
-import { pathToFileURL } from 'node:url';
-import { cacheDir, fmt, loadModule, machine, median, option, repoDir, require, table, workspace } from './common.mjs';
+import { cacheDir, elementJsonFiles, fmt, machine, median, option, repoDir, require, table, workspace } from './common.mjs';
 
 const TARGET_MBS = 1000;
 const preset = option('preset', 'large');
@@ -30,17 +29,7 @@ function run(command, args, options = {}) {
 
 // Every element file the module's chain reaches, as the language server and the request see them.
 const { root, summary } = workspace(preset);
-const { ProjectDetector, Project, Module, Product, Resource, ResourceDirectory, ElementDirectory, ElementJsonFile } =
-  loadModule();
-const paths = [];
-for (const project of Project.findAll(ProjectDetector.create(pathToFileURL(root).href)))
-  for (const module of Module.findAll(project))
-    for (const product of Product.findAll(module))
-      for (const resource of Resource.findAll(product))
-        for (const directory of ResourceDirectory.findAll(resource)) {
-          const element = ElementDirectory.from(directory);
-          if (element !== null) for (const file of ElementJsonFile.findAll(element)) paths.push(file.getUri().fsPath);
-        }
+const paths = elementJsonFiles(root).map((file) => file.getUri().fsPath);
 const input = `${paths.join('\n')}\n`;
 
 const packageDir = (name) => path.dirname(require.resolve(`${name}/package.json`));

@@ -895,85 +895,71 @@ class EntryScan {
     }
   }
 
-  // A top-level object: each member whose value is an array is an element group, its key the type.
-  bool top_object(std::size_t at) {
+  // The members of the container whose opening bracket is at `at` and whose closer is `closer`, each
+  // read by `member(t, c)` from its first token: a comma between two members, none after the last.
+  template <typename Member>
+  TESSALY_SCAN_INLINE bool members(std::size_t at, char closer, Member&& member) {
     took(at);
     std::size_t t = 0;
     char c = take(t);
-    if (c == '}') {
-      took(t);
-      return true;
-    }
-    for (;;) {
-      std::string_view key;
-      if (c != '"' || !string(t, key)) return false;
-      if (take(t) != ':') return false;
-      took(t);
-      c = take(t);
-      if (!(c == '[' ? group(t, key) : value(t, c))) return false;
-      c = take(t);
-      took(t);
-      if (c == '}') return true;
-      if (c != ',') return false;
-      c = take(t);
-    }
-  }
-
-  // An element group: each object in it is a candidate entry.
-  bool group(std::size_t at, std::string_view element_type) {
-    took(at);
-    std::size_t t = 0;
-    char c = take(t);
-    if (c == ']') {
-      took(t);
-      return true;
-    }
-    for (;;) {
-      if (!(c == '{' ? candidate(t, element_type) : value(t, c))) return false;
-      c = take(t);
-      took(t);
-      if (c == ']') return true;
-      if (c != ',') return false;
-      c = take(t);
-    }
-  }
-
-  // A candidate entry: its string members keyed "name" and "value" as written, a later one replacing an
-  // earlier one; an entry when it has both.
-  bool candidate(std::size_t at, std::string_view element_type) {
-    took(at);
-    Candidate found;
-    std::size_t t = 0;
-    char c = take(t);
-    if (c != '}') {
+    if (c != closer) {
       for (;;) {
-        std::string_view key;
-        if (c != '"' || !string(t, key)) return false;
-        std::optional<Token>* slot = is(key, kNameKey) ? &found.name : is(key, kValueKey) ? &found.value : nullptr;
-        if (take(t) != ':') return false;
-        took(t);
+        if (!member(t, c)) return false;
         c = take(t);
-        if (c == '"' && slot != nullptr) {
-          Token token;
-          token.start = reader_.position(t);
-          std::size_t close = 0;
-          if (!reader_.string_end(t, close)) return false;
-          token.text = std::string_view(s_.data() + t, close + 1 - t);
-          token.end = reader_.position(close) + 1;  // a quotation mark is one code point
-          *slot = token;
-        } else if (!value(t, c)) {
-          return false;
-        }
-        c = take(t);
-        if (c == '}') break;
+        if (c == closer) break;
         if (c != ',') return false;
         took(t);
         c = take(t);
       }
     }
     took(t);
-    found.add_to(entries_, element_type);
     return true;
+  }
+
+  // The key of an object member, starting with `c` at `t`, and the colon after it; `t` and `c` move on to
+  // the member's value.
+  TESSALY_SCAN_INLINE bool key(std::size_t& t, char& c, std::string_view& text) {
+    if (c != '"' || !string(t, text) || take(t) != ':') return false;
+    took(t);
+    c = take(t);
+    return true;
+  }
+
+  // A top-level object: each member whose value is an array is an element group, its key the type.
+  bool top_object(std::size_t at) {
+    return members(at, '}', [this](std::size_t t, char c) {
+      std::string_view type;
+      return key(t, c, type) && (c == '[' ? group(t, type) : value(t, c));
+    });
+  }
+
+  // An element group: each object in it is a candidate entry.
+  bool group(std::size_t at, std::string_view element_type) {
+    return members(at, ']', [this, element_type](std::size_t t, char c) {
+      return c == '{' ? candidate(t, element_type) : value(t, c);
+    });
+  }
+
+  // A candidate entry: its string members keyed "name" and "value" as written, a later one replacing an
+  // earlier one; an entry when it has both.
+  bool candidate(std::size_t at, std::string_view element_type) {
+    Candidate found;
+    const bool read = members(at, '}', [this, &found](std::size_t t, char c) {
+      std::string_view name;
+      if (!key(t, c, name)) return false;
+      std::optional<Token>* slot = is(name, kNameKey) ? &found.name : is(name, kValueKey) ? &found.value : nullptr;
+      if (c != '"' || slot == nullptr) return value(t, c);
+      Token token;
+      token.start = reader_.position(t);
+      std::size_t close = 0;
+      if (!reader_.string_end(t, close)) return false;
+      token.text = std::string_view(s_.data() + t, close + 1 - t);
+      token.end = reader_.position(close) + 1;  // a quotation mark is one code point
+      *slot = token;
+      return true;
+    });
+    if (read) found.add_to(entries_, element_type);
+    return read;
   }
 
   // A container that is not searched, from its opening bracket at `at`: nesting of any depth is followed
