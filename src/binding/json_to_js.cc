@@ -1,10 +1,14 @@
 #include "binding/json_to_js.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <type_traits>
 #include <variant>
 #include <vector>
+
+#include "utils/text/utf8.h"
 
 namespace tessaly::binding {
 
@@ -186,12 +190,407 @@ class JsonConverter {
   Error error_;
 };
 
-}  // namespace
-
-Result<napi_value> json_result(napi_env env, const utils::json::JsonValue& value) {
+/// The value made by Node-API calls from the tree, one value and one member at a time.
+Result<napi_value> convert_directly(napi_env env, const utils::json::JsonValue& value) {
   JsonConverter converter(env);
   napi_value result = nullptr;
   if (!converter.convert(value, &result)) return std::move(converter).error();
+  return result;
+}
+
+
+// The packed conversion. The tree is written into a flat description: one Uint32Array of operations,
+// one Float64Array of the numbers that are not small integers, and one string holding every key and
+// text back to back. A JavaScript function compiled when the module loads makes the values from it with
+// ordinary assignments, which are the same [[Set]] the direct conversion does through Node-API, so
+// setters inherited from Object.prototype or Array.prototype run as they would there, in the same order.
+// That costs one Node-API call per conversion instead of two or three per value.
+//
+// Operations: ops[0] is the number K of distinct keys, ops[1..K] the length of each key in UTF-16 code
+// units (the keys are the start of the string, in that order), then one operation per value in
+// pre-order, its kind in the low three bits and a payload above them:
+//   0 null, 1 false, 2 true, 3 the integer payload, 4 the next number of the Float64Array,
+//   5 a string of payload code units (the next ones of the string), 6 an array of payload elements,
+//   7 an object of payload members, each member the index of its key (kProtoKey for "__proto__")
+//   followed by its value.
+// A value is complete before it is set on its container, and "__proto__" becomes an own data property,
+// as in the direct conversion.
+//
+// The function is a sloppy-mode function, so that an assignment an inherited read-only property or a
+// getter without setter refuses is skipped without an error, as napi_set_property skips it. It takes
+// String.prototype.slice and Object.defineProperty once, when it is made; the descriptor it defines
+// with has no prototype, so nothing inherited can add to it.
+constexpr char kBuilderSource[] = R"js((function () {
+  const slice = Function.prototype.call.bind(String.prototype.slice);
+  const define = Object.defineProperty;
+  return function buildJsonValue(text, ops, numbers) {
+    const keys = { __proto__: null };
+    const keyCount = ops[0];
+    let p = 1;
+    let t = 0;
+    for (let k = 0; k < keyCount; k++) {
+      const end = t + ops[p++];
+      keys[k] = slice(text, t, end);
+      t = end;
+    }
+    let q = 0;
+    let frame = null;
+    let value;
+    for (;;) {
+      const op = ops[p++];
+      const n = op >>> 3;
+      switch (op & 7) {
+        case 0: value = null; break;
+        case 1: value = false; break;
+        case 2: value = true; break;
+        case 3: value = n; break;
+        case 4: value = numbers[q++]; break;
+        case 5: value = slice(text, t, t + n); t += n; break;
+        case 6:
+          value = [];
+          value.length = n;
+          if (n !== 0) {
+            frame = { up: frame, container: value, left: n, index: 0, key: -1 };
+            continue;
+          }
+          break;
+        default:
+          value = {};
+          if (n !== 0) {
+            frame = { up: frame, container: value, left: n, index: 0, key: ops[p++] };
+            continue;
+          }
+      }
+      for (;;) {
+        if (frame === null) return value;
+        const key = frame.key;
+        if (key < 0) {
+          frame.container[frame.index++] = value;
+        } else if (key === 0xFFFFFFFF) {
+          define(frame.container, '__proto__',
+            { __proto__: null, value: value, writable: true, enumerable: true, configurable: true });
+        } else {
+          frame.container[keys[key]] = value;
+        }
+        if (--frame.left !== 0) {
+          if (key >= 0) frame.key = ops[p++];
+          break;
+        }
+        value = frame.container;
+        frame = frame.up;
+      }
+    }
+  };
+})())js";
+
+enum PackedKind : std::uint32_t { kNull, kFalse, kTrue, kSmallInt, kNumber, kString, kArray, kObject };
+constexpr std::uint32_t kKindBits = 3;
+constexpr std::uint32_t kMaxPayload = (std::uint32_t{1} << (32 - kKindBits)) - 1;
+constexpr std::uint32_t kProtoKey = 0xFFFFFFFF;
+/// Keys compared against earlier ones so that each is made once per conversion; later distinct keys
+/// are written again at every use.
+constexpr std::size_t kSharedKeys = 32;
+/// Texts of all values together stay well below the longest string the engine makes.
+constexpr std::size_t kMaxTextUnits = std::size_t{1} << 28;
+/// Typed arrays up to this many elements are kept for the next conversion; larger ones serve one.
+constexpr std::size_t kKeptElements = std::size_t{1} << 16;
+
+/// UTF-16 code units of valid UTF-8 text: one per sequence, two for a four-byte one.
+std::size_t utf16_units(std::string_view text) noexcept {
+  std::size_t units = 0;
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    units += static_cast<std::size_t>((b & 0xC0) != 0x80) + static_cast<std::size_t>(b >= 0xF0);
+  }
+  return units;
+}
+
+/// The description of one JsonValue, in buffers kept from one conversion to the next.
+class Packer {
+ public:
+  /// Describes `root`; false when it cannot be described (text that is not valid UTF-8, a count or a
+  /// text too large for a payload), which the direct conversion then handles.
+  bool pack(const utils::json::JsonValue& root) {
+    using namespace utils::json;
+    ops_.clear();
+    key_lengths_.clear();
+    numbers_.clear();
+    keys_.clear();
+    key_text_.clear();
+    text_.clear();
+    stack_.clear();
+    ascii_ = true;
+    units_ = 0;
+    key_lengths_.push_back(0);
+    const JsonValue* next = &root;
+    for (;;) {
+      if (!emit(*next)) return false;
+      if (next->is_array() && !next->as_array().empty()) {
+        const JsonArray& elements = next->as_array();
+        stack_.push_back({&elements, std::next(elements.begin()), nullptr, {}});
+        next = &elements.front();
+        continue;
+      }
+      if (next->is_object() && !next->as_object().empty()) {
+        const JsonObject& members = next->as_object();
+        if (!emit_key(members.begin()->first)) return false;
+        stack_.push_back({nullptr, {}, &members, std::next(members.begin())});
+        next = &members.begin()->second;
+        continue;
+      }
+      next = nullptr;
+      while (next == nullptr && !stack_.empty()) {
+        Frame& top = stack_.back();
+        if (top.array != nullptr && top.element != top.array->end()) {
+          next = &*top.element++;
+        } else if (top.object != nullptr && top.member != top.object->end()) {
+          if (!emit_key(top.member->first)) return false;
+          next = &(top.member++)->second;
+        } else {
+          stack_.pop_back();
+        }
+      }
+      if (next == nullptr) break;
+    }
+    key_lengths_[0] = static_cast<std::uint32_t>(key_lengths_.size() - 1);
+    return true;
+  }
+
+  /// Key lengths, then the operations.
+  std::size_t op_count() const noexcept { return key_lengths_.size() + ops_.size(); }
+  void copy_ops(std::uint32_t* out) const noexcept {
+    std::memcpy(out, key_lengths_.data(), key_lengths_.size() * sizeof(std::uint32_t));
+    std::memcpy(out + key_lengths_.size(), ops_.data(), ops_.size() * sizeof(std::uint32_t));
+  }
+  const std::vector<double>& numbers() const noexcept { return numbers_; }
+  /// The keys, then the texts; ASCII when `ascii()`, else UTF-8.
+  const std::string& text() {
+    key_text_ += text_;
+    return key_text_;
+  }
+  bool ascii() const noexcept { return ascii_; }
+
+ private:
+  struct Frame {
+    const utils::json::JsonArray* array;
+    utils::json::JsonArray::const_iterator element;
+    const utils::json::JsonObject* object;
+    utils::json::JsonObject::const_iterator member;
+  };
+
+  void op(PackedKind kind, std::uint32_t payload = 0) { ops_.push_back(kind | (payload << kKindBits)); }
+
+  /// The length of `text` in UTF-16 code units, counted into the whole; false when it is not UTF-8 or
+  /// the whole grows too long.
+  bool measure(std::string_view text, std::uint32_t* units) {
+    std::size_t n = text.size();
+    if (!is_ascii(text)) {
+      if (!utils::text::is_valid_utf8(text)) return false;
+      n = utf16_units(text);
+      ascii_ = false;
+    }
+    units_ += n;
+    if (n > kMaxPayload || units_ > kMaxTextUnits) return false;
+    *units = static_cast<std::uint32_t>(n);
+    return true;
+  }
+
+  bool emit(const utils::json::JsonValue& value) {
+    using namespace utils::json;
+    const auto& storage = value.storage();
+    switch (storage.index()) {
+      case 0: op(kNull); return true;
+      case 1: op(std::get<bool>(storage) ? kTrue : kFalse); return true;
+      case 2: {
+        const std::int64_t i = std::get<std::int64_t>(storage);
+        if (i >= 0 && i <= kMaxPayload) {
+          op(kSmallInt, static_cast<std::uint32_t>(i));
+        } else {
+          // The nearest double, as napi_create_int64 makes it.
+          numbers_.push_back(static_cast<double>(i));
+          op(kNumber);
+        }
+        return true;
+      }
+      case 3:
+        numbers_.push_back(std::get<double>(storage));
+        op(kNumber);
+        return true;
+      case 4: {
+        const std::string& text = std::get<std::string>(storage);
+        std::uint32_t units = 0;
+        if (!measure(text, &units)) return false;
+        text_ += text;
+        op(kString, units);
+        return true;
+      }
+      case 5: {
+        const std::size_t size = std::get<JsonArray>(storage).size();
+        if (size > kMaxPayload) return false;
+        op(kArray, static_cast<std::uint32_t>(size));
+        return true;
+      }
+      default: {
+        const std::size_t size = std::get<JsonObject>(storage).size();
+        if (size > kMaxPayload) return false;
+        op(kObject, static_cast<std::uint32_t>(size));
+        return true;
+      }
+    }
+  }
+
+  bool emit_key(const std::string& key) {
+    if (key == "__proto__") {
+      ops_.push_back(kProtoKey);
+      return true;
+    }
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+      if (keys_[i].first == key) {
+        ops_.push_back(keys_[i].second);
+        return true;
+      }
+    }
+    std::uint32_t units = 0;
+    if (!measure(key, &units)) return false;
+    const auto index = static_cast<std::uint32_t>(key_lengths_.size() - 1);
+    key_lengths_.push_back(units);
+    key_text_ += key;
+    if (keys_.size() < kSharedKeys) keys_.emplace_back(key, index);
+    ops_.push_back(index);
+    return true;
+  }
+
+  std::vector<std::uint32_t> ops_;
+  std::vector<std::uint32_t> key_lengths_;  // [0]: the number of keys
+  std::vector<double> numbers_;
+  std::vector<std::pair<std::string_view, std::uint32_t>> keys_;
+  std::string key_text_;
+  std::string text_;
+  std::vector<Frame> stack_;
+  bool ascii_ = true;
+  std::size_t units_ = 0;
+};
+
+/// A typed array kept for the next conversion, with the address of its elements.
+struct KeptArray {
+  napi_ref array = nullptr;
+  void* data = nullptr;
+  std::size_t capacity = 0;
+};
+
+/// What the packed conversion keeps per thread, that is, per JavaScript environment.
+struct PackedState {
+  napi_ref builder = nullptr;  // the function of kBuilderSource
+  KeptArray ops;               // Uint32Array
+  KeptArray numbers;           // Float64Array
+  Packer packer;
+  bool building = false;  // the builder runs: a conversion asked for by JavaScript it calls goes directly
+};
+
+PackedState& packed_state() noexcept {
+  thread_local PackedState state;
+  return state;
+}
+
+void delete_reference(napi_env env, napi_ref& reference) noexcept {
+  if (reference != nullptr) napi_delete_reference(env, reference);
+  reference = nullptr;
+}
+
+/// A typed array of `type` with room for `count` elements: the kept one when it is large enough, else a
+/// new one, kept when it is not too large.
+Result<napi_value> typed_array(napi_env env, KeptArray& kept, napi_typedarray_type type, std::size_t element_size,
+                               std::size_t count, void** data) {
+  napi_value array = nullptr;
+  napi_status s = napi_ok;
+  if (kept.array != nullptr && count <= kept.capacity) {
+    s = napi_get_reference_value(env, kept.array, &array);
+    if (s != napi_ok) return Error::from(s, "Failed to get reference value");
+    *data = kept.data;
+    return array;
+  }
+  const std::size_t capacity = std::max({count, kept.capacity * 2, std::size_t{256}});
+  napi_value buffer = nullptr;
+  s = napi_create_arraybuffer(env, capacity * element_size, data, &buffer);
+  if (s != napi_ok) return Error::from(s, "Failed to create napi ArrayBuffer");
+  s = napi_create_typedarray(env, type, capacity, buffer, 0, &array);
+  if (s != napi_ok) return Error::from(s, "Failed to create napi TypedArray");
+  if (capacity <= kKeptElements) {
+    napi_ref reference = nullptr;
+    if (napi_create_reference(env, array, 1, &reference) == napi_ok) {
+      delete_reference(env, kept.array);
+      kept = {reference, *data, capacity};
+    }
+  }
+  return array;
+}
+
+/// The packed conversion of a value the packer has described.
+Result<napi_value> build_packed(napi_env env, PackedState& state, napi_value builder) {
+  Packer& packer = state.packer;
+  void* ops_data = nullptr;
+  TRY(napi_value ops, typed_array(env, state.ops, napi_uint32_array, sizeof(std::uint32_t), packer.op_count(), &ops_data));
+  packer.copy_ops(static_cast<std::uint32_t*>(ops_data));
+  void* numbers_data = nullptr;
+  TRY(napi_value numbers, typed_array(env, state.numbers, napi_float64_array, sizeof(double), packer.numbers().size(),
+                                      &numbers_data));
+  if (!packer.numbers().empty()) {
+    std::memcpy(numbers_data, packer.numbers().data(), packer.numbers().size() * sizeof(double));
+  }
+  const std::string& text = packer.text();
+  napi_value args[3] = {nullptr, ops, numbers};
+  napi_status s = packer.ascii() ? napi_create_string_latin1(env, text.data(), text.size(), &args[0])
+                                 : napi_create_string_utf8(env, text.data(), text.size(), &args[0]);
+  if (s != napi_ok) return Error::from(s, "Failed to convert native text into a JavaScript string");
+  napi_value receiver = nullptr;
+  s = napi_get_undefined(env, &receiver);
+  if (s != napi_ok) return Error::from(s, "Get undefined value failed");
+  napi_value result = nullptr;
+  s = napi_call_function(env, receiver, builder, 3, args, &result);
+  if (s != napi_ok) return Error::from(s, "Failed to make the JavaScript value of a JSON value");
+  return result;
+}
+
+}  // namespace
+
+void prepare_json_builder(napi_env env) {
+  PackedState& state = packed_state();
+  napi_value source = nullptr;
+  napi_value builder = nullptr;
+  napi_ref reference = nullptr;
+  if (napi_create_string_utf8(env, kBuilderSource, sizeof kBuilderSource - 1, &source) == napi_ok &&
+      napi_run_script(env, source, &builder) == napi_ok &&
+      napi_create_reference(env, builder, 1, &reference) == napi_ok) {
+    delete_reference(env, state.builder);
+    state.builder = reference;
+    return;
+  }
+  // Without the function every value is converted directly; an exception the script left is not the
+  // caller's.
+  bool pending = false;
+  napi_value ignored = nullptr;
+  if (napi_is_exception_pending(env, &pending) == napi_ok && pending) napi_get_and_clear_last_exception(env, &ignored);
+}
+
+void release_json_builder(napi_env env) {
+  PackedState& state = packed_state();
+  delete_reference(env, state.builder);
+  delete_reference(env, state.ops.array);
+  delete_reference(env, state.numbers.array);
+  state.ops = {};
+  state.numbers = {};
+  state.building = false;
+}
+
+Result<napi_value> json_result(napi_env env, const utils::json::JsonValue& value) {
+  PackedState& state = packed_state();
+  if (state.builder == nullptr || state.building || !state.packer.pack(value)) return convert_directly(env, value);
+  napi_value builder = nullptr;
+  const napi_status s = napi_get_reference_value(env, state.builder, &builder);
+  if (s != napi_ok) return Error::from(s, "Failed to get reference value");
+  state.building = true;
+  auto result = build_packed(env, state, builder);
+  state.building = false;
   return result;
 }
 

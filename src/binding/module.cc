@@ -7,6 +7,7 @@
 
 #include "binding/callback.h"
 #include "binding/class_registry.h"
+#include "binding/json_to_js.h"
 
 namespace tessaly::binding {
 namespace {
@@ -108,6 +109,7 @@ napi_value NAPI_MODULE_INITIALIZER(napi_env env, napi_value exports) {
     if (state.promise_constructor != nullptr) napi_delete_reference(env, state.promise_constructor);
     state.promise_constructor = promise_ref;
   }
+  prepare_json_builder(env);
   EntryContext context{env, exports};
   for_each_export(&set_export, &context);
   if (!context.failed) for_each_class(&define_class, &context);
