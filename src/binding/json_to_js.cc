@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -223,16 +224,22 @@ Result<napi_value> convert_directly(napi_env env, const utils::json::JsonValue& 
 constexpr char kBuilderSource[] = R"js((function () {
   const slice = Function.prototype.call.bind(String.prototype.slice);
   const define = Object.defineProperty;
+  const NewArray = Array;
+  const keys = [];
+  Object.setPrototypeOf(keys, null);
+  let keyCount = 0;
   return function buildJsonValue(text, ops, numbers) {
-    const keys = { __proto__: null };
-    const keyCount = ops[0];
-    let p = 1;
+    const first = ops[0];
+    const added = ops[1];
+    if (first !== keyCount) keys.length = first;
+    let p = 2;
     let t = 0;
-    for (let k = 0; k < keyCount; k++) {
-      const end = t + ops[p++];
-      keys[k] = slice(text, t, end);
-      t = end;
+    for (let k = first, end = first + added; k < end; k++) {
+      const next = t + ops[p++];
+      keys[k] = slice(text, t, next);
+      t = next;
     }
+    keyCount = first + added;
     let q = 0;
     let frame = null;
     let value;
@@ -247,8 +254,7 @@ constexpr char kBuilderSource[] = R"js((function () {
         case 4: value = numbers[q++]; break;
         case 5: value = slice(text, t, t + n); t += n; break;
         case 6:
-          value = [];
-          value.length = n;
+          value = new NewArray(n);
           if (n !== 0) {
             frame = { up: frame, container: value, left: n, index: 0, key: -1 };
             continue;
@@ -287,9 +293,10 @@ enum PackedKind : std::uint32_t { kNull, kFalse, kTrue, kSmallInt, kNumber, kStr
 constexpr std::uint32_t kKindBits = 3;
 constexpr std::uint32_t kMaxPayload = (std::uint32_t{1} << (32 - kKindBits)) - 1;
 constexpr std::uint32_t kProtoKey = 0xFFFFFFFF;
-/// Keys compared against earlier ones so that each is made once per conversion; later distinct keys
-/// are written again at every use.
-constexpr std::size_t kSharedKeys = 32;
+/// The key strings the function keeps from one conversion to the next: at most this many, each at most
+/// this long. A key beyond them is made for the conversion that uses it.
+constexpr std::size_t kMaxKeptKeys = 4096;
+constexpr std::size_t kMaxKeptKeyBytes = 128;
 /// Texts of all values together stay well below the longest string the engine makes.
 constexpr std::size_t kMaxTextUnits = std::size_t{1} << 28;
 /// Typed arrays up to this many elements are kept for the next conversion; larger ones serve one.
@@ -305,7 +312,17 @@ std::size_t utf16_units(std::string_view text) noexcept {
   return units;
 }
 
-/// The description of one JsonValue, in buffers kept from one conversion to the next.
+struct KeyHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
+};
+
+/// The description of one JsonValue, in buffers kept from one conversion to the next, and the keys the
+/// function keeps: the key at index i of its list is kept_keys_'s entry with value i.
+///
+/// Header of the operations: ops[0] is the number of keys the function keeps from earlier conversions
+/// (it drops any beyond), ops[1] the number of keys this description adds after them, then the length of
+/// each added key in UTF-16 code units; the added keys are the start of the text, in that order.
 class Packer {
  public:
   /// Describes `root`; false when it cannot be described (text that is not valid UTF-8, a count or a
@@ -313,18 +330,19 @@ class Packer {
   bool pack(const utils::json::JsonValue& root) {
     using namespace utils::json;
     ops_.clear();
-    key_lengths_.clear();
     numbers_.clear();
-    keys_.clear();
     key_text_.clear();
     text_.clear();
     stack_.clear();
+    header_.assign({kept_, 0});
+    made_keys_.clear();
+    keeping_count_ = 0;
     ascii_ = true;
     units_ = 0;
-    key_lengths_.push_back(0);
+    keeping_ = true;
     const JsonValue* next = &root;
     for (;;) {
-      if (!emit(*next)) return false;
+      if (!emit(*next)) return forget_added();
       if (next->is_array() && !next->as_array().empty()) {
         const JsonArray& elements = next->as_array();
         stack_.push_back({&elements, std::next(elements.begin()), nullptr, {}});
@@ -333,7 +351,7 @@ class Packer {
       }
       if (next->is_object() && !next->as_object().empty()) {
         const JsonObject& members = next->as_object();
-        if (!emit_key(members.begin()->first)) return false;
+        if (!emit_key(members.begin()->first)) return forget_added();
         stack_.push_back({nullptr, {}, &members, std::next(members.begin())});
         next = &members.begin()->second;
         continue;
@@ -344,7 +362,7 @@ class Packer {
         if (top.array != nullptr && top.element != top.array->end()) {
           next = &*top.element++;
         } else if (top.object != nullptr && top.member != top.object->end()) {
-          if (!emit_key(top.member->first)) return false;
+          if (!emit_key(top.member->first)) return forget_added();
           next = &(top.member++)->second;
         } else {
           stack_.pop_back();
@@ -352,18 +370,26 @@ class Packer {
       }
       if (next == nullptr) break;
     }
-    key_lengths_[0] = static_cast<std::uint32_t>(key_lengths_.size() - 1);
+    header_[1] = static_cast<std::uint32_t>(header_.size() - 2);
     return true;
   }
 
-  /// Key lengths, then the operations.
-  std::size_t op_count() const noexcept { return key_lengths_.size() + ops_.size(); }
+  /// The function has made the keys the description added: those it keeps stay known.
+  void keys_made() noexcept { kept_ += keeping_count_; }
+  /// The function may not hold the keys it was given (it failed, or was made anew): none is known.
+  void forget_keys() noexcept {
+    kept_keys_.clear();
+    kept_ = 0;
+  }
+
+  /// The header, then the operations.
+  std::size_t op_count() const noexcept { return header_.size() + ops_.size(); }
   void copy_ops(std::uint32_t* out) const noexcept {
-    std::memcpy(out, key_lengths_.data(), key_lengths_.size() * sizeof(std::uint32_t));
-    std::memcpy(out + key_lengths_.size(), ops_.data(), ops_.size() * sizeof(std::uint32_t));
+    std::memcpy(out, header_.data(), header_.size() * sizeof(std::uint32_t));
+    std::memcpy(out + header_.size(), ops_.data(), ops_.size() * sizeof(std::uint32_t));
   }
   const std::vector<double>& numbers() const noexcept { return numbers_; }
-  /// The keys, then the texts; ASCII when `ascii()`, else UTF-8.
+  /// The added keys, then the texts; ASCII when `ascii()`, else UTF-8.
   const std::string& text() {
     key_text_ += text_;
     return key_text_;
@@ -379,6 +405,12 @@ class Packer {
   };
 
   void op(PackedKind kind, std::uint32_t payload = 0) { ops_.push_back(kind | (payload << kKindBits)); }
+
+  /// Keys added to the kept ones by a description that then failed are not made: forget them all.
+  bool forget_added() noexcept {
+    forget_keys();
+    return false;
+  }
 
   /// The length of `text` in UTF-16 code units, counted into the whole; false when it is not UTF-8 or
   /// the whole grows too long.
@@ -444,29 +476,48 @@ class Packer {
       ops_.push_back(kProtoKey);
       return true;
     }
-    for (std::size_t i = 0; i < keys_.size(); ++i) {
-      if (keys_[i].first == key) {
-        ops_.push_back(keys_[i].second);
+    if (const auto kept = kept_keys_.find(std::string_view(key)); kept != kept_keys_.end()) {
+      ops_.push_back(kept->second);
+      return true;
+    }
+    for (const auto& [text, index] : made_keys_) {
+      if (text == key) {
+        ops_.push_back(index);
         return true;
       }
     }
     std::uint32_t units = 0;
     if (!measure(key, &units)) return false;
-    const auto index = static_cast<std::uint32_t>(key_lengths_.size() - 1);
-    key_lengths_.push_back(units);
+    const auto index = static_cast<std::uint32_t>(kept_ + header_.size() - 2);
+    header_.push_back(units);
     key_text_ += key;
-    if (keys_.size() < kSharedKeys) keys_.emplace_back(key, index);
+    // The kept keys are the first ones the function holds; once a key is not kept, none added after
+    // it in this description is.
+    keeping_ = keeping_ && key.size() <= kMaxKeptKeyBytes && kept_keys_.size() < kMaxKeptKeys;
+    if (keeping_) {
+      kept_keys_.emplace(key, index);
+      keeping_count_ = index + 1 - kept_;
+    } else if (made_keys_.size() < kMaxMadeKeys) {
+      made_keys_.emplace_back(key, index);
+    }
     ops_.push_back(index);
     return true;
   }
 
+  /// Keys not kept that a description shares between its members.
+  static constexpr std::size_t kMaxMadeKeys = 32;
+
+  std::vector<std::uint32_t> header_;
   std::vector<std::uint32_t> ops_;
-  std::vector<std::uint32_t> key_lengths_;  // [0]: the number of keys
   std::vector<double> numbers_;
-  std::vector<std::pair<std::string_view, std::uint32_t>> keys_;
   std::string key_text_;
   std::string text_;
   std::vector<Frame> stack_;
+  std::unordered_map<std::string, std::uint32_t, KeyHash, std::equal_to<>> kept_keys_;
+  std::uint32_t kept_ = 0;  // the keys the function holds from earlier conversions
+  std::uint32_t keeping_count_ = 0;  // of the keys added, how many are kept
+  std::vector<std::pair<std::string_view, std::uint32_t>> made_keys_;
+  bool keeping_ = true;
   bool ascii_ = true;
   std::size_t units_ = 0;
 };
@@ -563,6 +614,7 @@ void prepare_json_builder(napi_env env) {
       napi_create_reference(env, builder, 1, &reference) == napi_ok) {
     delete_reference(env, state.builder);
     state.builder = reference;
+    state.packer.forget_keys();
     return;
   }
   // Without the function every value is converted directly; an exception the script left is not the
@@ -579,6 +631,7 @@ void release_json_builder(napi_env env) {
   delete_reference(env, state.numbers.array);
   state.ops = {};
   state.numbers = {};
+  state.packer.forget_keys();
   state.building = false;
 }
 
@@ -591,6 +644,8 @@ Result<napi_value> json_result(napi_env env, const utils::json::JsonValue& value
   state.building = true;
   auto result = build_packed(env, state, builder);
   state.building = false;
+  if (result) state.packer.keys_made();
+  else state.packer.forget_keys();
   return result;
 }
 
