@@ -218,12 +218,15 @@ Result<napi_value> convert_directly(napi_env env, const utils::json::JsonValue& 
 // as in the direct conversion.
 //
 // The function is a sloppy-mode function, so that an assignment an inherited read-only property or a
-// getter without setter refuses is skipped without an error, as napi_set_property skips it. It takes
-// String.prototype.slice and Object.defineProperty once, when it is made; the descriptor it defines
-// with has no prototype, so nothing inherited can add to it.
+// getter without setter refuses is skipped without an error, as napi_set_property skips it. A
+// "__proto__" member that cannot be defined (a setter run earlier made the object non-extensible) ends
+// the conversion with undefined, which becomes the error napi_define_properties gives. It takes
+// String.prototype.slice, Reflect.defineProperty, Array and Object.setPrototypeOf once, when it is made;
+// the descriptor it defines with and its list of keys have no prototype, so nothing inherited can add
+// to them or run while they are filled.
 constexpr char kBuilderSource[] = R"js((function () {
   const slice = Function.prototype.call.bind(String.prototype.slice);
-  const define = Object.defineProperty;
+  const define = Reflect.defineProperty;
   const NewArray = Array;
   const keys = [];
   Object.setPrototypeOf(keys, null);
@@ -273,8 +276,8 @@ constexpr char kBuilderSource[] = R"js((function () {
         if (key < 0) {
           frame.container[frame.index++] = value;
         } else if (key === 0xFFFFFFFF) {
-          define(frame.container, '__proto__',
-            { __proto__: null, value: value, writable: true, enumerable: true, configurable: true });
+          const own = { __proto__: null, value: value, writable: true, enumerable: true, configurable: true };
+          if (!define(frame.container, '__proto__', own)) return undefined;
         } else {
           frame.container[keys[key]] = value;
         }
@@ -299,8 +302,10 @@ constexpr std::size_t kMaxKeptKeys = 4096;
 constexpr std::size_t kMaxKeptKeyBytes = 128;
 /// Texts of all values together stay well below the longest string the engine makes.
 constexpr std::size_t kMaxTextUnits = std::size_t{1} << 28;
-/// Typed arrays up to this many elements are kept for the next conversion; larger ones serve one.
+/// Typed arrays and buffers up to this many elements (texts: bytes) are kept for the next conversion;
+/// larger ones serve one.
 constexpr std::size_t kKeptElements = std::size_t{1} << 16;
+constexpr std::size_t kKeptTextBytes = std::size_t{1} << 20;
 
 /// UTF-16 code units of valid UTF-8 text: one per sequence, two for a four-byte one.
 std::size_t utf16_units(std::string_view text) noexcept {
@@ -380,6 +385,17 @@ class Packer {
   void forget_keys() noexcept {
     kept_keys_.clear();
     kept_ = 0;
+  }
+
+  /// Gives back the buffers a large description grew, so that one large value does not keep its
+  /// description's memory for the rest of the thread's life.
+  void trim() {
+    if (ops_.capacity() > kKeptElements) std::vector<std::uint32_t>().swap(ops_);
+    if (header_.capacity() > kKeptElements) std::vector<std::uint32_t>().swap(header_);
+    if (numbers_.capacity() > kKeptElements) std::vector<double>().swap(numbers_);
+    if (text_.capacity() > kKeptTextBytes) std::string().swap(text_);
+    if (key_text_.capacity() > kKeptTextBytes) std::string().swap(key_text_);
+    if (stack_.capacity() > kKeptElements) std::vector<Frame>().swap(stack_);
   }
 
   /// The header, then the operations.
@@ -599,6 +615,10 @@ Result<napi_value> build_packed(napi_env env, PackedState& state, napi_value bui
   napi_value result = nullptr;
   s = napi_call_function(env, receiver, builder, 3, args, &result);
   if (s != napi_ok) return Error::from(s, "Failed to make the JavaScript value of a JSON value");
+  napi_valuetype type = napi_undefined;
+  s = napi_typeof(env, result, &type);
+  if (s != napi_ok) return Error::from(s, "Failed to make the JavaScript value of a JSON value");
+  if (type == napi_undefined) return Error::from(napi_invalid_arg, "Failed to set property with field `__proto__`");
   return result;
 }
 
@@ -637,15 +657,22 @@ void release_json_builder(napi_env env) {
 
 Result<napi_value> json_result(napi_env env, const utils::json::JsonValue& value) {
   PackedState& state = packed_state();
-  if (state.builder == nullptr || state.building || !state.packer.pack(value)) return convert_directly(env, value);
+  if (state.builder == nullptr || state.building) return convert_directly(env, value);
+  if (!state.packer.pack(value)) {
+    state.packer.trim();
+    return convert_directly(env, value);
+  }
+  const napi_ref reference = state.builder;
   napi_value builder = nullptr;
-  const napi_status s = napi_get_reference_value(env, state.builder, &builder);
+  const napi_status s = napi_get_reference_value(env, reference, &builder);
   if (s != napi_ok) return Error::from(s, "Failed to get reference value");
   state.building = true;
   auto result = build_packed(env, state, builder);
   state.building = false;
-  if (result) state.packer.keys_made();
+  // A function made anew meanwhile (the module was set up again by a setter) holds none of the keys.
+  if (result && state.builder == reference) state.packer.keys_made();
   else state.packer.forget_keys();
+  state.packer.trim();
   return result;
 }
 
