@@ -199,7 +199,6 @@ Result<napi_value> convert_directly(napi_env env, const utils::json::JsonValue& 
   return result;
 }
 
-
 // The packed conversion. The tree is written into a flat description: one Uint32Array of operations,
 // one Float64Array of the numbers that are not small integers, and one string holding every key and
 // text back to back. A JavaScript function compiled when the module loads makes the values from it with
@@ -530,7 +529,7 @@ class Packer {
   std::string text_;
   std::vector<Frame> stack_;
   std::unordered_map<std::string, std::uint32_t, KeyHash, std::equal_to<>> kept_keys_;
-  std::uint32_t kept_ = 0;  // the keys the function holds from earlier conversions
+  std::uint32_t kept_ = 0;           // the keys the function holds from earlier conversions
   std::uint32_t keeping_count_ = 0;  // of the keys added, how many are kept
   std::vector<std::pair<std::string_view, std::uint32_t>> made_keys_;
   bool keeping_ = true;
@@ -596,11 +595,12 @@ Result<napi_value> typed_array(napi_env env, KeptArray& kept, napi_typedarray_ty
 Result<napi_value> build_packed(napi_env env, PackedState& state, napi_value builder) {
   Packer& packer = state.packer;
   void* ops_data = nullptr;
-  TRY(napi_value ops, typed_array(env, state.ops, napi_uint32_array, sizeof(std::uint32_t), packer.op_count(), &ops_data));
+  TRY(napi_value ops,
+      typed_array(env, state.ops, napi_uint32_array, sizeof(std::uint32_t), packer.op_count(), &ops_data));
   packer.copy_ops(static_cast<std::uint32_t*>(ops_data));
   void* numbers_data = nullptr;
-  TRY(napi_value numbers, typed_array(env, state.numbers, napi_float64_array, sizeof(double), packer.numbers().size(),
-                                      &numbers_data));
+  TRY(napi_value numbers,
+      typed_array(env, state.numbers, napi_float64_array, sizeof(double), packer.numbers().size(), &numbers_data));
   if (!packer.numbers().empty()) {
     std::memcpy(numbers_data, packer.numbers().data(), packer.numbers().size() * sizeof(double));
   }
