@@ -74,4 +74,4 @@ const rows = [
 console.log(`### Build profiles, ${preset} preset (${holders.length} profiles: ${projects.length} projects, ` +
   `${modules.length} modules; ${fmt.int(bytes)} bytes of JSON5, ${fmt.int(nodes)} values)\n`);
 console.log(table(['what', 'ms per pass', 'MB/s of JSON5 text', 'speed-up vs json5'], rows));
-console.log(`\n${runs} runs of ${repeat} passes each, warm; ${machine()}; target: ≥ 10 × json5.`);
+console.log(`\n${runs} runs of ${repeat} passes each, warm; ${machine()}; target: ≥ 15 × json5.`);

@@ -206,9 +206,12 @@ Result<napi_value> convert_directly(napi_env env, const utils::json::JsonValue& 
 // setters inherited from Object.prototype or Array.prototype run as they would there, in the same order.
 // That costs one Node-API call per conversion instead of two or three per value.
 //
-// Operations: ops[0] is the number K of distinct keys, ops[1..K] the length of each key in UTF-16 code
-// units (the keys are the start of the string, in that order), then one operation per value in
-// pre-order, its kind in the low three bits and a payload above them:
+// The function keeps the key strings it made in a list of its own, and a description names every key by
+// its index there. Operations: ops[0] is how many keys of the list the description relies on (the
+// function drops any after them), ops[1] the number K of keys it adds after those, ops[2..K+1] the
+// length of each added key in UTF-16 code units (the added keys are the start of the string, in that
+// order), then one operation per value in pre-order, its kind in the low three bits and a payload
+// above them:
 //   0 null, 1 false, 2 true, 3 the integer payload, 4 the next number of the Float64Array,
 //   5 a string of payload code units (the next ones of the string), 6 an array of payload elements,
 //   7 an object of payload members, each member the index of its key (kProtoKey for "__proto__")
@@ -322,11 +325,8 @@ struct KeyHash {
 };
 
 /// The description of one JsonValue, in buffers kept from one conversion to the next, and the keys the
-/// function keeps: the key at index i of its list is kept_keys_'s entry with value i.
-///
-/// Header of the operations: ops[0] is the number of keys the function keeps from earlier conversions
-/// (it drops any beyond), ops[1] the number of keys this description adds after them, then the length of
-/// each added key in UTF-16 code units; the added keys are the start of the text, in that order.
+/// function keeps: the key at index i of its list is kept_keys_'s entry with value i. Keys added after
+/// one that is not kept (too long, or the list full) serve only the description that adds them.
 class Packer {
  public:
   /// Describes `root`; false when it cannot be described (text that is not valid UTF-8, a count or a
