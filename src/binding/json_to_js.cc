@@ -200,20 +200,24 @@ Result<napi_value> convert_directly(napi_env env, const utils::json::JsonValue& 
 }
 
 // The packed conversion. The tree is written into a flat description: one Uint32Array of operations,
-// one Float64Array of the numbers that are not small integers, and one string holding every key and
-// text back to back. A JavaScript function compiled when the module loads makes the values from it with
-// ordinary assignments, which are the same [[Set]] the direct conversion does through Node-API, so
-// setters inherited from Object.prototype or Array.prototype run as they would there, in the same order.
+// one Float64Array of the numbers that are not small integers, and strings holding every key and text
+// back to back, each of a few kilobytes at most unless one text alone is longer. The engine makes the
+// texts as slices of these strings, and a slice keeps its whole string alive, so a caller who keeps one
+// text of a large value keeps no more than its own string of the description. A JavaScript function
+// compiled when the module loads makes the values from the description with ordinary assignments, which
+// are the same [[Set]] the direct conversion does through Node-API, so setters inherited from
+// Object.prototype or Array.prototype run as they would there, in the same order.
 // That costs one Node-API call per conversion instead of two or three per value.
 //
 // The function keeps the key strings it made in a list of its own, and a description names every key by
 // its index there. Operations: ops[0] is how many keys of the list the description relies on (the
 // function drops any after them), ops[1] the number K of keys it adds after those, ops[2..K+1] the
-// length of each added key in UTF-16 code units (the added keys are the start of the string, in that
-// order), then one operation per value in pre-order, its kind in the low three bits and a payload
+// length of each added key in UTF-16 code units (the added keys are the start of the first string, in
+// that order), then one operation per value in pre-order, its kind in the low three bits and a payload
 // above them:
 //   0 null, 1 false, 2 true, 3 the integer payload, 4 the next number of the Float64Array,
-//   5 a string of payload code units (the next ones of the string), 6 an array of payload elements,
+//   5 a string of payload code units (the next ones of the current string; with kStartsText added,
+//     the first ones of the next string, which becomes the current one), 6 an array of payload elements,
 //   7 an object of payload members, each member the index of its key (kProtoKey for "__proto__")
 //   followed by its value.
 // A value is complete before it is set on its container, and "__proto__" becomes an own data property,
@@ -233,7 +237,9 @@ constexpr char kBuilderSource[] = R"js((function () {
   const keys = [];
   Object.setPrototypeOf(keys, null);
   let keyCount = 0;
-  return function buildJsonValue(text, ops, numbers) {
+  return function buildJsonValue(ops, numbers, ...texts) {
+    let text = texts[0];
+    let c = 0;
     const first = ops[0];
     const added = ops[1];
     if (first !== keyCount) keys.length = first;
@@ -257,7 +263,16 @@ constexpr char kBuilderSource[] = R"js((function () {
         case 2: value = true; break;
         case 3: value = n; break;
         case 4: value = numbers[q++]; break;
-        case 5: value = slice(text, t, t + n); t += n; break;
+        case 5:
+          if (n < 0x10000000) {
+            value = slice(text, t, t + n);
+            t += n;
+          } else {
+            text = texts[++c];
+            t = n - 0x10000000;
+            value = slice(text, 0, t);
+          }
+          break;
         case 6:
           value = new NewArray(n);
           if (n !== 0) {
@@ -298,12 +313,18 @@ enum PackedKind : std::uint32_t { kNull, kFalse, kTrue, kSmallInt, kNumber, kStr
 constexpr std::uint32_t kKindBits = 3;
 constexpr std::uint32_t kMaxPayload = (std::uint32_t{1} << (32 - kKindBits)) - 1;
 constexpr std::uint32_t kProtoKey = 0xFFFFFFFF;
+constexpr std::uint32_t kStartsText = std::uint32_t{1} << 28;
+/// A string of the description holds texts of about this many bytes at most; a description needs at
+/// most kMaxTexts of them (each is an argument of the function), so values of more text, whose
+/// conversion the per-call cost does not decide, are converted directly.
+constexpr std::size_t kTextBytes = 4096;
+constexpr std::size_t kMaxTexts = 4096;
 /// The key strings the function keeps from one conversion to the next: at most this many, each at most
 /// this long. A key beyond them is made for the conversion that uses it.
 constexpr std::size_t kMaxKeptKeys = 4096;
 constexpr std::size_t kMaxKeptKeyBytes = 128;
-/// Texts of all values together stay well below the longest string the engine makes.
-constexpr std::size_t kMaxTextUnits = std::size_t{1} << 28;
+/// Every text is shorter than this, so that its length leaves kStartsText free.
+constexpr std::size_t kMaxTextUnits = kStartsText;
 /// Typed arrays and buffers up to this many elements (texts: bytes) are kept for the next conversion;
 /// larger ones serve one.
 constexpr std::size_t kKeptElements = std::size_t{1} << 16;
@@ -337,11 +358,12 @@ class Packer {
     numbers_.clear();
     key_text_.clear();
     text_.clear();
+    texts_.assign(1, {0, true});
     stack_.clear();
     header_.assign({kept_, 0});
     made_keys_.clear();
     keeping_count_ = 0;
-    ascii_ = true;
+    keys_ascii_ = true;
     units_ = 0;
     keeping_ = true;
     const JsonValue* next = &root;
@@ -395,6 +417,7 @@ class Packer {
     if (text_.capacity() > kKeptTextBytes) std::string().swap(text_);
     if (key_text_.capacity() > kKeptTextBytes) std::string().swap(key_text_);
     if (stack_.capacity() > kKeptElements) std::vector<Frame>().swap(stack_);
+    if (texts_.capacity() > kKeptElements) std::vector<Text>().swap(texts_);
   }
 
   /// The header, then the operations.
@@ -404,12 +427,18 @@ class Packer {
     std::memcpy(out + header_.size(), ops_.data(), ops_.size() * sizeof(std::uint32_t));
   }
   const std::vector<double>& numbers() const noexcept { return numbers_; }
-  /// The added keys, then the texts; ASCII when `ascii()`, else UTF-8.
-  const std::string& text() {
-    key_text_ += text_;
+  /// The strings of the description: their number, and each as UTF-8 with whether it is ASCII; the
+  /// first begins with the added keys.
+  std::size_t text_count() const noexcept { return texts_.size(); }
+  std::string_view text(std::size_t i, bool* ascii) {
+    const std::size_t begin = i == 0 ? 0 : texts_[i - 1].end;
+    const std::string_view part = std::string_view(text_).substr(begin, texts_[i].end - begin);
+    *ascii = texts_[i].ascii;
+    if (i != 0) return part;
+    *ascii = *ascii && keys_ascii_;
+    key_text_ += part;
     return key_text_;
   }
-  bool ascii() const noexcept { return ascii_; }
 
  private:
   struct Frame {
@@ -427,17 +456,17 @@ class Packer {
     return false;
   }
 
-  /// The length of `text` in UTF-16 code units, counted into the whole; false when it is not UTF-8 or
-  /// the whole grows too long.
-  bool measure(std::string_view text, std::uint32_t* units) {
+  /// The length of `text` in UTF-16 code units, counted into the whole, and whether it is ASCII; false
+  /// when it is not UTF-8 or the whole grows too long.
+  bool measure(std::string_view text, std::uint32_t* units, bool* ascii) {
     std::size_t n = text.size();
-    if (!is_ascii(text)) {
+    *ascii = is_ascii(text);
+    if (!*ascii) {
       if (!utils::text::is_valid_utf8(text)) return false;
       n = utf16_units(text);
-      ascii_ = false;
     }
     units_ += n;
-    if (n > kMaxPayload || units_ > kMaxTextUnits) return false;
+    if (units_ >= kMaxTextUnits) return false;
     *units = static_cast<std::uint32_t>(n);
     return true;
   }
@@ -466,8 +495,17 @@ class Packer {
       case 4: {
         const std::string& text = std::get<std::string>(storage);
         std::uint32_t units = 0;
-        if (!measure(text, &units)) return false;
+        bool ascii = true;
+        if (!measure(text, &units, &ascii)) return false;
+        const std::size_t begin = texts_.size() == 1 ? 0 : texts_[texts_.size() - 2].end;
+        if (text_.size() > begin && text_.size() - begin + text.size() > kTextBytes) {
+          if (texts_.size() == kMaxTexts) return false;
+          texts_.push_back({text_.size(), true});
+          units += kStartsText;
+        }
         text_ += text;
+        texts_.back().end = text_.size();
+        texts_.back().ascii = texts_.back().ascii && ascii;
         op(kString, units);
         return true;
       }
@@ -502,7 +540,9 @@ class Packer {
       }
     }
     std::uint32_t units = 0;
-    if (!measure(key, &units)) return false;
+    bool ascii = true;
+    if (!measure(key, &units, &ascii)) return false;
+    keys_ascii_ = keys_ascii_ && ascii;
     const auto index = static_cast<std::uint32_t>(kept_ + header_.size() - 2);
     header_.push_back(units);
     key_text_ += key;
@@ -525,15 +565,22 @@ class Packer {
   std::vector<std::uint32_t> header_;
   std::vector<std::uint32_t> ops_;
   std::vector<double> numbers_;
+  /// One string of the description: where its texts end in text_, and whether they are all ASCII.
+  struct Text {
+    std::size_t end;
+    bool ascii;
+  };
+
   std::string key_text_;
   std::string text_;
+  std::vector<Text> texts_;
   std::vector<Frame> stack_;
   std::unordered_map<std::string, std::uint32_t, KeyHash, std::equal_to<>> kept_keys_;
   std::uint32_t kept_ = 0;           // the keys the function holds from earlier conversions
   std::uint32_t keeping_count_ = 0;  // of the keys added, how many are kept
   std::vector<std::pair<std::string_view, std::uint32_t>> made_keys_;
   bool keeping_ = true;
-  bool ascii_ = true;
+  bool keys_ascii_ = true;
   std::size_t units_ = 0;
 };
 
@@ -550,7 +597,8 @@ struct PackedState {
   KeptArray ops;               // Uint32Array
   KeptArray numbers;           // Float64Array
   Packer packer;
-  bool building = false;  // the builder runs: a conversion asked for by JavaScript it calls goes directly
+  std::vector<napi_value> arguments;  // of the one call of the function
+  bool building = false;              // the builder runs: a conversion asked for by JavaScript it calls goes directly
 };
 
 PackedState& packed_state() noexcept {
@@ -604,16 +652,23 @@ Result<napi_value> build_packed(napi_env env, PackedState& state, napi_value bui
   if (!packer.numbers().empty()) {
     std::memcpy(numbers_data, packer.numbers().data(), packer.numbers().size() * sizeof(double));
   }
-  const std::string& text = packer.text();
-  napi_value args[3] = {nullptr, ops, numbers};
-  napi_status s = packer.ascii() ? napi_create_string_latin1(env, text.data(), text.size(), &args[0])
-                                 : napi_create_string_utf8(env, text.data(), text.size(), &args[0]);
-  if (s != napi_ok) return Error::from(s, "Failed to convert native text into a JavaScript string");
+  std::vector<napi_value>& args = state.arguments;
+  args.assign({ops, numbers});
+  napi_status s = napi_ok;
+  for (std::size_t i = 0; i < packer.text_count(); ++i) {
+    bool ascii = true;
+    const std::string_view text = packer.text(i, &ascii);
+    napi_value string = nullptr;
+    s = ascii ? napi_create_string_latin1(env, text.data(), text.size(), &string)
+              : napi_create_string_utf8(env, text.data(), text.size(), &string);
+    if (s != napi_ok) return Error::from(s, "Failed to convert native text into a JavaScript string");
+    args.push_back(string);
+  }
   napi_value receiver = nullptr;
   s = napi_get_undefined(env, &receiver);
   if (s != napi_ok) return Error::from(s, "Get undefined value failed");
   napi_value result = nullptr;
-  s = napi_call_function(env, receiver, builder, 3, args, &result);
+  s = napi_call_function(env, receiver, builder, args.size(), args.data(), &result);
   if (s != napi_ok) return Error::from(s, "Failed to make the JavaScript value of a JSON value");
   napi_valuetype type = napi_undefined;
   s = napi_typeof(env, result, &type);

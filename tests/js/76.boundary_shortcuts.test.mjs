@@ -335,3 +335,27 @@ test('JSON values: built-ins replaced after the module loaded, JSON.parse among 
     shape(JSON.parse('{"app":{"__proto__":[]},"modules":[{"srcPath":"./entry"}],"ünï":"cödé"}')),
     shape({ targets: [target] }), shape(target), shape({ c: { d: -0 }, string: [{ name: 'n', value: 'v' }] })]);
 });
+
+test('JSON values: texts across the strings of a description, and what a kept text holds on to', (t) => {
+  // Lengths around the few kilobytes of one string of the description, non-ASCII in later strings only,
+  // texts longer than one string, and a value with too many strings to describe (converted directly).
+  const texts = ['a'.repeat(4095), 'b', 'c'.repeat(4096), 'd'.repeat(4097), 'é'.repeat(3000), 'x'.repeat(13),
+    '😀'.repeat(2000), ...Array.from({ length: 50 }, (_, i) => `${i}${'ü'.repeat(i * 97)}`), 'end'];
+  const profile = (list) => `{"app":{"k${'é'.repeat(50)}":1},"list":${JSON.stringify(list)},"modules":[{"srcPath":"./entry"}]}`;
+  const lists = [texts, texts.map((s) => `${s}${'z'.repeat(100)}`).concat(texts),
+    Array.from({ length: 5000 }, (_, i) => `${i} ${'q'.repeat(3500)}`)];
+  const apps = lists.map((list) => chain(workspace(t, { project: profile(list) })).project);
+  for (let round = 0; round < 2; round++) {
+    for (let i = 0; i < apps.length; i++) {
+      assert.equal(shape(apps[i].getParsedBuildProfile()), shape(JSON.parse(profile(lists[i]))), `round ${round} profile ${i}`);
+    }
+  }
+  // Twenty short texts kept, each from a conversion of a value of 5 MB of text: they hold on to a few
+  // kilobytes each, not to the whole text of their conversion (which would be 100 MB).
+  const large = Array.from({ length: 100_000 }, (_, i) => `item ${i} ${'y'.repeat(40)}`);
+  const root = workspace(t, { project: profile(large) });
+  const { value: grown } = runChild('json_values_kept_texts.cjs', {
+    input: { apps: [chain(root).project.getUri().fsPath], rounds: 20 }, flags: ['--expose-gc'] });
+  assert.equal(grown[0].first, `item 0 ${'y'.repeat(13)}`);
+  assert.ok(grown[0].bytes < 10e6, `${grown[0].bytes} bytes kept`);
+});
