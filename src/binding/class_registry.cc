@@ -1,7 +1,5 @@
 #include "binding/class_registry.h"
 
-#include "binding/json_to_js.h"
-
 #include <mutex>
 #include <shared_mutex>
 
@@ -61,7 +59,6 @@ void on_environment_teardown(void* arg) {
   state.promise_constructor = nullptr;
   if (state.promise_executor != nullptr) napi_delete_reference(env, state.promise_executor);
   state.promise_executor = nullptr;
-  release_json_builder(env);
   ++state.registry_generation;
   state.constructing = false;
   state.cleanup_hook_added = false;

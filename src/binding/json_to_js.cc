@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
@@ -591,7 +592,8 @@ struct KeptArray {
   std::size_t capacity = 0;
 };
 
-/// What the packed conversion keeps per thread, that is, per JavaScript environment.
+/// What the packed conversion keeps for one environment (one load of the module in it): the instance data
+/// of the environment, deleted when the environment ends.
 struct PackedState {
   napi_ref builder = nullptr;  // the function of kBuilderSource
   KeptArray ops;               // Uint32Array
@@ -601,15 +603,31 @@ struct PackedState {
   bool building = false;              // the builder runs: a conversion asked for by JavaScript it calls goes directly
 };
 
-PackedState& packed_state() noexcept {
-  thread_local PackedState state;
-  return state;
+PackedState* packed_state(napi_env env) noexcept {
+  void* data = nullptr;
+  if (napi_get_instance_data(env, &data) != napi_ok) return nullptr;
+  return static_cast<PackedState*>(data);
 }
 
 void delete_reference(napi_env env, napi_ref& reference) noexcept {
   if (reference != nullptr) napi_delete_reference(env, reference);
   reference = nullptr;
 }
+
+/// Environment cleanup hook (`arg` is the environment): deletes the references, which nothing else
+/// would free, while the environment is still whole; the state itself goes with the instance data.
+void release_packed_state(void* arg) {
+  const auto env = static_cast<napi_env>(arg);
+  PackedState* state = packed_state(env);
+  if (state == nullptr) return;
+  delete_reference(env, state->builder);
+  delete_reference(env, state->ops.array);
+  delete_reference(env, state->numbers.array);
+  state->ops = {};
+  state->numbers = {};
+}
+
+void delete_packed_state(napi_env, void* data, void*) { delete static_cast<PackedState*>(data); }
 
 /// A typed array of `type` with room for `count` elements: the kept one when it is large enough, else a
 /// new one, kept when it is not too large.
@@ -680,16 +698,21 @@ Result<napi_value> build_packed(napi_env env, PackedState& state, napi_value bui
 }  // namespace
 
 void prepare_json_builder(napi_env env) {
-  PackedState& state = packed_state();
+  if (packed_state(env) != nullptr) return;
   napi_value source = nullptr;
   napi_value builder = nullptr;
   napi_ref reference = nullptr;
   if (napi_create_string_utf8(env, kBuilderSource, sizeof kBuilderSource - 1, &source) == napi_ok &&
       napi_run_script(env, source, &builder) == napi_ok &&
       napi_create_reference(env, builder, 1, &reference) == napi_ok) {
-    delete_reference(env, state.builder);
-    state.builder = reference;
-    state.packer.forget_keys();
+    auto state = std::make_unique<PackedState>();
+    state->builder = reference;
+    if (napi_set_instance_data(env, state.get(), &delete_packed_state, nullptr) != napi_ok) {
+      napi_delete_reference(env, reference);
+      return;
+    }
+    state.release();
+    if (napi_add_env_cleanup_hook(env, &release_packed_state, env) != napi_ok) release_packed_state(env);
     return;
   }
   // Without the function every value is converted directly; an exception the script left is not the
@@ -699,33 +722,21 @@ void prepare_json_builder(napi_env env) {
   if (napi_is_exception_pending(env, &pending) == napi_ok && pending) napi_get_and_clear_last_exception(env, &ignored);
 }
 
-void release_json_builder(napi_env env) {
-  PackedState& state = packed_state();
-  delete_reference(env, state.builder);
-  delete_reference(env, state.ops.array);
-  delete_reference(env, state.numbers.array);
-  state.ops = {};
-  state.numbers = {};
-  state.packer.forget_keys();
-  state.building = false;
-}
-
 Result<napi_value> json_result(napi_env env, const utils::json::JsonValue& value) {
-  PackedState& state = packed_state();
-  if (state.builder == nullptr || state.building) return convert_directly(env, value);
+  PackedState* packed = packed_state(env);
+  if (packed == nullptr || packed->builder == nullptr || packed->building) return convert_directly(env, value);
+  PackedState& state = *packed;
   if (!state.packer.pack(value)) {
     state.packer.trim();
     return convert_directly(env, value);
   }
-  const napi_ref reference = state.builder;
   napi_value builder = nullptr;
-  const napi_status s = napi_get_reference_value(env, reference, &builder);
+  const napi_status s = napi_get_reference_value(env, state.builder, &builder);
   if (s != napi_ok) return Error::from(s, "Failed to get reference value");
   state.building = true;
   auto result = build_packed(env, state, builder);
   state.building = false;
-  // A function made anew meanwhile (the module was set up again by a setter) holds none of the keys.
-  if (result && state.builder == reference) state.packer.keys_made();
+  if (result) state.packer.keys_made();
   else state.packer.forget_keys();
   state.packer.trim();
   return result;

@@ -17,12 +17,12 @@ namespace tessaly::binding {
 /// else, and while that function runs, by one Node-API call per value and member.
 Result<napi_value> json_result(napi_env env, const utils::json::JsonValue& value);
 
-/// Compiles the JavaScript function that makes JSON values from their description, for this thread's
-/// environment (again when the module is set up again); it takes the built-ins it calls now. Without it
-/// (the script failed) every value is converted by Node-API calls alone.
+/// Compiles the JavaScript function that makes JSON values from their description, for this load of the
+/// module in `env`, and keeps it with what the conversions reuse as the environment's instance data
+/// (which nothing else of the module uses), given back when the environment ends. The function takes
+/// the built-ins it calls now. Without it (the script failed) every value is converted by Node-API calls
+/// alone.
 void prepare_json_builder(napi_env env);
-/// Deletes what prepare_json_builder and the conversions kept; at environment teardown.
-void release_json_builder(napi_env env);
 
 /// [[Set]] of the member `key` (any text, NUL included) on `object`.
 Result<void> set_member(napi_env env, napi_value object, std::string_view key, napi_value value);
