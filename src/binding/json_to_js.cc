@@ -403,14 +403,14 @@ class Packer {
 
   /// The function has made the keys the description added: those it keeps stay known.
   void keys_made() noexcept { kept_ += keeping_count_; }
-  /// The function may not hold the keys it was given (it failed, or was made anew): none is known.
+  /// The function may not hold the keys it was given (its call failed): none is known.
   void forget_keys() noexcept {
     kept_keys_.clear();
     kept_ = 0;
   }
 
   /// Gives back the buffers a large description grew, so that one large value does not keep its
-  /// description's memory for the rest of the thread's life.
+  /// description's memory for the rest of the environment's life.
   void trim() {
     if (ops_.capacity() > kKeptElements) std::vector<std::uint32_t>().swap(ops_);
     if (header_.capacity() > kKeptElements) std::vector<std::uint32_t>().swap(header_);
