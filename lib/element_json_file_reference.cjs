@@ -3,7 +3,9 @@
 // findAll call, shared by every entry of that call, and the entry's row in it) rather than a wrapped
 // native object. One native call per findAll packs every entry of the file: all token texts back to back
 // in one string, and a row of numbers per entry (see PackedField in packed_entries.h) that locates its
-// texts there and holds its positions. Texts are cut from the shared string when asked for.
+// texts there and holds its positions. Texts are cut from the shared string when asked for; the stripped
+// name of the entry last asked about is kept, so that getNameText and both reference forms of one entry
+// share one string (a caller that keeps all three keeps one name, not three).
 //
 // Written as sloppy-mode functions on purpose: the constructor, findAll and every method keep the shape
 // the module's native functions have (own `arguments`, `caller` and `prototype`, constructible), and the
@@ -61,6 +63,9 @@ class Found {
   type = '';
   etsPrefix = '';
   jsonPrefix = '';
+  // The stripped name of the entry last asked about (row), shared by getNameText and both forms.
+  nameRow = -1;
+  name = '';
   constructor(file, texts, fields) {
     this.file = file;
     this.texts = texts;
@@ -118,6 +123,14 @@ function text(f, row, begin, end, open, close) {
   return slice(f.texts, fields[row + begin] + ((quotes & open) !== 0 ? 1 : 0), fields[row + end] - ((quotes & close) !== 0 ? 1 : 0));
 }
 
+function nameOf(f, row) {
+  if (f.nameRow !== row) {
+    f.name = text(f, row, NAME_BEGIN, NAME_END, NAME_OPEN, NAME_CLOSE);
+    f.nameRow = row;
+  }
+  return f.name;
+}
+
 function ElementJsonFileReference() {
   throw new ErrorConstructor(CONSTRUCTOR_MESSAGE);
 }
@@ -142,7 +155,7 @@ const methods = {
     return found(this, new.target).fields[rowOf(this) + NAME_START];
   },
   getNameText: function getNameText() {
-    return text(found(this, new.target), rowOf(this), NAME_BEGIN, NAME_END, NAME_OPEN, NAME_CLOSE);
+    return nameOf(found(this, new.target), rowOf(this));
   },
   getValueEnd: function getValueEnd() {
     return found(this, new.target).fields[rowOf(this) + VALUE_STOP];
@@ -160,13 +173,13 @@ const methods = {
     const f = found(this, new.target);
     const row = rowOf(this);
     withType(f, row);
-    return f.etsPrefix + text(f, row, NAME_BEGIN, NAME_END, NAME_OPEN, NAME_CLOSE);
+    return f.etsPrefix + nameOf(f, row);
   },
   toJsonFormat: function toJsonFormat() {
     const f = found(this, new.target);
     const row = rowOf(this);
     withType(f, row);
-    return f.jsonPrefix + text(f, row, NAME_BEGIN, NAME_END, NAME_OPEN, NAME_CLOSE);
+    return f.jsonPrefix + nameOf(f, row);
   },
 };
 

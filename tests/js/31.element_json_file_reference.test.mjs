@@ -153,6 +153,34 @@ test('positions beyond 16 bits and after many multi-byte characters', (t) => {
   for (const f of refs) checkConsistent(text, f);
 });
 
+test('reads in any order, across entries, groups and files, give each entry its own texts', (t) => {
+  const ws = elementWorkspace(t);
+  const texts = [
+    '{"s":[{"name":"same","value":"1"},{"name":"same","value":"2"},{"name":"other","value":"é"}],' +
+      '"t":[{"name":"same","value":"3"}],"s":[{"name":"x","value":"4"}]}',
+    '{"s":[{"name":"same","value":"5"}],"字":[{"name":"ü","value":"6"}]}',
+  ];
+  const lists = texts.map((text, i) => ElementJsonFileReference.findAll(fileWith(ws, text, `o${i}.json`)));
+  const expected = lists.flatMap((refs, i) => refs.map((ref) => {
+    const fields = read(ref);
+    checkConsistent(texts[i], fields);
+    return fields;
+  }));
+  const refs = lists.flat();
+  const getters = ['getFullElementType', 'getNameFullText', 'getValueFullText', 'getNameStart', 'getNameEnd',
+    'getValueStart', 'getValueEnd', 'getElementType', 'getNameText', 'getValueText', 'toEtsFormat', 'toJsonFormat'];
+  const fieldOf = Object.fromEntries(getters.map((getter, k) => [getter, Object.keys(expected[0])[k]]));
+  // One getter at a time, on entries taken in an order that jumps between entries, groups and files.
+  for (let step = 0; step < 7; step++) {
+    for (const [k, getter] of getters.entries()) {
+      for (let j = 0; j < refs.length; j++) {
+        const i = (j * (step + 2) + k) % refs.length;
+        assert.equal(refs[i][getter](), expected[i][fieldOf[getter]], `${getter} of entry ${i}`);
+      }
+    }
+  }
+});
+
 test('references are snapshots: reload changes what a new findAll reports, not the old ones', (t) => {
   const ws = elementWorkspace(t);
   const path = ws.tree.write(`${ws.elementRel}/r.json`, '{"s":[{"name":"ab","value":"c"}]}');
