@@ -1,5 +1,6 @@
 #include "binding/async.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace tessaly::binding::detail {
@@ -58,6 +59,73 @@ void Settlers::settle(bool resolved, napi_value value) {
     napi_call_function(env_, undefined, function, 1, &value, nullptr);
   }
   release();
+}
+
+namespace {
+/// The batches of this thread's environment (see Batch); only ever touched on that thread.
+struct Batches {
+  Batch* open = nullptr;      // not queued yet: calls may join it
+  std::size_t in_flight = 0;  // queued, not completed
+};
+thread_local Batches batches;
+}  // namespace
+
+void Batch::add(napi_env env, std::unique_ptr<PendingCall> call, std::size_t cost) {
+  auto& state = batches;
+  if (state.open != nullptr && state.open->cost_ + std::min(cost, kBudget) > kBudget) {
+    queue(env, std::unique_ptr<Batch>(std::exchange(state.open, nullptr)));
+  }
+  if (state.open == nullptr) state.open = new Batch;
+  state.open->calls_.push_back(std::move(call));
+  state.open->cost_ += std::min(cost, kBudget);
+  if (state.open->cost_ >= kBudget || state.in_flight < kEager) {
+    queue(env, std::unique_ptr<Batch>(std::exchange(state.open, nullptr)));
+  }
+}
+
+void Batch::drop_open(napi_env env) noexcept {
+  std::unique_ptr<Batch> open(std::exchange(batches.open, nullptr));
+  if (open) open->settle_all(env, napi_cancelled, "Cancelled");
+}
+
+void Batch::queue(napi_env env, std::unique_ptr<Batch> batch) {
+  napi_value name = nullptr;
+  napi_status s = napi_create_string_utf8(env, "tessaly", NAPI_AUTO_LENGTH, &name);
+  if (s == napi_ok) s = napi_create_async_work(env, nullptr, name, &execute, &complete, batch.get(), &batch->work_);
+  if (s == napi_ok) {
+    s = napi_queue_async_work(env, batch->work_);
+    if (s != napi_ok) napi_delete_async_work(env, batch->work_);
+  }
+  if (s != napi_ok) {
+    batch->settle_all(env, s, "Failed to queue asynchronous work");
+    return;
+  }
+  ++batches.in_flight;
+  batch.release();  // owned by the work item until complete()
+}
+
+void Batch::execute(napi_env /*env*/, void* data) {
+  for (const auto& call : static_cast<Batch*>(data)->calls_) call->run();
+}
+
+void Batch::complete(napi_env env, napi_status status, void* data) {
+  std::unique_ptr<Batch> batch(static_cast<Batch*>(data));
+  napi_delete_async_work(env, batch->work_);
+  auto& state = batches;
+  --state.in_flight;
+  // The calls that waited for a batch in flight to complete go to the pool before this one's results
+  // are made, so that the pool works on them meanwhile.
+  if (state.open != nullptr && state.in_flight < kEager) {
+    queue(env, std::unique_ptr<Batch>(std::exchange(state.open, nullptr)));
+  }
+  batch->settle_all(env, status, "Cancelled");
+}
+
+void Batch::settle_all(napi_env env, napi_status status, const char* reason) noexcept {
+  for (auto& call : calls_) {
+    call->complete(env, status, reason);
+    call.reset();
+  }
 }
 
 void Settlers::release() noexcept {

@@ -13,10 +13,12 @@
 #include <cstddef>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include <node_api.h>
 
@@ -88,62 +90,118 @@ class Settlers {
   napi_ref reject_ = nullptr;
 };
 
-/// One call in flight: its job, its promise and its work item. Owned by the work item from the moment
-/// the work is queued until the completion has run.
-template <class Job>
-struct AsyncCall {
-  explicit AsyncCall(Job&& j) : job(std::move(j)) {}
-  Job job;
+/// One call in flight, whatever its job: its work runs on a pool thread, then it completes on the
+/// JavaScript thread, where its result is made and its promise settled.
+class PendingCall {
+ public:
+  PendingCall() = default;
+  PendingCall(const PendingCall&) = delete;
+  PendingCall& operator=(const PendingCall&) = delete;
+  virtual ~PendingCall() = default;
+
+  /// On a pool thread: the job's work; never throws (a failure is kept for complete()).
+  virtual void run() noexcept = 0;
+  /// On the JavaScript thread: settles the promise with the result or with the work's failure; when the
+  /// work did not run (`status` is not napi_ok), with an error of `status` and `reason`.
+  virtual void complete(napi_env env, napi_status status, const char* reason) noexcept = 0;
+
   Settlers settlers;
-  napi_async_work work = nullptr;
-  std::optional<Error> failure;  // an exception thrown by run()
+};
+
+/// Calls whose work runs one after the other on one pool thread, as one work item, and that complete
+/// together, so that many small calls made in a row (a findAllAsync per file of a directory, or of a
+/// workspace) share a few work items instead of paying for one each: queueing a work item, waking a
+/// pool thread and coming back to the JavaScript thread cost more than a small call's whole work.
+///
+/// Which calls share one: a call's batch is queued at once while fewer than kEager batches of this
+/// thread are queued or running, so that a call made alone starts at once. Beyond that, calls join the
+/// open batch, which is queued when it holds kBudget of cost, or when one of the batches in flight
+/// completes (on the JavaScript thread, so an open batch always has a completion coming that queues
+/// it). Calls are added and batches queued on the JavaScript thread only; once queued, a batch's calls
+/// belong to the pool thread that runs them until the completion. Owned by its work item from the
+/// moment it is queued until its completion has run.
+class Batch {
+ public:
+  /// The cost one batch holds at most: a quarter of a megabyte of text to search (what a pool thread
+  /// gets through in under a millisecond).
+  static constexpr std::size_t kBudget = std::size_t{256} << 10;
+  /// Batches in flight below which a call's batch is queued at once (libuv's default number of pool
+  /// threads).
+  static constexpr std::size_t kEager = 4;
+
+  /// Adds `call`, which costs `cost` (kBudget or more: it never shares), to the open batch or to a new
+  /// one, and queues what is due. A batch that cannot be queued has its calls' promises rejected with
+  /// the failure.
+  static void add(napi_env env, std::unique_ptr<PendingCall> call, std::size_t cost);
+  /// Settles the calls of the open batch, if any, as cancelled: for the teardown of the environment.
+  static void drop_open(napi_env env) noexcept;
+
+ private:
+  /// Queues `batch`, or settles its calls with the failure.
+  static void queue(napi_env env, std::unique_ptr<Batch> batch);
+  static void execute(napi_env env, void* data);
+  static void complete(napi_env env, napi_status status, void* data);
+  /// Settles every call, in the order they were made, and frees each (with what its job holds).
+  void settle_all(napi_env env, napi_status status, const char* reason) noexcept;
+
+  napi_async_work work_ = nullptr;
+  std::size_t cost_ = 0;
+  std::vector<std::unique_ptr<PendingCall>> calls_;
 };
 
 template <class Job>
-void execute_job(napi_env /*env*/, void* data) {
-  auto* call = static_cast<AsyncCall<Job>*>(data);
-  try {
-    call->job.run();
-  } catch (const std::bad_alloc&) {
-    call->failure.emplace(Status::GenericFailure, "Out of memory");
-  } catch (const std::exception& e) {
-    call->failure.emplace(Status::GenericFailure, e.what());
-  } catch (...) {
-    call->failure.emplace(Status::GenericFailure, "Unknown native failure");
-  }
-}
+class AsyncCall final : public PendingCall {
+ public:
+  explicit AsyncCall(Job&& j) : job_(std::move(j)) {}
 
-template <class Job>
-Result<napi_value> finish_job(napi_env env, AsyncCall<Job>& call) {
-  if (call.failure) return *std::move(call.failure);
-  try {
-    if constexpr (std::is_void_v<decltype(call.job.finish())>) {
-      call.job.finish();
-      return undefined_result(env);
-    } else {
-      return to_js(env, call.job.finish());
+  void run() noexcept override {
+    try {
+      job_.run();
+    } catch (const std::bad_alloc&) {
+      failure_.emplace(Status::GenericFailure, "Out of memory");
+    } catch (const std::exception& e) {
+      failure_.emplace(Status::GenericFailure, e.what());
+    } catch (...) {
+      failure_.emplace(Status::GenericFailure, "Unknown native failure");
     }
-  } catch (const std::bad_alloc&) {
-    return Error(Status::GenericFailure, "Out of memory");
-  } catch (const std::exception& e) {
-    return Error(Status::GenericFailure, e.what());
   }
-}
 
-/// Back on the JavaScript thread: the results are made and the promise settled; the job (and the
-/// ParentRefs it holds) is freed here.
-template <class Job>
-void complete_job(napi_env env, napi_status status, void* data) {
-  std::unique_ptr<AsyncCall<Job>> call(static_cast<AsyncCall<Job>*>(data));
-  napi_delete_async_work(env, call->work);
-  // Not run (the environment is going away): the promise is settled all the same, which frees it.
-  auto result = status == napi_ok ? finish_job(env, *call) : Result<napi_value>(Error::from(status, "Cancelled"));
-  if (result) {
-    call->settlers.settle(true, *result);
-  } else {
-    call->settlers.settle(false, error_value(env, result.error()));
+  void complete(napi_env env, napi_status status, const char* reason) noexcept override {
+    // Not run (the environment is going away): the promise is settled all the same, which frees it.
+    auto result = status == napi_ok ? finish(env) : Result<napi_value>(Error::from(status, reason));
+    if (result) {
+      settlers.settle(true, *result);
+    } else {
+      settlers.settle(false, error_value(env, result.error()));
+    }
   }
-}
+
+  /// What the job's work costs, for batching (see Batch); a job without cost() never shares its work item.
+  std::size_t cost() const noexcept {
+    if constexpr (requires(const Job& j) { j.cost(); }) return job_.cost();
+    else return Batch::kBudget;
+  }
+
+ private:
+  Result<napi_value> finish(napi_env env) noexcept {
+    if (failure_) return *std::move(failure_);
+    try {
+      if constexpr (std::is_void_v<decltype(job_.finish())>) {
+        job_.finish();
+        return undefined_result(env);
+      } else {
+        return to_js(env, job_.finish());
+      }
+    } catch (const std::bad_alloc&) {
+      return Error(Status::GenericFailure, "Out of memory");
+    } catch (const std::exception& e) {
+      return Error(Status::GenericFailure, e.what());
+    }
+  }
+
+  Job job_;
+  std::optional<Error> failure_;  // an exception thrown by run()
+};
 
 /// Converts the arguments, makes the job and queues it. An argument failure rejects the promise.
 template <auto Fn, std::size_t Slots>
@@ -175,24 +233,12 @@ Result<napi_value> start(napi_env env, napi_callback_info info) {
   napi_value argument_error = call ? nullptr : error_value(env, failure);
   Settlers& settlers = call ? call->settlers : rejecter;
   TRY(napi_value promise, settlers.make_promise(env));
-  if (call) {
-    napi_value name = nullptr;
-    s = napi_create_string_utf8(env, "tessaly", NAPI_AUTO_LENGTH, &name);
-    if (s == napi_ok) {
-      s = napi_create_async_work(env, nullptr, name, &execute_job<Job>, &complete_job<Job>, call.get(), &call->work);
-    }
-    if (s == napi_ok) {
-      s = napi_queue_async_work(env, call->work);
-      if (s != napi_ok) napi_delete_async_work(env, call->work);
-    }
-    if (s == napi_ok) {
-      call.release();  // owned by the work item until complete_job
-      return promise;
-    }
-    // The promise made for the call is dropped with it; the failure is thrown instead.
-    return Error::from(s, "Failed to queue asynchronous work");
+  if (!call) {
+    rejecter.settle(false, argument_error);
+    return promise;
   }
-  rejecter.settle(false, argument_error);
+  const std::size_t cost = call->cost();
+  Batch::add(env, std::move(call), cost);
   return promise;
 }
 

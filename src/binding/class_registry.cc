@@ -3,6 +3,8 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "binding/async.h"
+
 namespace tessaly::binding {
 
 namespace {
@@ -52,6 +54,9 @@ ThreadState& thread_state() noexcept {
 
 void on_environment_teardown(void* arg) {
   const auto env = static_cast<napi_env>(arg);
+  // Calls still waiting for a batch to be queued (none once every batch in flight has completed,
+  // which the host waits for before this hook) are settled as cancelled, which frees them.
+  detail::Batch::drop_open(env);
   auto& state = thread_state();
   for (auto& [id, reference] : state.class_registry) napi_delete_reference(env, reference);
   state.class_registry.clear();

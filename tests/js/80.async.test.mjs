@@ -222,6 +222,47 @@ test('a call reads its parent as it was when the call was made; reloadAsync upda
   }
 });
 
+test('searches made in a row, of files small and large, alone or from completions, give what findAll gives', async () => {
+  // Sizes around what one work item takes in: empty, a few entries, and files of several hundred
+  // kilobytes that never share one.
+  const entry = (i, pad) => `{"name":"n${i}","value":"${'v'.repeat(pad)}é${i}"}`;
+  const fileOf = (count, pad) => `{"string":[${Array.from({ length: count }, (_, i) => entry(i, pad)).join(',')}]}`;
+  const sizes = [[0, 0], [1, 1], [3, 10], [40, 100], [2000, 200], [1, 300000], [600, 1000]];
+  const entries = {
+    'app/build-profile.json5': '{ app: {}, modules: [{ name: "entry", srcPath: "./entry" }] }',
+    'app/entry/build-profile.json5': '{ name: "entry", targets: [{ name: "default" }] }',
+  };
+  for (let i = 0; i < 40; ++i) {
+    const [count, pad] = sizes[i % sizes.length];
+    entries[`app/entry/src/main/resources/base/element/f${i}.json`] = fileOf(count, pad);
+  }
+  const tree = await makeTree(entries);
+  try {
+    const [project] = Project.findAll(detectorFor(tree.root));
+    const element = ElementDirectory.from(ResourceDirectory.findAll(Resource.findAll(Product.findAll(Module.findAll(project)[0])[0])[0])[0]);
+    const files = ElementJsonFile.findAll(element);
+    assert.equal(files.length, 40);
+    const read = (refs) => refs.map((r) => [r.getElementJsonFile(), r.getNameFullText(), r.getValueText(), r.getNameStart(), r.getValueEnd()]);
+    const expected = new Map(files.map((f) => [f, read(ElementJsonFileReference.findAll(f))]));
+    // Every file five times over, all at once.
+    const all = [];
+    for (let round = 0; round < 5; ++round) all.push(...files.map((f) => ElementJsonFileReference.findAllAsync(f).then((refs) => [f, refs])));
+    for (const [f, refs] of await Promise.all(all)) assert.deepEqual(read(refs), expected.get(f));
+    // Calls made from the completions of others, while further calls are in flight, and one by one.
+    let chained = 0;
+    const chain = (i) => ElementJsonFileReference.findAllAsync(files[i % files.length]).then((refs) => {
+      assert.deepEqual(read(refs), expected.get(files[i % files.length]));
+      ++chained;
+      return i < 200 ? chain(i + 7) : undefined;
+    });
+    await Promise.all([0, 1, 2, 3, 4, 5].map(chain));
+    assert.ok(chained > 150);
+    for (const f of files) assert.deepEqual(read(await ElementJsonFileReference.findAllAsync(f)), expected.get(f));
+  } finally {
+    await tree.cleanup();
+  }
+});
+
 test('findAllAsync walks with several threads and keeps the order of findAll', async () => {
   const entries = {};
   const profile = '{ app: {}, modules: [] }';

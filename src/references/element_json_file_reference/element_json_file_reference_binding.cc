@@ -128,6 +128,8 @@ class EntriesJob {
       : content_(file.value().content), file_(std::move(file)), finish_(std::move(finish)) {}
 
   void run() { packed_.emplace(find_all_packed(file_.value(), *content_)); }
+  /// The bytes to search, and about what a call costs besides: calls on small files share a work item.
+  std::size_t cost() const noexcept { return content_->size() + 1024; }
   utils::result::Result<b::FinishedEntries> finish() {
     if (!*packed_) return std::move(*packed_).error();
     return b::FinishedEntries{&file_, &finish_, **std::move(packed_)};
