@@ -1,11 +1,13 @@
 // ElementJsonFileReference: one named entry of an element JSON file. Files hold hundreds of thousands of
 // entries, so an entry is a plain JavaScript object of this class (two private fields: the result of its
 // findAll call, shared by every entry of that call, and the entry's row in it) rather than a wrapped
-// native object. One native call per findAll packs every entry of the file: all token texts back to back
-// in one string, and a row of numbers per entry (see PackedField in packed_entries.h) that locates its
-// texts there and holds its positions. Texts are cut from the shared string when asked for; the stripped
-// name of the entry last asked about is kept, so that getNameText and both reference forms of one entry
-// share one string (a caller that keeps all three keeps one name, not three).
+// native object. One native call per findAll packs every entry of the file: the element type and name
+// tokens back to back in one string, the value tokens in another (a string cut from a string keeps all
+// of it alive, and callers keep names far more often than values), and a row of numbers per entry (see
+// PackedField in packed_entries.h) that locates its tokens there and holds its positions. Texts are cut
+// from the shared strings when asked for; the stripped name of the entry last asked about is kept, so
+// that getNameText and both reference forms of one entry share one string (a caller that keeps all three
+// keeps one name, not three).
 //
 // Written as sloppy-mode functions on purpose: the constructor, findAll and every method keep the shape
 // the module's native functions have (own `arguments`, `caller` and `prototype`, constructible), and the
@@ -54,10 +56,11 @@ function receiverError() {
  */
 class Found {
   file;
-  texts;
+  names;
+  values;
   fields;
   // The entries of one group share their element type text: the texts made from it are kept for the
-  // group last asked about (typeBegin is where its text begins in `texts`).
+  // group last asked about (typeBegin is where its text begins in `names`).
   typeBegin = -1;
   fullType = '';
   type = '';
@@ -66,9 +69,10 @@ class Found {
   // The stripped name of the entry last asked about (row), shared by getNameText and both forms.
   nameRow = -1;
   name = '';
-  constructor(file, texts, fields) {
+  constructor(file, names, values, fields) {
     this.file = file;
-    this.texts = texts;
+    this.names = names;
+    this.values = values;
     this.fields = fields;
   }
 }
@@ -80,8 +84,8 @@ function withType(f, row) {
   if (f.typeBegin !== begin) {
     const end = fields[row + TYPE_END];
     const quotes = fields[row + QUOTES];
-    f.fullType = slice(f.texts, begin, end);
-    f.type = slice(f.texts, begin + ((quotes & TYPE_OPEN) !== 0 ? 1 : 0), end - ((quotes & TYPE_CLOSE) !== 0 ? 1 : 0));
+    f.fullType = slice(f.names, begin, end);
+    f.type = slice(f.names, begin + ((quotes & TYPE_OPEN) !== 0 ? 1 : 0), end - ((quotes & TYPE_CLOSE) !== 0 ? 1 : 0));
     f.etsPrefix = 'app.' + f.type + '.';
     f.jsonPrefix = '$' + f.type + ':';
     f.typeBegin = begin;
@@ -117,15 +121,15 @@ function found(receiver, target) {
   return result;
 }
 
-function text(f, row, begin, end, open, close) {
-  const fields = f.fields;
+/** A token of the entry at `row` cut from `texts` (the names or the values), without the marks `open`, `close`. */
+function text(texts, fields, row, begin, end, open, close) {
   const quotes = fields[row + QUOTES];
-  return slice(f.texts, fields[row + begin] + ((quotes & open) !== 0 ? 1 : 0), fields[row + end] - ((quotes & close) !== 0 ? 1 : 0));
+  return slice(texts, fields[row + begin] + ((quotes & open) !== 0 ? 1 : 0), fields[row + end] - ((quotes & close) !== 0 ? 1 : 0));
 }
 
 function nameOf(f, row) {
   if (f.nameRow !== row) {
-    f.name = text(f, row, NAME_BEGIN, NAME_END, NAME_OPEN, NAME_CLOSE);
+    f.name = text(f.names, f.fields, row, NAME_BEGIN, NAME_END, NAME_OPEN, NAME_CLOSE);
     f.nameRow = row;
   }
   return f.name;
@@ -149,7 +153,8 @@ const methods = {
     return found(this, new.target).fields[rowOf(this) + NAME_STOP];
   },
   getNameFullText: function getNameFullText() {
-    return text(found(this, new.target), rowOf(this), NAME_BEGIN, NAME_END, 0, 0);
+    const f = found(this, new.target);
+    return text(f.names, f.fields, rowOf(this), NAME_BEGIN, NAME_END, 0, 0);
   },
   getNameStart: function getNameStart() {
     return found(this, new.target).fields[rowOf(this) + NAME_START];
@@ -161,13 +166,15 @@ const methods = {
     return found(this, new.target).fields[rowOf(this) + VALUE_STOP];
   },
   getValueFullText: function getValueFullText() {
-    return text(found(this, new.target), rowOf(this), VALUE_BEGIN, VALUE_END, 0, 0);
+    const f = found(this, new.target);
+    return text(f.values, f.fields, rowOf(this), VALUE_BEGIN, VALUE_END, 0, 0);
   },
   getValueStart: function getValueStart() {
     return found(this, new.target).fields[rowOf(this) + VALUE_START];
   },
   getValueText: function getValueText() {
-    return text(found(this, new.target), rowOf(this), VALUE_BEGIN, VALUE_END, VALUE_OPEN, VALUE_CLOSE);
+    const f = found(this, new.target);
+    return text(f.values, f.fields, rowOf(this), VALUE_BEGIN, VALUE_END, VALUE_OPEN, VALUE_CLOSE);
   },
   toEtsFormat: function toEtsFormat() {
     const f = found(this, new.target);
@@ -188,7 +195,7 @@ function unpack(file, packed) {
   const count = packed.count;
   const list = [];
   if (count === 0) return list;
-  const shared = new Found(file, packed.texts, packed.fields);
+  const shared = new Found(file, packed.names, packed.values, packed.fields);
   for (let i = 0; i < count; i++) list[i] = new Entry(shared, i * FIELDS);
   return list;
 }

@@ -76,44 +76,51 @@ std::uint32_t quotes(std::string_view token, std::uint32_t open, std::uint32_t c
 
 }  // namespace
 
+void PackedText::reserve(std::size_t bytes, bool ascii) {
+  wide_ = !ascii;
+  if (wide_) utf16_.reserve(bytes);
+  else narrow_.reserve(bytes);
+}
+
+void PackedText::append(std::string_view token, std::uint32_t& begin, std::uint32_t& end) {
+  begin = static_cast<std::uint32_t>(length());
+  if (wide_) append_utf16(utf16_, token);
+  else narrow_.append(token);
+  end = static_cast<std::uint32_t>(length());
+}
+
 PackedEntries pack_entries(const std::vector<EntryView>& entries) {
   PackedEntries packed;
-  std::size_t bytes = 0;
-  bool ascii = true;
+  std::size_t name_bytes = 0, value_bytes = 0;
+  bool names_ascii = true, values_ascii = true;
+  const std::string_view* previous_type = nullptr;
   for (const auto& entry : entries) {
-    bytes += entry.full_element_type.size() + entry.name_full_text.size() + entry.value_full_text.size();
-    ascii = ascii && all_ascii(entry.full_element_type) && all_ascii(entry.name_full_text) &&
-            all_ascii(entry.value_full_text);
+    if (previous_type == nullptr || entry.full_element_type != *previous_type) {
+      name_bytes += entry.full_element_type.size();
+      names_ascii = names_ascii && all_ascii(entry.full_element_type);
+      previous_type = &entry.full_element_type;
+    }
+    name_bytes += entry.name_full_text.size();
+    value_bytes += entry.value_full_text.size();
+    names_ascii = names_ascii && all_ascii(entry.name_full_text);
+    values_ascii = values_ascii && all_ascii(entry.value_full_text);
   }
-  packed.wide = !ascii;
-  if (ascii) packed.narrow.reserve(bytes);
-  else packed.utf16.reserve(bytes);
-  const auto length = [&packed]() {
-    return static_cast<std::uint32_t>(packed.wide ? packed.utf16.size() : packed.narrow.size());
-  };
-  const auto append = [&packed](std::string_view text) {
-    if (packed.wide) append_utf16(packed.utf16, text);
-    else packed.narrow.append(text);
-  };
+  packed.names.reserve(name_bytes, names_ascii);
+  packed.values.reserve(value_bytes, values_ascii);
 
   packed.fields.resize(entries.size() * kPackedFields);
   std::uint32_t* row = packed.fields.data();
-  const std::string_view* previous_type = nullptr;
+  previous_type = nullptr;
   std::uint32_t type_begin = 0, type_end = 0;
   for (const auto& entry : entries) {
     if (previous_type == nullptr || entry.full_element_type != *previous_type) {
-      type_begin = length();
-      append(entry.full_element_type);
-      type_end = length();
+      packed.names.append(entry.full_element_type, type_begin, type_end);
       previous_type = &entry.full_element_type;
     }
     row[kTypeBegin] = type_begin;
     row[kTypeEnd] = type_end;
-    row[kNameBegin] = length();
-    append(entry.name_full_text);
-    row[kNameEnd] = row[kValueBegin] = length();
-    append(entry.value_full_text);
-    row[kValueEnd] = length();
+    packed.names.append(entry.name_full_text, row[kNameBegin], row[kNameEnd]);
+    packed.values.append(entry.value_full_text, row[kValueBegin], row[kValueEnd]);
     row[kQuotes] = quotes(entry.full_element_type, kTypeOpen, kTypeClose) |
                    quotes(entry.name_full_text, kNameOpen, kNameClose) |
                    quotes(entry.value_full_text, kValueOpen, kValueClose);

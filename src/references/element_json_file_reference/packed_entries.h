@@ -1,19 +1,23 @@
-// The entries of one element file packed for the JavaScript class that presents them: every token text
-// back to back in one string, and a fixed row of numbers per entry that locates its texts in that string
-// and carries its positions in the file.
+// The entries of one element file packed for the JavaScript class that presents them: the element type
+// and name tokens back to back in one text, the value tokens in another, and a fixed row of numbers per
+// entry that locates its tokens in those texts and carries its positions in the file. Names and values
+// are apart because callers keep names (and strings cut from a text keep the whole text alive) far more
+// often than values.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "references/element_json_file_reference/entry_search.h"
 
 namespace tessaly::references::element_json_file_reference {
 
-/// The numbers of one entry, in this order. Text offsets count UTF-16 code units of the packed texts;
-/// positions count code points of the file's text.
+/// The numbers of one entry, in this order. Text offsets count UTF-16 code units of the packed texts
+/// (type and name offsets in `names`, value offsets in `values`); positions count code points of the
+/// file's text.
 enum PackedField : std::uint32_t {
   kTypeBegin,  ///< the element type token (shared by the entries of one group)
   kTypeEnd,
@@ -33,19 +37,40 @@ enum PackedField : std::uint32_t {
 inline constexpr std::uint32_t kTypeOpen = 1, kTypeClose = 2, kNameOpen = 4, kNameClose = 8, kValueOpen = 16,
                                kValueClose = 32;
 
+/// Token texts back to back, as Latin-1 bytes when every token is ASCII, else as UTF-16 (each token
+/// decoded on its own, as a separate string of it would be; invalid UTF-8 as U+FFFD per maximal subpart).
+class PackedText {
+ public:
+  /// Chooses the form for tokens of `bytes` bytes in all, `ascii` when all of them are; before append().
+  void reserve(std::size_t bytes, bool ascii);
+  /// Appends one token; gives its [begin, end) in code units.
+  void append(std::string_view token, std::uint32_t& begin, std::uint32_t& end);
+
+  bool wide() const noexcept { return wide_; }
+  /// The code units: narrow() when !wide(), utf16() when wide().
+  std::string& narrow() noexcept { return narrow_; }
+  std::u16string& utf16() noexcept { return utf16_; }
+  const std::string& narrow() const noexcept { return narrow_; }
+  const std::u16string& utf16() const noexcept { return utf16_; }
+  std::size_t length() const noexcept { return wide_ ? utf16_.size() : narrow_.size(); }
+
+ private:
+  bool wide_ = false;
+  std::string narrow_;
+  std::u16string utf16_;
+};
+
 struct PackedEntries {
-  /// Whether the texts need two bytes per code unit; otherwise every text is ASCII.
-  bool wide = false;
-  std::string narrow;    ///< the texts when !wide: ASCII bytes
-  std::u16string utf16;  ///< the texts when wide: UTF-16, invalid UTF-8 decoded as U+FFFD per maximal subpart
+  PackedText names;                   ///< element type and name tokens
+  PackedText values;                  ///< value tokens
   std::vector<std::uint32_t> fields;  ///< kPackedFields numbers per entry
 
   std::size_t size() const noexcept { return fields.size() / kPackedFields; }
 };
 
-/// Packs `entries` in order. Each token is decoded on its own, as a separate string of it would be; a
-/// run of entries with the same element type text stores that text once. Texts of 4 GiB or more in
-/// UTF-16 code units cannot be packed: the caller never has such (files are bounded far below that).
+/// Packs `entries` in order; a run of entries with the same element type text stores that text once.
+/// Texts of 4 GiB or more in UTF-16 code units cannot be packed: the caller never has such (files are
+/// bounded far below that).
 PackedEntries pack_entries(const std::vector<EntryView>& entries);
 PackedEntries pack_entries(const std::vector<Entry>& entries);
 
