@@ -291,7 +291,10 @@ class UpdateJob {
   UpdateJob(Kept<C> target, Input input) : target_(std::move(target)), input_(std::move(input)) {}
 
   void run() { fresh_ = Read(input_); }
-  void finish() { Apply(target_.get().value, std::move(fresh_)); }
+  void finish() {
+    Apply(target_.get().value, std::move(fresh_));
+    claim_shared(target_.get().value);
+  }
 
  private:
   Kept<C> target_;

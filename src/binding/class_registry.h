@@ -14,6 +14,7 @@
 
 #include "binding/error.h"
 #include "binding/native_pool.h"
+#include "utils/memory/shared_bytes.h"
 
 namespace tessaly::binding {
 
@@ -69,6 +70,9 @@ struct ThreadState {
   /// being made, `settlers` is the object that keeps its settling functions.
   napi_ref promise_executor = nullptr;
   void* settlers = nullptr;
+  /// Native memory shared between objects that this environment's engine is yet to be told of, or to
+  /// be given back: shared blocks claimed here add their size, and freed ones, on any thread, take it away.
+  std::shared_ptr<utils::memory::Ledger> ledger = std::make_shared<utils::memory::Ledger>();
   std::uint64_t registry_generation = 0;  // raised whenever a constructor reference is replaced
   bool constructing = false;
   bool cleanup_hook_added = false;

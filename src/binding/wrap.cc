@@ -1,5 +1,6 @@
 #include "binding/wrap.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <utility>
@@ -75,8 +76,15 @@ Result<napi_value> wrap_raw(napi_env env, const ClassId& id, napi_value construc
 }
 
 void report_external(napi_env env, std::int64_t bytes) noexcept {
-  std::int64_t total = 0;
-  napi_adjust_external_memory(env, bytes, &total);
+  bytes += thread_state().ledger->take();
+  // The engine refuses single changes of a gigabyte or more.
+  constexpr std::int64_t kStep = std::int64_t{1} << 29;
+  while (bytes != 0) {
+    const std::int64_t step = std::clamp(bytes, -kStep, kStep);
+    std::int64_t total = 0;
+    napi_adjust_external_memory(env, step, &total);
+    bytes -= step;
+  }
 }
 
 Result<void*> unwrap_checked(napi_env env, napi_value value, const ClassId& id,

@@ -9,6 +9,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <node_api.h>
@@ -22,6 +23,13 @@ namespace tessaly::binding {
 
 /// The constructor callback of every class: throws unless the module itself is making an instance.
 napi_value default_constructor(napi_env env, napi_callback_info info);
+
+/// Claims the shared blocks `value` holds for this thread's environment, when no environment has yet:
+/// their size is told to its engine with the next report (see utils::memory::SharedBytes).
+template <class C>
+void claim_shared(const C& value) {
+  if constexpr (requires { value.shared_bytes(); }) value.shared_bytes().claim(thread_state().ledger);
+}
 
 namespace detail {
 
@@ -40,16 +48,39 @@ std::string receiver_message(const ClassId& id);
 std::string borrowed_message(const ClassId& id);
 
 /// Tells the engine about `bytes` more (or, negative, fewer) of native memory behind its objects, so
-/// that a small wrapper holding megabytes makes the collector run as that memory would.
+/// that a small wrapper holding megabytes makes the collector run as that memory would; what the
+/// thread's ledger has gathered of shared blocks is told with it.
 void report_external(napi_env env, std::int64_t bytes) noexcept;
+
+/// What Node-API allocates for each wrapped object beside the object itself, and again for each
+/// reference a ParentRef holds: a reference record with its handle (measured on Node 20: about 125 bytes
+/// a wrap, 110 a reference).
+inline constexpr std::size_t kReferenceRecordBytes = 120;
+
+/// About how many bytes of native memory the Node `stored` holds on its own, with its storage and
+/// Node-API's records for it; shared blocks are counted by claim_shared.
+template <class Stored>
+std::size_t own_bytes(const Stored& stored) {
+  using C = typename Stored::Domain;
+  std::size_t bytes = sizeof(SlotHeader) + sizeof(Stored) + kReferenceRecordBytes;
+  if constexpr (!std::is_void_v<typename ParentOf<C>::type>) bytes += kReferenceRecordBytes;
+  const C& value = stored.value;
+  if constexpr (requires { value.held_bytes(); }) bytes += value.held_bytes();
+  else if constexpr (requires { value.uri.held_bytes(); }) bytes += value.uri.held_bytes();
+  else if constexpr (requires { value.workspace_folder.held_bytes(); }) bytes += value.workspace_folder.held_bytes();
+  else if constexpr (requires { value.name.capacity(); }) bytes += value.name.capacity();
+  // The engine refuses single changes of a gigabyte or more: what one object holds is counted up to a
+  // bound below that.
+  return std::min<std::size_t>(bytes, std::size_t{1} << 29);
+}
 
 template <class C>
 void finalize(napi_env env, void* data, void* /*hint*/) {
-  if (const std::size_t held = NativePools::header(data)->held; held != 0) {
-    report_external(env, -static_cast<std::int64_t>(held));
-  }
+  const std::size_t held = NativePools::header(data)->held;
   std::destroy_at(static_cast<C*>(data));  // releases the ParentRefs and values it holds
   thread_state().pools.release(data);      // then the storage
+  // With what it held on its own goes the size of every shared block freed with it.
+  report_external(env, -static_cast<std::int64_t>(held));
 }
 
 }  // namespace detail
@@ -67,13 +98,10 @@ Result<napi_value> wrap_with(napi_env env, napi_value constructor, Node<C>&& nat
     pools.release(stored);
     return result;
   }
-  if constexpr (requires(const C& c) { c.held_bytes(); }) {
-    // The engine refuses single changes of a gigabyte or more: what one object holds is counted up to
-    // a bound below that.
-    const std::size_t held = std::min<std::size_t>(stored->value.held_bytes(), std::size_t{1} << 29);
-    NativePools::header(stored)->held = held;
-    if (held != 0) detail::report_external(env, static_cast<std::int64_t>(held));
-  }
+  const std::size_t held = detail::own_bytes(*stored);
+  NativePools::header(stored)->held = held;
+  claim_shared(stored->value);
+  detail::report_external(env, static_cast<std::int64_t>(held));
   return result;
 }
 

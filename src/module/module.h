@@ -25,7 +25,9 @@ struct Module {
   /// The build profile's "name" when it is a string, as read at creation; empty otherwise.
   std::string module_name;
 
-  /// About how many bytes of native memory this module holds.
+  /// The build profile's block, shared with every other instance that read the same bytes.
+  const utils::memory::SharedBytes& shared_bytes() const noexcept { return build_profile.shared_bytes(); }
+  /// About how many bytes of native memory this module holds on its own.
   std::size_t held_bytes() const { return uri.held_bytes() + build_profile.held_bytes() + module_name.capacity(); }
 
   /// The module in the folder `location`: nothing when the folder's build profile is missing,
@@ -36,7 +38,7 @@ struct Module {
   /// Reads the build profile again; keeps the old content unless the new one has a "targets" array.
   static void reload(Module& module);
 
-  const std::string& get_build_profile_content() const { return build_profile.content; }
+  const std::string& get_build_profile_content() const { return build_profile.content(); }
   utils::uri::Uri get_build_profile_uri() const { return build_profile.uri; }
   const std::string& get_module_name() const { return module_name; }
   /// The value itself, held for the conversion, as for Project: a setter run during the conversion may

@@ -2,15 +2,28 @@
 
 #include "utils/fs/fs.h"
 #include "utils/json5/reader.h"
+#include "utils/memory/read_cache.h"
 
 namespace tessaly::project {
 
-std::optional<BuildProfile> read_build_profile_file(const std::string& path) {
+namespace {
+
+utils::memory::ReadCache<ProfileText>& shared_profiles() {
+  static utils::memory::ReadCache<ProfileText> cache;
+  return cache;
+}
+
+}  // namespace
+
+BuildProfile read_build_profile_file(const std::string& path) {
   auto content = utils::fs::read_regular_file(path);
-  if (!content) return std::nullopt;
+  if (!content) return nullptr;
+  if (auto shared = shared_profiles().find(path, *content)) return shared;
   auto value = utils::json5::parse(*content);
-  if (!value) return std::nullopt;
-  return BuildProfile{std::move(*content), std::move(*value)};
+  if (!value) return nullptr;
+  auto block = std::make_shared<const ProfileText>(std::move(*content), std::move(*value));
+  shared_profiles().store(path, block);
+  return block;
 }
 
 std::optional<BuildProfileFile> BuildProfileFile::read(const std::string& folder, BuildProfileCheck check) {
@@ -18,20 +31,20 @@ std::optional<BuildProfileFile> BuildProfileFile::read(const std::string& folder
   auto profile = read_build_profile_file(path);
   if (!profile || !check(profile->value)) return std::nullopt;
   auto uri = utils::uri::Uri::file(path);
-  auto value = std::make_shared<const utils::json::JsonValue>(std::move(profile->value));
-  return BuildProfileFile{std::move(path), std::move(uri), std::move(profile->content), std::move(value)};
+  std::shared_ptr<const utils::json::JsonValue> value(profile, &profile->value);
+  return BuildProfileFile{std::move(path), std::move(uri), std::move(profile), std::move(value)};
 }
 
-std::optional<BuildProfile> BuildProfileFile::read_again(BuildProfileCheck check) const {
+BuildProfile BuildProfileFile::read_again(BuildProfileCheck check) const {
   auto profile = read_build_profile_file(path);
-  if (!profile || !check(profile->value)) return std::nullopt;
+  if (!profile || !check(profile->value)) return nullptr;
   return profile;
 }
 
-void BuildProfileFile::replace(std::optional<BuildProfile>&& fresh) {
+void BuildProfileFile::replace(BuildProfile&& fresh) {
   if (!fresh) return;
-  value = std::make_shared<const utils::json::JsonValue>(std::move(fresh->value));
-  content = std::move(fresh->content);
+  value = std::shared_ptr<const utils::json::JsonValue>(fresh, &fresh->value);
+  block = std::move(fresh);
 }
 
 bool passes_project_check(const utils::json::JsonValue& value) {

@@ -5,24 +5,39 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "utils/json/json_value.h"
+#include "utils/memory/shared_bytes.h"
 #include "utils/uri/uri.h"
 
 namespace tessaly::project {
 
 inline constexpr std::string_view kBuildProfileName = "build-profile.json5";
 
-/// The text read and the value parsed from one read of a build profile.
-struct BuildProfile {
-  std::string content;
+/// The text of one read of a build profile and the value parsed from it; never changed. Every project
+/// and module that reads the same bytes from the same file while the block lives shares it.
+struct ProfileText {
+  std::string text;
   utils::json::JsonValue value;
+  /// The block's native memory, told to the engine once (see utils::memory::SharedBytes).
+  utils::memory::SharedBytes size;
+
+  ProfileText(std::string read, utils::json::JsonValue parsed)
+      : text(std::move(read)),
+        value(std::move(parsed)),
+        size(sizeof(ProfileText) + text.capacity() + value.heap_bytes()) {}
 };
 
+/// One read of a build profile; null when it failed.
+using BuildProfile = std::shared_ptr<const ProfileText>;
+
 /// Reads and parses the file at `path`. Any failure (missing, not a regular file, unreadable, not UTF-8,
-/// not JSON5) gives nothing. Only regular files are read, and they are opened without blocking, so a FIFO
-/// or a device in the file's place can neither hang nor feed the reader forever.
-std::optional<BuildProfile> read_build_profile_file(const std::string& path);
+/// not JSON5) gives null. Only regular files are read, and they are opened without blocking, so a FIFO
+/// or a device in the file's place can neither hang nor feed the reader forever. When the bytes read
+/// equal those of a block of the same path still in use, that block is the result (and nothing is
+/// parsed again); the file is read in any case.
+BuildProfile read_build_profile_file(const std::string& path);
 
 /// Whether a parsed project build profile is an object with an "app" object and a "modules" array.
 bool passes_project_check(const utils::json::JsonValue& value);
@@ -37,9 +52,10 @@ using BuildProfileCheck = bool (*)(const utils::json::JsonValue& value);
 struct BuildProfileFile {
   std::string path;  ///< <folder>/build-profile.json5, as read
   utils::uri::Uri uri;
-  std::string content;
-  /// Always passes the check it was read with. Never null and never changed in place: reload() replaces
-  /// the pointer, so whoever holds the old value (a conversion in progress) keeps it whole.
+  /// The text and value of the last successful read; never null. reload() replaces the pointer, so
+  /// whoever holds the old block (a conversion in progress) keeps it whole.
+  BuildProfile block;
+  /// The value of `block`, sharing its ownership. Always passes the check it was read with.
   std::shared_ptr<const utils::json::JsonValue> value;
 
   /// The build profile in `folder` (a local path, not empty) when it reads, parses and passes `check`.
@@ -47,14 +63,16 @@ struct BuildProfileFile {
   /// Reads the same file again; keeps the old content and value unless the new ones pass `check`.
   void reload(BuildProfileCheck check) { replace(read_again(check)); }
   /// The first half of reload(): the file read again, when it passes `check`. Touches nothing here.
-  std::optional<BuildProfile> read_again(BuildProfileCheck check) const;
-  /// The second half: takes `fresh` as the content and value; nothing when it is empty.
-  void replace(std::optional<BuildProfile>&& fresh);
+  BuildProfile read_again(BuildProfileCheck check) const;
+  /// The second half: takes `fresh` as the content and value; nothing when it is null.
+  void replace(BuildProfile&& fresh);
 
-  /// About how many bytes of native memory this holds: path, texts, the parsed value and the Uri.
-  std::size_t held_bytes() const {
-    return path.capacity() + content.capacity() + value->heap_bytes() + uri.held_bytes();
-  }
+  const std::string& content() const noexcept { return block->text; }
+  /// The shared block's size, told to the engine once for all who share it.
+  const utils::memory::SharedBytes& shared_bytes() const noexcept { return block->size; }
+  /// About how many bytes of native memory this holds on its own: the path and the Uri (the shared
+  /// block is counted by shared_bytes()).
+  std::size_t held_bytes() const { return path.capacity() + uri.held_bytes(); }
 };
 
 /// The member `key` of an object when it is a string; empty text otherwise.

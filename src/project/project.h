@@ -22,7 +22,9 @@ struct Project {
   /// Always passes the project check; replaced as a whole by reload().
   BuildProfileFile build_profile;
 
-  /// About how many bytes of native memory this project holds.
+  /// The build profile's block, shared with every other instance that read the same bytes.
+  const utils::memory::SharedBytes& shared_bytes() const noexcept { return build_profile.shared_bytes(); }
+  /// About how many bytes of native memory this project holds on its own.
   std::size_t held_bytes() const { return uri.held_bytes() + build_profile.held_bytes(); }
 
   /// The project in the folder `location` (a path or URI text): nothing when it is not a directory or its
@@ -35,7 +37,7 @@ struct Project {
   /// Reads the build profile again; keeps the old content unless the new one passes the project check.
   static void reload(Project& project);
 
-  const std::string& get_build_profile_content() const { return build_profile.content; }
+  const std::string& get_build_profile_content() const { return build_profile.content(); }
   utils::uri::Uri get_build_profile_uri() const { return build_profile.uri; }
   /// The value itself, held for the conversion: converting it sets properties on new objects, which can
   /// run setters inherited from Object.prototype, and such a setter may call reload() on this very

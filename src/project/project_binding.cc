@@ -22,10 +22,12 @@ std::vector<Project> find_all_walking_in_parallel(const Detector& detector) {
   return Project::find_all(detector, utils::fs::default_walk_threads());
 }
 std::optional<Project> create_at(const std::string& location) { return Project::create(location); }
-std::optional<BuildProfile> read_again(const BuildProfileFile& profile) {
-  return profile.read_again(&passes_project_check);
+BuildProfile read_again(const BuildProfileFile& profile) { return profile.read_again(&passes_project_check); }
+void replace(Project& project, BuildProfile&& fresh) { project.build_profile.replace(std::move(fresh)); }
+void reload(Project& project) {
+  Project::reload(project);
+  b::claim_shared(project);
 }
-void replace(Project& project, std::optional<BuildProfile>&& fresh) { project.build_profile.replace(std::move(fresh)); }
 
 b::ChildJob<Project, Detector, &find_all_walking_in_parallel> find_all_async(b::ParentRef<Detector> detector) {
   return {detector.value(), std::move(detector)};
@@ -48,7 +50,7 @@ const b::ClassDefinition<Project> kDefinition{
     b::method<&Project::get_parsed_build_profile, 0>("getParsedBuildProfile"),
     b::method<&b::parent_of<Project>, 0>("getProjectDetector"),
     b::method<&Project::get_uri, 0>("getUri"),
-    b::static_method<&Project::reload, 1>("reload"),
+    b::static_method<&reload, 1>("reload"),
     b::async_static_method<&reload_async, 1>("reloadAsync"),
 };
 

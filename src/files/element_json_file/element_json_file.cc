@@ -3,6 +3,7 @@
 #include "references/element_json_file_reference/entry_search.h"
 #include "utils/fs/fs.h"
 #include "utils/json5/reader.h"
+#include "utils/memory/read_cache.h"
 #include "utils/text/utf8.h"
 
 namespace tessaly::files::element_json_file {
@@ -33,8 +34,9 @@ std::optional<ElementJsonFile> ElementJsonFile::create(std::string_view path) {
   Uri uri = Uri::file(path);
   const std::string file_path = uri.fs_path_text();
   if (!ends_with_json(file_path) || !utils::fs::is_regular_file(file_path)) return std::nullopt;
-  auto content = std::make_shared<const std::string>(read_content(file_path));
-  return ElementJsonFile{std::move(uri), std::move(content), std::make_unique<GuardedParser>()};
+  ElementJsonFile file{std::move(uri), nullptr, std::make_unique<GuardedParser>()};
+  file.set_content(read_content(file_path));
+  return file;
 }
 
 std::vector<ElementJsonFile> ElementJsonFile::find_all(const element_directory::ElementDirectory& directory) {
@@ -55,13 +57,25 @@ std::vector<ElementJsonFile> ElementJsonFile::find_all(const element_directory::
   return files;
 }
 
-std::string ElementJsonFile::read_content(const std::string& path) {
-  return utils::fs::read_regular_file(path).value_or(std::string());
+namespace {
+
+utils::memory::ReadCache<FileText>& shared_texts() {
+  static utils::memory::ReadCache<FileText> cache;
+  return cache;
 }
 
-void ElementJsonFile::reload(ElementJsonFile& file) {
-  file.content = std::make_shared<const std::string>(read_content(file.uri.fs_path_text()));
+}  // namespace
+
+std::shared_ptr<const FileText> ElementJsonFile::read_content(const std::string& path) {
+  std::string text = utils::fs::read_regular_file(path).value_or(std::string());
+  if (text.empty()) return std::make_shared<const FileText>(std::move(text));
+  if (auto shared = shared_texts().find(path, text)) return shared;
+  auto block = std::make_shared<const FileText>(std::move(text));
+  shared_texts().store(path, block);
+  return block;
 }
+
+void ElementJsonFile::reload(ElementJsonFile& file) { file.set_content(read_content(file.uri.fs_path_text())); }
 
 // GCC 12 reports the JsonValue moved into the result's variant as maybe uninitialized (a known false
 // positive of its variant move at -O2); nothing is read before it is written.

@@ -6,12 +6,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <tree_sitter/api.h>
 
 #include "element_directory/element_directory.h"
 #include "utils/json/json_value.h"
+#include "utils/memory/shared_bytes.h"
 #include "utils/result/result.h"
 #include "utils/uri/uri.h"
 
@@ -30,6 +32,16 @@ struct GuardedParser {
   TSParser* get();
 };
 
+/// The text of one read of an element file; never changed. Every file object that reads the same bytes
+/// from the same path while the block lives shares it.
+struct FileText {
+  std::string text;
+  /// The block's native memory, told to the engine once (see utils::memory::SharedBytes).
+  utils::memory::SharedBytes size;
+
+  explicit FileText(std::string read) : text(std::move(read)), size(sizeof(FileText) + text.capacity()) {}
+};
+
 struct ElementJsonFile {
   static constexpr std::string_view kJsName = "ElementJsonFile";
   static constexpr std::string_view kTypeName = "tessaly::files::element_json_file::ElementJsonFile";
@@ -37,13 +49,23 @@ struct ElementJsonFile {
   utils::uri::Uri uri;
   /// The whole file as read at creation or at the last reload; empty when reading failed. Never null and
   /// never changed in place: reload() replaces the pointer, so a call still working on the old text (an
-  /// asynchronous search for its entries) keeps it whole.
+  /// asynchronous search for its entries) keeps it whole. Points into `block`, whose ownership it shares.
   std::shared_ptr<const std::string> content;
   std::unique_ptr<GuardedParser> parser;
+  /// The block `content` points into (set with it by set_content()).
+  const FileText* block = nullptr;
 
-  /// About how many bytes of native memory this file holds: its text and its Uri (the parser, made on
-  /// first use, is not counted).
-  std::size_t held_bytes() const { return content->capacity() + uri.held_bytes(); }
+  /// Takes `text` (never null) as the file's content.
+  void set_content(std::shared_ptr<const FileText> text) {
+    block = text.get();
+    content = std::shared_ptr<const std::string>(std::move(text), &block->text);
+  }
+
+  /// The content's block, shared with every other file object that read the same bytes.
+  const utils::memory::SharedBytes& shared_bytes() const noexcept { return block->size; }
+  /// About how many bytes of native memory this file holds on its own: its Uri and the parser's lock
+  /// (the parser itself, made on first use, is not counted; the text is counted by shared_bytes()).
+  std::size_t held_bytes() const { return uri.held_bytes() + sizeof(GuardedParser); }
 
   /// The file at `path` (a path or URI text): nothing unless the path ends in ".json" and names a
   /// regular file. A file that cannot be read gets empty content.
@@ -52,8 +74,9 @@ struct ElementJsonFile {
   static std::vector<ElementJsonFile> find_all(const element_directory::ElementDirectory& directory);
   /// Reads the file again; the content becomes empty when it cannot be read as a regular UTF-8 file.
   static void reload(ElementJsonFile& file);
-  /// What reload() would set the content to, read from the file at `path` (the uri's fsPath as text).
-  static std::string read_content(const std::string& path);
+  /// What reload() would set the content to, read from the file at `path` (the uri's fsPath as text): the
+  /// block of the same path still in use when the bytes read equal its text, otherwise a new one.
+  static std::shared_ptr<const FileText> read_content(const std::string& path);
 
   const std::string& get_content() const { return *content; }
   utils::uri::Uri get_uri() const { return uri; }
