@@ -80,27 +80,44 @@ test('worker threads terminated in the middle of their work, a hundred times, le
   assertBounded(t, out, 48 * MiB, '100 workers');
 });
 
-test('a thousand Project.findAll on a 1 MB build profile, a turn of the event loop apart, stay near one request', (t) => {
+function heavyProfile(t) {
   const root = fs.mkdtempSync(path.join(fs.realpathSync(os.tmpdir()), 'tessaly-heavy-'));
   t.after(() => fs.rmSync(root, { recursive: true, force: true }));
   // One project whose build profile is a megabyte of values: only the native side holds it, behind a
   // wrapper of a few bytes, so the collector learns of it only when the module reports it.
   const extra = Array.from({ length: 30000 }, (_, i) => `"value number ${i} ${"x".repeat(24)}"`).join(',');
+  const file = path.join(root, 'app', 'build-profile.json5');
   fs.mkdirSync(path.join(root, 'app'), { recursive: true });
-  fs.writeFileSync(path.join(root, 'app', 'build-profile.json5'), `{ app: {}, modules: [], extra: [${extra}] }`);
-  assert.ok(fs.statSync(path.join(root, 'app', 'build-profile.json5')).size > 1 << 20);
-  const { value: out } = runChild('lifetime_heavy_profile.cjs', {
-    input: { uri: tessaly.Uri.file(root).toString(), total: scaled(1000, 100) },
-  });
+  fs.writeFileSync(file, `{ app: {}, modules: [], extra: [${extra}] }`);
+  assert.ok(fs.statSync(file).size > 1 << 20);
+  return { uri: tessaly.Uri.file(root).toString(), file };
+}
+
+test('a thousand Project.findAll on a 1 MB build profile, a turn of the event loop apart, stay near one request', (t) => {
+  const { uri } = heavyProfile(t);
+  const { value: out } = runChild('lifetime_heavy_profile.cjs', { input: { uri, total: scaled(1000, 100) } });
   assert.equal(out.projects, 1);
   const mib = (bytes) => `${(bytes / MiB).toFixed(0)} MiB`;
   t.diagnostic(`resident after one request ${mib(out.one)}, peak ${mib(out.firstHalf)} over the first half, ${mib(out.peak)} in all`);
   if (sanitized) return;
-  // The engine collects once the native memory reported since its last collection passes its soft
-  // limit (64 MiB in this engine), and the finalizers then run at the next turn: the peak lies that far
-  // above one request, and it stops growing once the first collections have run.
-  assert.ok(out.peak <= out.one + 128 * MiB, `peak ${mib(out.peak)}, one request ${mib(out.one)}`);
+  // Each read of the unchanged profile shares the text and value of the project still alive, so the
+  // native memory of the dropped projects is one copy, whenever the collector finds them (before, each
+  // kept a copy of its own until collected: 3 times one request).
+  assert.ok(out.peak <= 2 * out.one, `peak ${mib(out.peak)}, one request ${mib(out.one)}`);
   assert.ok(out.peak <= out.firstHalf + 16 * MiB, `peak ${mib(out.peak)} after ${mib(out.firstHalf)} over the first half`);
+});
+
+test('Project.findAll on a 1 MB build profile that changes before every request stays bounded', (t) => {
+  const { uri, file } = heavyProfile(t);
+  const { value: out } = runChild('lifetime_heavy_profile.cjs', { input: { uri, total: scaled(300, 50), vary: file } });
+  assert.equal(out.projects, 1);
+  const mib = (bytes) => `${(bytes / MiB).toFixed(0)} MiB`;
+  t.diagnostic(`resident after one request ${mib(out.one)}, peak ${mib(out.firstHalf)} over the first half, ${mib(out.peak)} in all`);
+  if (sanitized) return;
+  // Nothing is shared here: every project holds a text and value of its own, and the dropped ones go
+  // as the collector finds them (a cache of reads that kept them alive would hold a copy per request).
+  assert.ok(out.peak <= out.one + 128 * MiB, `peak ${mib(out.peak)}, one request ${mib(out.one)}`);
+  assert.ok(out.peak <= out.firstHalf + 32 * MiB, `peak ${mib(out.peak)} after ${mib(out.firstHalf)} over the first half`);
 });
 
 test('three hundred requests back to back, without the event loop turning, stay near one request', (t) => {
@@ -121,9 +138,10 @@ test('three hundred requests back to back, without the event loop turning, stay 
   // Wrapped objects are finalized while the collector runs, not at the next turn of the loop that never
   // comes here, so the dropped requests give their native memory back as they go (before, each request
   // held its files' texts until the loop turned: 2.4 GB after 100 requests). What stays above one
-  // request is what waits for the next collection: the engine collects by the growth of its own heap
-  // and of the memory reported to it, not by what the small wrappers of the chain hold (measured 3.3 to
-  // 3.7 times one request here; 30 times before).
-  assert.ok(out.peak <= 5 * out.one, `peak ${mib(out.peak)}, one request ${mib(out.one)}`);
+  // request is what waits for the next collection, chiefly the chain above the element files, freed one
+  // level a collection, and the engine's young generation grown to its full size (measured 2.4 to 2.5
+  // times one request here; 3.3 to 3.7 before the texts were shared and every wrapper reported what it
+  // holds, 30 times before finalizers ran during collection).
+  assert.ok(out.peak <= 3 * out.one, `peak ${mib(out.peak)}, one request ${mib(out.one)}`);
   assert.ok(out.peak <= out.firstHalf + 96 * MiB, `peak ${mib(out.peak)} after ${mib(out.firstHalf)} over the first half`);
 });
