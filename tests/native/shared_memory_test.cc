@@ -65,7 +65,9 @@ TEST(ReadCache, KeepsTheLiveBlocksWhenItDropsTheEntriesOfFreedOnes) {
   std::shared_ptr<const Text> kept;
   for (int i = 0; i < 10000; ++i) {
     auto block = std::make_shared<const Text>(Text{std::to_string(i)});
-    cache.store("/" + std::to_string(i), block);
+    std::string path = "/";
+    path += block->text;
+    cache.store(path, block);
     if (i == 7) kept = block;
   }
   EXPECT_EQ(cache.find("/7", "7"), kept);
