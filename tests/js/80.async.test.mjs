@@ -13,6 +13,9 @@ const { ProjectDetector, Project, Module, Product, Resource, ResourceDirectory, 
   ElementJsonFileReference, Uri } = tessaly;
 
 const sanitized = /libasan/.test(process.env.LD_PRELOAD ?? '');
+// The children of the worker and many-calls tests run several times slower under the sanitizer runtime,
+// and slower again on a small or busy machine; their guard only has to tell a hang from slow progress.
+const childGuardMs = sanitized ? 600_000 : 120_000;
 const example = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../examples/workspace');
 const detectorFor = (folder) => ProjectDetector.create(Uri.file(folder).toString());
 
@@ -304,7 +307,7 @@ test('the check model read through the twins is the model read by the synchronou
 });
 
 test('workers terminated while their calls run: no crash, no leak', () => {
-  const out = runChild('async_workers_terminated.cjs', { input: { folder: example }, guardMs: 120_000 });
+  const out = runChild('async_workers_terminated.cjs', { input: { folder: example }, guardMs: childGuardMs });
   assert.equal(out.value.terminated, 100);
   assert.ok(out.value.projects >= 1);
   // A leak of the calls' results (every worker queued 50 walks) would show as hundreds of megabytes.
@@ -317,7 +320,7 @@ test('the process can exit while calls are pending', () => {
 });
 
 test('10,000 pending ElementJsonFileReference.findAllAsync complete with bounded memory', () => {
-  const out = runChild('async_many_pending.cjs', { input: { folder: example }, flags: ['--expose-gc'], guardMs: 120_000 });
+  const out = runChild('async_many_pending.cjs', { input: { folder: example }, flags: ['--expose-gc'], guardMs: childGuardMs });
   assert.ok(out.value.files >= 10);
   // Under the sanitizer runtime freed memory stays in its quarantine, so resident memory grows anyway;
   // the leak checker of that run watches for leaks instead.
