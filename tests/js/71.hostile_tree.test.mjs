@@ -161,7 +161,7 @@ test('FIFOs, sockets and devices named build-profile.json5 or x.json are skipped
   const specialFiles = ['fifo.json', 'socket.json', 'zero.json', 'random.json', 'to-fifo.json', 'device.json'];
   // The child replaces <element>/reloaded.json by a FIFO and ws/reloaded's build profile by a link to
   // a device after reading them, and reloads both.
-  const { value: out } = runChild('tree_special_files.cjs', {
+  const { value: out } = runChild('tree_unusual_files.cjs', {
     input: { ws: tree.path('ws'), element: tree.path(element), special, specialFiles, plainEnv: plainEnv() },
   });
   // ws/reloaded holds a link to a device by now.
