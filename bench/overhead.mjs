@@ -6,8 +6,7 @@
 // Each figure is the median over N rounds (default 7) of a loop of --calls calls (default 1,000,000),
 // in nanoseconds per call, the loop itself included. Garbage of one round is collected before the next.
 import path from 'node:path';
-import { pathToFileURL } from 'node:url';
-import { compileC, fmt, loadModule, machine, median, option, repoDir, require, settle, table, workspace } from './common.mjs';
+import { compileC, elementJsonFiles, fmt, loadModule, machine, option, repoDir, require, table, timeMs, workspace } from './common.mjs';
 
 const runs = Math.max(3, Number(option('runs', '7')));
 const calls = Math.max(1000, Number(option('calls', '1000000')));
@@ -15,24 +14,14 @@ const calls = Math.max(1000, Number(option('calls', '1000000')));
 const headers = path.join(path.dirname(require.resolve('node-api-headers/package.json')), 'include');
 const addonPath = compileC('empty.c', 'empty.node', ['-shared', '-fPIC', `-I${headers}`]);
 const empty = require(addonPath);
-const { Uri, ProjectDetector, Project, Module, Product, Resource, ResourceDirectory, ElementDirectory, ElementJsonFile,
-  ElementJsonFileReference } = loadModule();
+const { Uri, ElementJsonFileReference } = loadModule();
 
 /** One reference of the medium preset, reached the way a host reaches it. */
 function someReference() {
-  const { root } = workspace('medium');
-  for (const project of Project.findAll(ProjectDetector.create(pathToFileURL(root).href)))
-    for (const module of Module.findAll(project))
-      for (const product of Product.findAll(module))
-        for (const resource of Resource.findAll(product))
-          for (const directory of ResourceDirectory.findAll(resource)) {
-            const element = ElementDirectory.from(directory);
-            if (element === null) continue;
-            for (const file of ElementJsonFile.findAll(element)) {
-              const [ref] = ElementJsonFileReference.findAll(file);
-              if (ref) return ref;
-            }
-          }
+  for (const file of elementJsonFiles(workspace('medium').root)) {
+    const [ref] = ElementJsonFileReference.findAll(file);
+    if (ref) return ref;
+  }
   throw new Error('no element entry in the medium preset');
 }
 
@@ -55,15 +44,7 @@ const cases = [
 
 const results = [];
 for (const [name, loop] of cases) {
-  loop();
-  const samples = [];
-  for (let r = 0; r < runs; r++) {
-    await settle();
-    const start = process.hrtime.bigint();
-    loop();
-    samples.push(Number(process.hrtime.bigint() - start) / calls);
-  }
-  results.push([name, median(samples)]);
+  results.push([name, ((await timeMs(loop, { runs, warmup: 1 })) * 1e6) / calls]);
 }
 if (sink === 0.5) console.log('');
 

@@ -13,7 +13,7 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { availableParallelism } from 'node:os';
-import { cacheDir, fmt, loadModule, machine, median, option, repoDir, require, settle, table } from './common.mjs';
+import { cacheDir, fmt, loadModule, machine, option, repoDir, require, table, timeMs } from './common.mjs';
 
 const runs = Math.max(3, Number(option('runs', '7')));
 const calls = Math.max(1000, Number(option('calls', '1000000')));
@@ -59,15 +59,7 @@ for (const [name, urls] of rows) {
   const loop = () => {
     for (let i = 0; i < jsCalls; i++) sink += Uri.parse(urls[i % urls.length]).host.length;
   };
-  loop();
-  const samples = [];
-  for (let r = 0; r < runs; r++) {
-    await settle();
-    const start = process.hrtime.bigint();
-    loop();
-    samples.push(Number(process.hrtime.bigint() - start) / jsCalls);
-  }
-  js.set(name, median(samples));
+  js.set(name, ((await timeMs(loop, { runs, warmup: 1 })) * 1e6) / jsCalls);
 }
 if (sink === 0.5) console.log('');
 
