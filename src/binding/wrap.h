@@ -31,6 +31,13 @@ void claim_shared(const C& value) {
   if constexpr (requires { value.shared_bytes(); }) value.shared_bytes().claim(thread_state().ledger);
 }
 
+/// `Reload(value)`, then the blocks it now holds claimed: the synchronous reload of a wrapped class.
+template <auto Reload, class C>
+void reload_and_claim(C& value) {
+  Reload(value);
+  claim_shared(value);
+}
+
 namespace detail {
 
 /// The constructor of class `id` on this thread (a Node-API value of the current scope).

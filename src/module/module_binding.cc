@@ -21,10 +21,6 @@ project::BuildProfile read_again(const project::BuildProfileFile& profile) {
   return profile.read_again(&project::passes_module_check);
 }
 void replace(Module& module, project::BuildProfile&& fresh) { module.build_profile.replace(std::move(fresh)); }
-void reload(Module& module) {
-  Module::reload(module);
-  b::claim_shared(module);
-}
 
 b::ChildJob<Module, Project, &Module::find_all> find_all_async(b::ParentRef<Project> project) {
   return {project.value(), std::move(project)};
@@ -48,7 +44,7 @@ const b::ClassDefinition<Module> kDefinition{
     b::method<&Module::get_parsed_build_profile, 0>("getParsedBuildProfile"),
     b::method<&b::parent_of<Module>, 1>("getProject"),
     b::method<&Module::get_uri, 0>("getUri"),
-    b::static_method<&reload, 1>("reload"),
+    b::static_method<&b::reload_and_claim<&Module::reload, Module>, 1>("reload"),
     b::async_static_method<&reload_async, 1>("reloadAsync"),
 };
 

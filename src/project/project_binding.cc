@@ -24,10 +24,6 @@ std::vector<Project> find_all_walking_in_parallel(const Detector& detector) {
 std::optional<Project> create_at(const std::string& location) { return Project::create(location); }
 BuildProfile read_again(const BuildProfileFile& profile) { return profile.read_again(&passes_project_check); }
 void replace(Project& project, BuildProfile&& fresh) { project.build_profile.replace(std::move(fresh)); }
-void reload(Project& project) {
-  Project::reload(project);
-  b::claim_shared(project);
-}
 
 b::ChildJob<Project, Detector, &find_all_walking_in_parallel> find_all_async(b::ParentRef<Detector> detector) {
   return {detector.value(), std::move(detector)};
@@ -50,7 +46,7 @@ const b::ClassDefinition<Project> kDefinition{
     b::method<&Project::get_parsed_build_profile, 0>("getParsedBuildProfile"),
     b::method<&b::parent_of<Project>, 0>("getProjectDetector"),
     b::method<&Project::get_uri, 0>("getUri"),
-    b::static_method<&reload, 1>("reload"),
+    b::static_method<&b::reload_and_claim<&Project::reload, Project>, 1>("reload"),
     b::async_static_method<&reload_async, 1>("reloadAsync"),
 };
 

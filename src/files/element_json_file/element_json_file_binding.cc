@@ -18,10 +18,6 @@ b::Result<std::vector<b::Node<ElementJsonFile>>> find_all(b::ParentRef<ElementDi
 
 std::optional<ElementJsonFile> create_at(const std::string& path) { return ElementJsonFile::create(path); }
 void replace(ElementJsonFile& file, std::shared_ptr<const FileText>&& content) { file.set_content(std::move(content)); }
-void reload(ElementJsonFile& file) {
-  ElementJsonFile::reload(file);
-  b::claim_shared(file);
-}
 
 b::ChildJob<ElementJsonFile, ElementDirectory, &ElementJsonFile::find_all> find_all_async(
     b::ParentRef<ElementDirectory> directory) {
@@ -46,7 +42,7 @@ const b::ClassDefinition<ElementJsonFile> kDefinition{
     b::method<&b::parent_of<ElementJsonFile>, 1>("getElementDirectory"),
     b::method<&ElementJsonFile::get_uri, 0>("getUri"),
     b::method<&ElementJsonFile::parse, 0>("parse"),
-    b::static_method<&reload, 1>("reload"),
+    b::static_method<&b::reload_and_claim<&ElementJsonFile::reload, ElementJsonFile>, 1>("reload"),
     b::async_static_method<&reload_async, 1>("reloadAsync"),
 };
 
