@@ -64,6 +64,10 @@ void on_environment_teardown(void* arg) {
   state.promise_constructor = nullptr;
   if (state.promise_executor != nullptr) napi_delete_reference(env, state.promise_executor);
   state.promise_executor = nullptr;
+  if (state.parent_link != nullptr) napi_delete_reference(env, state.parent_link);
+  state.parent_link = nullptr;
+  RawParentRef::delete_released(env);
+  state.torn_down = true;
   ++state.registry_generation;
   state.constructing = false;
   state.cleanup_hook_added = false;

@@ -69,6 +69,12 @@ struct ThreadState {
   /// The one executor function those promises are made with, made on first use; while a promise is
   /// being made, `settlers` is the object that keeps its settling functions.
   napi_ref promise_executor = nullptr;
+  /// The function that gives a new child instance a private field holding its parent's instance (see
+  /// detail::link_parent), made when the module is loaded.
+  napi_ref parent_link = nullptr;
+  /// Weakened parent references released while the collector ran, deleted at the next wrap.
+  std::vector<napi_ref> released_weak_refs;
+  bool torn_down = false;
   void* settlers = nullptr;
   /// Native memory shared between objects that this environment's engine is yet to be told of, or to
   /// be given back: shared blocks claimed here add their size, and freed ones, on any thread, take it away.

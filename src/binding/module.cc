@@ -18,6 +18,46 @@ struct EntryContext {
   bool failed = false;
 };
 
+/// Gives `object` a private field holding `parent`: the base constructor returns the object it is
+/// given, so the derived class's field is defined on that object. Private fields are not properties:
+/// nothing a caller can list, read or replace.
+constexpr char kParentLinkSource[] = R"js((function () {
+  'use strict';
+  class Base {
+    constructor(object) {
+      return object;
+    }
+  }
+  class Link extends Base {
+    #parent;
+    constructor(object, parent) {
+      super(object);
+      this.#parent = parent;
+    }
+  }
+  return function link(object, parent) {
+    new Link(object, parent);
+  };
+})())js";
+
+/// Makes this environment's link function (see link_parent); without it, children keep strong
+/// references to their parents.
+void prepare_parent_link(napi_env env) {
+  auto& state = thread_state();
+  napi_value source = nullptr;
+  napi_value link = nullptr;
+  napi_ref reference = nullptr;
+  if (napi_create_string_utf8(env, kParentLinkSource, sizeof kParentLinkSource - 1, &source) == napi_ok &&
+      napi_run_script(env, source, &link) == napi_ok && napi_create_reference(env, link, 1, &reference) == napi_ok) {
+    if (state.parent_link != nullptr) napi_delete_reference(env, state.parent_link);
+    state.parent_link = reference;
+    return;
+  }
+  bool pending = false;
+  napi_value ignored = nullptr;
+  if (napi_is_exception_pending(env, &pending) == napi_ok && pending) napi_get_and_clear_last_exception(env, &ignored);
+}
+
 void set_export(const ExportRecord& record, void* raw) {
   auto& context = *static_cast<EntryContext*>(raw);
   if (context.failed) return;
@@ -95,6 +135,7 @@ EXTERN_C_END
 napi_value NAPI_MODULE_INITIALIZER(napi_env env, napi_value exports) {
   using namespace tessaly::binding;
   auto& state = thread_state();
+  state.torn_down = false;
   if (!state.cleanup_hook_added) {
     if (napi_add_env_cleanup_hook(env, &on_environment_teardown, env) == napi_ok) state.cleanup_hook_added = true;
   }
@@ -109,6 +150,7 @@ napi_value NAPI_MODULE_INITIALIZER(napi_env env, napi_value exports) {
     if (state.promise_constructor != nullptr) napi_delete_reference(env, state.promise_constructor);
     state.promise_constructor = promise_ref;
   }
+  prepare_parent_link(env);
   prepare_json_builder(env);
   EntryContext context{env, exports};
   for_each_export(&set_export, &context);

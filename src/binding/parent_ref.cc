@@ -1,5 +1,9 @@
 #include "binding/parent_ref.h"
 
+#include <cstdint>
+
+#include "binding/class_registry.h"
+
 namespace tessaly::binding {
 
 Result<RawParentRef> RawParentRef::copy() const {
@@ -19,8 +23,29 @@ Result<napi_value> RawParentRef::object() const {
   return value;
 }
 
+void RawParentRef::weaken() const noexcept {
+  std::uint32_t count = 0;
+  if (reference_ != nullptr && napi_reference_unref(env_, reference_, &count) == napi_ok) weak_ = count == 0;
+}
+
+void RawParentRef::delete_released(napi_env env) noexcept {
+  auto& released = thread_state().released_weak_refs;
+  for (napi_ref reference : released) napi_delete_reference(env, reference);
+  released.clear();
+}
+
 void RawParentRef::release() noexcept {
   if (reference_ == nullptr) return;
+  if (weak_) {
+    // Finalizers run during collections, where deleting a weak reference to an object the same
+    // collection frees breaks the engine's handles: the reference is deleted later, outside one. Once
+    // the environment's teardown has begun, the host frees what is left itself.
+    auto& state = thread_state();
+    if (!state.torn_down) state.released_weak_refs.push_back(reference_);
+    reference_ = nullptr;
+    native_ = nullptr;
+    return;
+  }
   napi_delete_reference(env_, reference_);
   reference_ = nullptr;
   native_ = nullptr;

@@ -40,6 +40,13 @@ class RawParentRef {
   [[nodiscard]] Result<RawParentRef> copy() const;
   /// The very JavaScript object this reference was taken from.
   [[nodiscard]] Result<napi_value> object() const;
+  /// Lets the reference count drop to zero: the parent's object stays alive only through what else
+  /// holds it (the private field that links a child's object to it), and this reference still gives
+  /// the very object while it lives.
+  void weaken() const noexcept;
+  /// Deletes the weakened references released during collections (see release()); on the JavaScript
+  /// thread, outside a collection.
+  static void delete_released(napi_env env) noexcept;
   /// The parent's native object; valid while this reference lives.
   void* native() const noexcept { return native_; }
 
@@ -49,11 +56,13 @@ class RawParentRef {
     std::swap(native_, other.native_);
     std::swap(reference_, other.reference_);
     std::swap(env_, other.env_);
+    std::swap(weak_, other.weak_);
   }
 
   void* native_ = nullptr;
   napi_ref reference_ = nullptr;
   napi_env env_ = nullptr;
+  mutable bool weak_ = false;
 };
 
 /// A ParentRef to an instance of class C; reads the parent's Node in place.

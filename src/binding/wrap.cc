@@ -75,6 +75,25 @@ Result<napi_value> wrap_raw(napi_env env, const ClassId& id, napi_value construc
   return instance;
 }
 
+void link_parent(napi_env env, napi_value instance, const RawParentRef& parent) noexcept {
+  const napi_ref link_ref = thread_state().parent_link;
+  if (link_ref == nullptr) return;
+  auto object = parent.object();
+  if (!object) return;
+  napi_value link = nullptr;
+  napi_value undefined = nullptr;
+  if (napi_get_reference_value(env, link_ref, &link) != napi_ok || link == nullptr) return;
+  if (napi_get_undefined(env, &undefined) != napi_ok) return;
+  napi_value argv[2] = {instance, *object};
+  if (napi_call_function(env, undefined, link, 2, argv, nullptr) == napi_ok) {
+    parent.weaken();
+    return;
+  }
+  bool pending = false;
+  napi_value ignored = nullptr;
+  if (napi_is_exception_pending(env, &pending) == napi_ok && pending) napi_get_and_clear_last_exception(env, &ignored);
+}
+
 void report_external(napi_env env, std::int64_t bytes) noexcept {
   bytes += thread_state().ledger->take();
   // The engine refuses single changes of a gigabyte or more.

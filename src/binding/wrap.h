@@ -59,6 +59,12 @@ std::string borrowed_message(const ClassId& id);
 /// thread's ledger has gathered of shared blocks is told with it.
 void report_external(napi_env env, std::int64_t bytes) noexcept;
 
+/// Links `instance`, a new child object, to the parent object `parent` refers to with a private field
+/// of the instance, then weakens `parent`: the engine sees the edge from child to parent, so a chain of
+/// objects nobody holds goes in one collection instead of one level a collection (a strong reference
+/// is a root until the child's finalizer has run). Where the link cannot be made, `parent` stays strong.
+void link_parent(napi_env env, napi_value instance, const RawParentRef& parent) noexcept;
+
 /// What Node-API allocates for each wrapped object beside the object itself, and again for each
 /// reference a ParentRef holds: a reference record with its handle (measured on Node 20: about 125 bytes
 /// a wrap, 110 a reference).
@@ -97,7 +103,9 @@ void finalize(napi_env env, void* data, void* /*hint*/) {
 template <class C>
 Result<napi_value> wrap_with(napi_env env, napi_value constructor, Node<C>&& native) {
   using Stored = Node<C>;
-  auto& pools = thread_state().pools;
+  auto& state = thread_state();
+  if (!state.released_weak_refs.empty()) RawParentRef::delete_released(env);
+  auto& pools = state.pools;
   auto* stored = ::new (pools.allocate(class_id<C>, sizeof(Stored))) Stored(std::move(native));
   auto result = detail::wrap_raw(env, class_id<C>, constructor, stored, &detail::finalize<Stored>);
   if (!result) {
@@ -109,6 +117,7 @@ Result<napi_value> wrap_with(napi_env env, napi_value constructor, Node<C>&& nat
   NativePools::header(stored)->held = held;
   claim_shared(stored->value);
   detail::report_external(env, static_cast<std::int64_t>(held));
+  if constexpr (!std::is_void_v<typename ParentOf<C>::type>) detail::link_parent(env, *result, stored->parent.raw());
   return result;
 }
 
