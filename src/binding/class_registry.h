@@ -72,7 +72,8 @@ struct ThreadState {
   /// The function that gives a new child instance a private field holding its parent's instance (see
   /// detail::link_parent), made when the module is loaded.
   napi_ref parent_link = nullptr;
-  /// Weakened parent references released while the collector ran, deleted at the next wrap.
+  /// Weakened parent references released while the collector ran, deleted on the JavaScript thread at
+  /// the next wrap or the next call that takes a parent.
   std::vector<napi_ref> released_weak_refs;
   bool torn_down = false;
   void* settlers = nullptr;

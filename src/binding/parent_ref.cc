@@ -36,12 +36,11 @@ void RawParentRef::delete_released(napi_env env) noexcept {
 
 void RawParentRef::release() noexcept {
   if (reference_ == nullptr) return;
-  if (weak_) {
-    // Finalizers run during collections, where deleting a weak reference to an object the same
-    // collection frees breaks the engine's handles: the reference is deleted later, outside one. Once
-    // the environment's teardown has begun, the host frees what is left itself.
-    auto& state = thread_state();
-    if (!state.torn_down) state.released_weak_refs.push_back(reference_);
+  // Finalizers run during collections, where deleting a weak reference to an object that the same
+  // collection frees breaks the engine's handles: such a reference is deleted later, outside one. Once
+  // the environment's teardown has begun, no collection runs the finalizers, and it is deleted at once.
+  if (weak_ && !thread_state().torn_down) {
+    thread_state().released_weak_refs.push_back(reference_);
     reference_ = nullptr;
     native_ = nullptr;
     return;

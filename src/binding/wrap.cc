@@ -126,6 +126,7 @@ Result<RawParentRef> take_parent_ref(napi_env env, napi_value value, const Class
     return Error(Status::InvalidArg, "Class for Type " + hex_address(address) + " not found");
   }
   if (entry->id != &id) return Error(Status::InvalidArg, message());
+  if (!thread_state().released_weak_refs.empty()) RawParentRef::delete_released(env);
   napi_ref reference = nullptr;
   s = napi_create_reference(env, value, 1, &reference);
   if (s != napi_ok) return Error::from(s, "Failed to ref napi reference");

@@ -60,11 +60,14 @@ test('an element reference keeps its whole ancestry alive, and lets it go when i
   const all = (value) => Array(8).fill(value);
   assert.deepEqual(out.whileHeld.alive, all(true));
   assert.deepEqual(out.whileHeld.same, all(true));
+  assert.deepEqual(out.whileHeld.ownKeys, all(0));
   assert.equal(out.whileHeld.workspace, ws.root);
   assert.equal(out.whileHeld.fileText, true);
   assert.equal(out.whileHeld.moduleName, 'entry');
   assert.equal(out.whileHeld.ets, 'app.string.desc');
   assert.deepEqual(out.collected, all(true), 'once the reference is gone its ancestors are collected too');
+  // The whole chain goes in the first collection after the reference is dropped, not a level at a time.
+  assert.equal(out.rounds, 1, `${out.rounds} collections`);
 });
 
 test('worker threads terminated in the middle of their work, a hundred times, leave the main thread working', (t) => {
@@ -137,11 +140,11 @@ test('three hundred requests back to back, without the event loop turning, stay 
   if (sanitized) return;
   // Wrapped objects are finalized while the collector runs, not at the next turn of the loop that never
   // comes here, so the dropped requests give their native memory back as they go (before, each request
-  // held its files' texts until the loop turned: 2.4 GB after 100 requests). What stays above one
-  // request is what waits for the next collection, chiefly the chain above the element files, freed one
-  // level a collection, and the engine's young generation grown to its full size (measured 2.4 to 2.5
-  // times one request here; 3.3 to 3.7 before the texts were shared and every wrapper reported what it
-  // holds, 30 times before finalizers ran during collection).
-  assert.ok(out.peak <= 3 * out.one, `peak ${mib(out.peak)}, one request ${mib(out.one)}`);
+  // held its files' texts until the loop turned: 2.4 GB after 100 requests); and a child holds its
+  // parent through a private field, so a dropped chain from the detector down goes in one collection
+  // (with counted references it went one level a collection: 2.4 to 2.7 times one request). What stays
+  // above one request is chiefly the engine's young generation grown to its full size (measured 1.9
+  // times one request here).
+  assert.ok(out.peak <= 2 * out.one, `peak ${mib(out.peak)}, one request ${mib(out.one)}`);
   assert.ok(out.peak <= out.firstHalf + 96 * MiB, `peak ${mib(out.peak)} after ${mib(out.firstHalf)} over the first half`);
 });

@@ -27,12 +27,15 @@ run(async () => {
     // Walk up again: every parent getter gives the very object that was there before, still usable.
     let object = leaf;
     const same = [];
+    const ownKeys = [];
     for (let i = 0; i < getters.length; i++) {
       object = object[getters[i]]();
       same.push(object === weak[i].deref() && object.constructor.name === names[i]);
+      // Whatever links a child to its parent is nothing a caller can list.
+      ownKeys.push(Reflect.ownKeys(object).length);
     }
     return {
-      alive, same,
+      alive, same, ownKeys,
       workspace: object.getWorkspaceFolder().fsPath,
       fileText: leaf.getElementJsonFile().getContent().length > 0,
       moduleName: leaf.getElementJsonFile().getElementDirectory().getResourceDirectory().getResource()
@@ -47,5 +50,5 @@ run(async () => {
     await settle(1);
     rounds++;
   }
-  emit({ whileHeld, collected: weak.map((w) => w.deref() === undefined) });
+  emit({ whileHeld, collected: weak.map((w) => w.deref() === undefined), rounds });
 });
