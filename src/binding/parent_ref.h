@@ -15,9 +15,11 @@ struct ParentOf;
 template <class C, class P = typename ParentOf<C>::type>
 struct Node;
 
-/// Untyped ParentRef: a strong Node-API reference of its own to the parent's JavaScript object, so
-/// the parent's object (and with it its native object) stays alive while any ParentRef to it exists.
-/// Node-API's reference is the one count: nothing else is shared between a parent and its children.
+/// Untyped ParentRef: a Node-API reference of its own to the parent's JavaScript object. Taken strong,
+/// so the parent's object (and with it its native object) stays alive while the ParentRef exists; the
+/// ParentRef of a wrapped child is weakened once the child's object holds its parent in a private
+/// field (link_parent), which keeps the parent alive as long as the child and lets the collector free
+/// a dropped chain whole. Nothing else is shared between a parent and its children.
 class RawParentRef {
  public:
   RawParentRef() = default;
