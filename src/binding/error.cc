@@ -67,4 +67,10 @@ napi_value error_value(napi_env env, const Error& error) {
   return fallback;
 }
 
+void clear_pending_exception(napi_env env) noexcept {
+  bool pending = false;
+  napi_value ignored = nullptr;
+  if (napi_is_exception_pending(env, &pending) == napi_ok && pending) napi_get_and_clear_last_exception(env, &ignored);
+}
+
 }  // namespace tessaly::binding

@@ -38,6 +38,10 @@ void throw_error(napi_env env, Error error);
 /// (taken and cleared), else the error that was caught, else a new Error with `code` and message.
 napi_value error_value(napi_env env, const Error& error);
 
+/// Clears the JavaScript exception left pending by a call the module made for itself, if any: it is
+/// not the caller's.
+void clear_pending_exception(napi_env env) noexcept;
+
 /// Either a value of T or one Error.
 template <class T>
 using Result = utils::result::Result<T, Error>;

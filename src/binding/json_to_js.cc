@@ -717,9 +717,7 @@ void prepare_json_builder(napi_env env) {
   }
   // Without the function every value is converted directly; an exception the script left is not the
   // caller's.
-  bool pending = false;
-  napi_value ignored = nullptr;
-  if (napi_is_exception_pending(env, &pending) == napi_ok && pending) napi_get_and_clear_last_exception(env, &ignored);
+  clear_pending_exception(env);
 }
 
 Result<napi_value> json_result(napi_env env, const utils::json::JsonValue& value) {

@@ -53,9 +53,7 @@ void prepare_parent_link(napi_env env) {
     state.parent_link = reference;
     return;
   }
-  bool pending = false;
-  napi_value ignored = nullptr;
-  if (napi_is_exception_pending(env, &pending) == napi_ok && pending) napi_get_and_clear_last_exception(env, &ignored);
+  clear_pending_exception(env);
 }
 
 void set_export(const ExportRecord& record, void* raw) {

@@ -89,9 +89,7 @@ void link_parent(napi_env env, napi_value instance, const RawParentRef& parent) 
     parent.weaken();
     return;
   }
-  bool pending = false;
-  napi_value ignored = nullptr;
-  if (napi_is_exception_pending(env, &pending) == napi_ok && pending) napi_get_and_clear_last_exception(env, &ignored);
+  clear_pending_exception(env);
 }
 
 void report_external(napi_env env, std::int64_t bytes) noexcept {
