@@ -2,14 +2,16 @@
 // against Project.findAll on the large and huge workspaces; ElementJsonFileReference.findAllAsync over
 // every element file of the large workspace at once (Promise.all) against the synchronous loop; and the
 // longest stretch the JavaScript thread is busy (the maximum of perf_hooks.monitorEventLoopDelay) while
-// the typical request runs through the twins. Medians of rounds in which every side runs once in turn.
+// the typical request runs through the twins, in a process of its own: the stretch is the request's,
+// not that of collecting what the earlier stages left (their files and results made the collector's
+// pauses up to twice as long). Medians of rounds in which every side runs once in turn.
 //
 //   node bench/async.mjs [--runs N] [--presets large,huge]
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { monitorEventLoopDelay } from 'node:perf_hooks';
 import { pathToFileURL } from 'node:url';
-import { elementJsonFiles, fmt, loadModule, machine, option, table, timeRounds, workspace } from './common.mjs';
+import { elementJsonFiles, flag, fmt, loadModule, machine, option, table, timeRounds, workspace } from './common.mjs';
 
 // The pool's size is read when it is first used; the stage starts itself again with it set.
 if (process.env.UV_THREADPOOL_SIZE !== '8') {
@@ -56,6 +58,36 @@ async function typicalRequestAsync(root) {
   return out;
 }
 
+/**
+ * The median over `runs` requests of the longest busy stretch of the JavaScript thread while the typical
+ * request runs through the twins, measured by this script started again with --delay-only.
+ */
+function requestDelay(rounds) {
+  const child = spawnSync(process.execPath, [process.argv[1], '--delay-only', '--runs', String(rounds)], {
+    encoding: 'utf8',
+    env: process.env,
+    maxBuffer: 1 << 24,
+  });
+  if (child.status !== 0) throw new Error(`the event-loop delay stage failed: ${child.stderr}`);
+  return JSON.parse(child.stdout.trim().split('\n').at(-1));
+}
+
+if (flag('delay-only')) {
+  const { root } = workspace('large');
+  const delays = [];
+  let found = 0;
+  for (let i = 0; i < runs; ++i) {
+    const histogram = monitorEventLoopDelay({ resolution: 1 });
+    histogram.enable();
+    found = (await typicalRequestAsync(root)).length;
+    histogram.disable();
+    delays.push(histogram.max / 1e6);
+  }
+  delays.sort((a, b) => a - b);
+  console.log(JSON.stringify({ ms: delays[delays.length >> 1], found }));
+  process.exit(0);
+}
+
 console.log(`async: ${machine()}, UV_THREADPOOL_SIZE=${process.env.UV_THREADPOOL_SIZE}, ${runs} rounds`);
 const rows = [];
 const misses = [];
@@ -93,21 +125,10 @@ if (typeof ElementJsonFileReference.findAllAsync === 'function') {
     fmt.ms(times.sync), fmt.ms(times.async), fmt.ratio(ratio), `≥ ${REFERENCE_TARGET}×`]);
   if (ratio < REFERENCE_TARGET) misses.push('references');
 
-  // The longest busy stretch of the JavaScript thread during the typical request through the twins.
-  const delays = [];
-  let found = 0;
-  for (let i = 0; i < runs; ++i) {
-    const histogram = monitorEventLoopDelay({ resolution: 1 });
-    histogram.enable();
-    found = (await typicalRequestAsync(root)).length;
-    histogram.disable();
-    delays.push(histogram.max / 1e6);
-  }
-  delays.sort((a, b) => a - b);
-  const delay = delays[delays.length >> 1];
-  rows.push([`event-loop delay, max, typical request through the twins, large (${fmt.int(found)} entries)`,
-    '', fmt.ms(delay), '', `≤ ${DELAY_TARGET_MS} ms`]);
-  if (delay > DELAY_TARGET_MS) misses.push('event-loop delay');
+  const delay = requestDelay(runs);
+  rows.push([`event-loop delay, max, typical request through the twins, large (${fmt.int(delay.found)} entries, own process)`,
+    '', fmt.ms(delay.ms), '', `≤ ${DELAY_TARGET_MS} ms`]);
+  if (delay.ms > DELAY_TARGET_MS) misses.push('event-loop delay');
 } else {
   console.log('async: ElementJsonFileReference.findAllAsync is not there; its figures are skipped');
 }
