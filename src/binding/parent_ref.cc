@@ -39,8 +39,8 @@ void RawParentRef::release() noexcept {
   // Finalizers run during collections, where deleting a weak reference to an object that the same
   // collection frees breaks the engine's handles: such a reference is deleted later, outside one. Once
   // the environment's teardown has begun, no collection runs the finalizers, and it is deleted at once.
-  if (weak_ && !thread_state().torn_down) {
-    thread_state().released_weak_refs.push_back(reference_);
+  if (auto& state = thread_state(); weak_ && !state.torn_down) {
+    state.released_weak_refs.push_back(reference_);
     reference_ = nullptr;
     native_ = nullptr;
     return;

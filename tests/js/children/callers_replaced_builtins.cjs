@@ -2,6 +2,7 @@
 // before and after built-ins the module could use were replaced with functions that throw.
 'use strict';
 const { tessaly, input, emit, run } = require('./runtime.cjs');
+const { whileReplaced } = require('./replaced_builtins.cjs');
 
 run(async () => {
   const C = tessaly.ElementJsonFileReference;
@@ -67,31 +68,11 @@ run(async () => {
     [globalThis, ['Error', 'TypeError', 'Uint32Array']],
   ];
   const setters = ['file', 'texts', 'fields', 'count'];
-  const getDescriptor = Object.getOwnPropertyDescriptor;
-  const putBack = Reflect.defineProperty;
-  const defineSetter = Object.prototype.__defineSetter__;
-  const defineGetter = Object.prototype.__defineGetter__;
-  const saved = [];
-  const remember = (object, key) => { saved[saved.length] = { object, key, descriptor: getDescriptor(object, key) }; };
-  for (let i = 0; i < replaced.length; i++) {
-    for (let k = 0; k < replaced[i][1].length; k++) remember(replaced[i][0], replaced[i][1][k]);
-  }
-  remember(typed, 'length');
-  for (let k = 0; k < setters.length; k++) remember(Object.prototype, setters[k]);
-  defineGetter.call(typed, 'length', broken);
-  for (let k = 0; k < setters.length; k++) defineSetter.call(Object.prototype, setters[k], broken);
-  for (let i = 0; i < replaced.length; i++) {
-    for (let k = 0; k < replaced[i][1].length; k++) replaced[i][0][replaced[i][1][k]] = broken;
-  }
-  let after;
-  try {
-    after = survey();
-  } catch (error) {
-    after = 'survey failed: ' + error.stack;
-  }
-  for (let i = saved.length - 1; i >= 0; i--) {
-    if (saved[i].descriptor === undefined) delete saved[i].object[saved[i].key];
-    else putBack(saved[i].object, saved[i].key, saved[i].descriptor);
-  }
+  // As __defineGetter__ and __defineSetter__ define them.
+  const getter = { __proto__: null, get: broken, enumerable: true, configurable: true };
+  const setter = { __proto__: null, set: broken, enumerable: true, configurable: true };
+  const defined = [[typed, 'length', getter]];
+  for (let k = 0; k < setters.length; k++) defined[defined.length] = [Object.prototype, setters[k], setter];
+  const after = whileReplaced('survey', broken, replaced, defined, survey);
   emit({ before, after });
 });

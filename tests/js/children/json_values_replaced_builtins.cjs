@@ -5,6 +5,7 @@
 'use strict';
 const { tessaly, input, emit, run } = require('./runtime.cjs');
 const { shape } = require('../support/json_shape.cjs');
+const { whileReplaced } = require('./replaced_builtins.cjs');
 
 run(async () => {
   const t = tessaly;
@@ -35,30 +36,9 @@ run(async () => {
   ];
   const accessors = ['up', 'container', 'left', 'index', 'key', 'writable', 'enumerable', 'configurable', 'get', 'set',
     'length'];
-  const getDescriptor = Object.getOwnPropertyDescriptor;
-  const putBack = Reflect.defineProperty;
-  const defineAccessor = Object.defineProperty;
-  const saved = [];
-  const remember = (object, key) => { saved[saved.length] = { object, key, descriptor: getDescriptor(object, key) }; };
-  for (let i = 0; i < replaced.length; i++) {
-    for (let k = 0; k < replaced[i][1].length; k++) remember(replaced[i][0], replaced[i][1][k]);
-  }
-  for (let k = 0; k < accessors.length; k++) remember(Object.prototype, accessors[k]);
-  for (let k = 0; k < accessors.length; k++) {
-    defineAccessor(Object.prototype, accessors[k], { __proto__: null, get: broken, set: broken, configurable: true });
-  }
-  for (let i = 0; i < replaced.length; i++) {
-    for (let k = 0; k < replaced[i][1].length; k++) replaced[i][0][replaced[i][1][k]] = broken;
-  }
-  let after;
-  try {
-    after = values();
-  } catch (error) {
-    after = `conversion failed: ${error.stack}`;
-  }
-  for (let i = saved.length - 1; i >= 0; i--) {
-    if (saved[i].descriptor === undefined) delete saved[i].object[saved[i].key];
-    else putBack(saved[i].object, saved[i].key, saved[i].descriptor);
-  }
+  const accessor = { __proto__: null, get: broken, set: broken, configurable: true };
+  const defined = [];
+  for (let k = 0; k < accessors.length; k++) defined[k] = [Object.prototype, accessors[k], accessor];
+  const after = whileReplaced('conversion', broken, replaced, defined, values);
   emit({ before, after });
 });
