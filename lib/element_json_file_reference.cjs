@@ -235,4 +235,53 @@ function makeClass(entries, entriesAsync) {
   return ElementJsonFileReference;
 }
 
-module.exports = { makeClass };
+/**
+ * The entries of one packed result as plain objects, for package-internal callers that search a text
+ * rather than a file (see lib/internal.cjs): texts as the getters give them, positions in code points.
+ * The entries of one group share their element type strings.
+ */
+function plainEntries(packed) {
+  const { count, names, values, fields } = packed;
+  const list = [];
+  let typeBegin = -1;
+  let fullType = '';
+  let type = '';
+  for (let i = 0; i < count; i++) {
+    const row = i * FIELDS;
+    if (fields[row + TYPE_BEGIN] !== typeBegin) {
+      typeBegin = fields[row + TYPE_BEGIN];
+      fullType = slice(names, typeBegin, fields[row + TYPE_END]);
+      type = text(names, fields, row, TYPE_BEGIN, TYPE_END, TYPE_OPEN, TYPE_CLOSE);
+    }
+    list[i] = {
+      type,
+      fullType,
+      name: text(names, fields, row, NAME_BEGIN, NAME_END, NAME_OPEN, NAME_CLOSE),
+      nameFullText: slice(names, fields[row + NAME_BEGIN], fields[row + NAME_END]),
+      value: text(values, fields, row, VALUE_BEGIN, VALUE_END, VALUE_OPEN, VALUE_CLOSE),
+      valueFullText: slice(values, fields[row + VALUE_BEGIN], fields[row + VALUE_END]),
+      nameStart: fields[row + NAME_START],
+      nameEnd: fields[row + NAME_STOP],
+      valueStart: fields[row + VALUE_START],
+      valueEnd: fields[row + VALUE_STOP],
+    };
+  }
+  return list;
+}
+
+let entriesOfText;
+
+/**
+ * Makes entriesOfText(text) over `textEntries`, the native function that packs the entries of a text
+ * (and that fails, with the module's message, for anything that is not a string). Without it (an older
+ * native build) entriesOfText stays undefined.
+ */
+function makeTextSearch(textEntries) {
+  if (entriesOfText !== undefined) throw new ErrorConstructor('entriesOfText is made once');
+  if (typeof textEntries !== 'function') return;
+  entriesOfText = function entriesOfText(text) {
+    return plainEntries(textEntries(text));
+  };
+}
+
+module.exports = { makeClass, makeTextSearch, textSearch: () => entriesOfText };

@@ -1,6 +1,7 @@
 'use strict';
 // Loads the native module and gives the package's exports: the native classes, and
 // ElementJsonFileReference, a JavaScript class over one native function that stays inside the package.
+// The search of a text goes to lib/internal.cjs, the package's own entry for its other parts.
 // Requiring the .node file directly is not a supported entry point.
 //
 // The native module is the file TESSALY_NATIVE_PATH names, when it is set (that file alone: a build
@@ -59,11 +60,13 @@ function loadNative() {
 }
 
 const native = loadNative();
-const { makeClass } = require('./element_json_file_reference.cjs');
+const { makeClass, makeTextSearch } = require('./element_json_file_reference.cjs');
 // An older build (TESSALY_NATIVE_PATH, for comparisons) may still carry a native class of its own.
 const ElementJsonFileReference = native.__elementJsonFileEntries
   ? makeClass(native.__elementJsonFileEntries, native.__elementJsonFileEntriesAsync)
   : native.ElementJsonFileReference;
+// The search of a text, for lib/internal.cjs; not exported (absent from older builds).
+makeTextSearch(native.__elementJsonTextEntries);
 
 const order = [
   'QualifierType', 'ElementDirectory', 'ElementJsonFile', 'Module', 'Product', 'Project', 'ProjectDetector',

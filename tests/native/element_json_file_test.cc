@@ -12,6 +12,7 @@
 #include "resource_directory/resource_directory.h"
 #include "support/model_tree.h"
 #include "support/temp_tree.h"
+#include "utils/fs/fs.h"
 #include "utils/json/json_writer.h"
 
 namespace tessaly::files::element_json_file {
@@ -115,6 +116,83 @@ TEST(ElementJsonFileReference, EntriesShareTheSnapshotTheCallerGave) {
     EXPECT_EQ(alive, 1);
   }
   EXPECT_EQ(alive, 0);  // freed with the last reference
+}
+
+namespace ejr = references::element_json_file_reference;
+
+void expect_same_text(const ejr::PackedText& text, const ejr::PackedText& expected) {
+  EXPECT_EQ(text.wide(), expected.wide());
+  EXPECT_EQ(text.narrow(), expected.narrow());
+  EXPECT_TRUE(text.utf16() == expected.utf16());
+}
+
+void expect_same_entries(const ejr::PackedEntries& entries, const ejr::PackedEntries& expected) {
+  expect_same_text(entries.names, expected.names);
+  expect_same_text(entries.values, expected.values);
+  EXPECT_EQ(entries.fields, expected.fields);
+}
+
+std::string deep(std::string_view piece, std::size_t times) {
+  std::string text;
+  for (std::size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+// A text is searched as a file of that content is: the fast path, the tree walk of text it refuses
+// (recovered entries of invalid JSON, a parse stopped over its budget), and text no file could be read
+// as. Each case names the count a file of that content gives, so a case that the two searches would
+// get wrong alike still fails.
+TEST(ElementJsonFileReference, TextIsSearchedAsAFileOfThatContent) {
+  using namespace std::string_literals;
+  const std::string entry = R"({"s":[{"name":"a","value":"b"}]})";
+  const struct {
+    const char* what;
+    std::string text;
+    std::size_t count;
+  } cases[] = {
+      {"plain", R"({"s":[{"name":"a","value":"b"}],"t":[{"name":"c","value":"d"},{"name":"e","value":"f"}]})", 3},
+      {"non-ASCII tokens, one outside the BMP",
+       "{\"\xC3\xA9\":[{\"name\":\"\xF0\x9F\x98\x80x\",\"value\":\"\xE4\xB8\xAD\"}]}", 1},
+      {"comments", "// c\n{/* c */\"s\":[{\"name\":\"a\",\"value\":\"b\"}]} // end", 1},
+      {"escapes", R"({"s\"":[{"name":"a\u00e9\"","value":"\\n\/"}]})", 1},
+      {"byte order mark", "\xEF\xBB\xBF" + entry, 1},
+      {"NUL inside a string", "{\"s\":[{\"name\":\"a\0\",\"value\":\"b\"}]}"s, 1},
+      {"trailing comma: recovered by the tree walk", R"({"s":[{"name":"a","value":"b"},]})", 1},
+      {"value not a string", R"({"s":[{"name":"a","value":1}]})", 0},
+      {"empty", "", 0},
+      {"deep nesting the fast path follows",
+       R"({"s":[{"name":"a","value":"b"}],"x":)" + deep("[", 300'000) + deep("]", 300'000) + "}", 1},
+      {"one bracket unclosed: the tree walk",
+       R"({"s":[{"name":"a","value":"b"}],"x":)" + deep("[", 5000) + deep("]", 4999) + "}", 1},
+      {"one bracket unclosed in huge nesting: the tree parse is stopped over its budget",
+       R"({"s":[{"name":"a","value":"b"}],"x":)" + deep("[", 400'000) + deep("]", 399'999) + "}", 0},
+      {"invalid UTF-8: the file reads empty", "{\"s\":[{\"name\":\"a\",\"value\":\"b\"}],\"x\":\"\xFF\"}", 0},
+  };
+  TempTree tree;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tree.write("e/x.json", c.text);
+    const auto file = *ElementJsonFile::create(tree.path("e/x.json"));
+    auto expected = ejr::find_all_packed(file);
+    const auto found = ejr::find_all_packed_in_text(c.text);
+    ASSERT_TRUE(expected);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(expected->size(), c.count);
+    expect_same_entries(*found, *expected);
+  }
+}
+
+// A file of more than kMaxFileSize bytes reads empty; a text of that size has no entries either.
+TEST(ElementJsonFileReference, TextLargerThanAnyFileReadHasNoEntries) {
+  std::string text(utils::fs::kMaxFileSize + 1, ' ');
+  const std::string_view entry = R"({"s":[{"name":"a","value":"b"}]})";
+  text.replace(0, entry.size(), entry);
+  auto at_limit = ejr::find_all_packed_in_text(std::string_view(text).substr(0, utils::fs::kMaxFileSize));
+  ASSERT_TRUE(at_limit);
+  EXPECT_EQ(at_limit->size(), 1u);
+  auto over = ejr::find_all_packed_in_text(text);
+  ASSERT_TRUE(over);
+  EXPECT_EQ(over->size(), 0u);
 }
 
 }  // namespace

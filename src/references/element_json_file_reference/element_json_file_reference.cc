@@ -1,6 +1,8 @@
 #include "references/element_json_file_reference/element_json_file_reference.h"
 
 #include "references/element_json_file_reference/entry_search.h"
+#include "utils/fs/fs.h"
+#include "utils/text/utf8.h"
 
 namespace tessaly::references::element_json_file_reference {
 
@@ -39,6 +41,22 @@ utils::result::Result<PackedEntries> find_all_packed(const files::element_json_f
   if (parser == nullptr) return utils::result::Failure{"Out of memory"};
   // Views into `content`, which the caller keeps unchanged until the packing has copied them.
   return pack_entries(find_entry_views(parser, file.parser->lock, content));
+}
+
+utils::result::Result<PackedEntries> find_all_packed_in_text(std::string_view text) {
+  // A file reads empty when it is larger than this or not UTF-8 (ElementJsonFile::read_content).
+  if (text.size() > utils::fs::kMaxFileSize) return pack_entries(std::vector<EntryView>());
+  // The fast path refuses invalid UTF-8, so only a refused text needs the check.
+  if (auto fast = find_entry_views_fast(text)) return pack_entries(*fast);
+  if (!utils::text::is_valid_utf8(text)) return pack_entries(std::vector<EntryView>());
+  // Made for the call: texts the fast path refuses are rare and their tree parse costs far more than
+  // making a parser, which then holds no memory between calls and is no thread's alone.
+  const std::unique_ptr<TSParser, files::element_json_file::ParserDeleter> parser(ts_parser_new());
+  if (!parser || !ts_parser_set_language(parser.get(), json_language())) {
+    return utils::result::Failure{"Out of memory"};
+  }
+  std::mutex lock;
+  return pack_entries(find_entry_views_with_tree(parser.get(), lock, text));
 }
 
 utils::result::Result<std::vector<ElementJsonFileReference>> ElementJsonFileReference::find_all(

@@ -112,5 +112,11 @@ utils::result::Result<PackedEntries> find_all_packed(const files::element_json_f
 /// the file's parser; safe on any thread while the file lives.
 utils::result::Result<PackedEntries> find_all_packed(const files::element_json_file::ElementJsonFile& file,
                                                      std::string_view content);
+/// The same for `text`, the content of an element file held apart from any file (an editor's unsaved
+/// text): exactly what find_all_packed gives for a file of that content. A text that such a file could
+/// not be read as (invalid UTF-8, or more than utils::fs::kMaxFileSize bytes) has no entries, as the file
+/// reads empty. A text the fast path refuses is parsed with a parser made for the call, so the call is
+/// safe on any thread; fails only when that parser cannot be made.
+utils::result::Result<PackedEntries> find_all_packed_in_text(std::string_view text);
 
 }  // namespace tessaly::references::element_json_file_reference

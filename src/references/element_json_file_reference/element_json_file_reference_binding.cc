@@ -2,7 +2,9 @@
 // module's exports as "__elementJsonFileEntries", that gives the entries of an element file packed as
 // { count, names: string, values: string, fields: Uint32Array }, and its asynchronous twin
 // "__elementJsonFileEntriesAsync", which gives a promise of the same. lib/index.cjs hands both to the
-// class and exports neither.
+// class and exports neither. A third, "__elementJsonTextEntries", gives the same packed result for a
+// text (the content of an element file that an editor holds unsaved); lib/index.cjs hands it to the
+// package-internal entriesOfText (lib/internal.cjs), which no package export reaches.
 #include <cstring>
 #include <utility>
 
@@ -177,6 +179,10 @@ const b::ExportDefinition kEntries{"__elementJsonFileEntries", &build_function<&
 /// is the second argument.
 const b::ExportDefinition kEntriesAsync{"__elementJsonFileEntriesAsync",
                                         &build_function<&b::async_entry<&entries_async, 2>>};
+/// The packed entries of a text, searched on the calling thread. The text is read into the call's own
+/// storage, which outlives the packing of the views into it.
+const b::ExportDefinition kTextEntries{"__elementJsonTextEntries",
+                                       &build_function<&b::entry<&find_all_packed_in_text, false, 1>>};
 
 }  // namespace
 }  // namespace tessaly::references::element_json_file_reference
