@@ -9,27 +9,12 @@ import os from 'node:os';
 import path from 'node:path';
 import tessaly from './support/load.mjs';
 import { elementWorkspace } from './support/resource_tree.mjs';
+import { plainEntry } from './support/entries.mjs';
 
 const require = createRequire(import.meta.url);
 const internal = require.resolve('../../lib/internal.cjs');
 const { entriesOfText } = require(internal);
 const { ElementJsonFile, ElementJsonFileReference, Uri } = tessaly;
-
-/** A reference as entriesOfText gives an entry, read through the getters. */
-function plain(ref) {
-  return {
-    type: ref.getElementType(),
-    fullType: ref.getFullElementType(),
-    name: ref.getNameText(),
-    nameFullText: ref.getNameFullText(),
-    value: ref.getValueText(),
-    valueFullText: ref.getValueFullText(),
-    nameStart: ref.getNameStart(),
-    nameEnd: ref.getNameEnd(),
-    valueStart: ref.getValueStart(),
-    valueEnd: ref.getValueEnd(),
-  };
-}
 
 const repeat = (piece, times) => piece.repeat(times);
 const entry = '{"s":[{"name":"a","value":"b"}]}';
@@ -90,7 +75,7 @@ test('every case gives what findAll gives for a file of that content, field by f
   const ws = elementWorkspace(t);
   for (const [what, text, count] of cases) {
     const file = ElementJsonFile.create(ws.elementDirectory, ws.tree.write(`${ws.elementRel}/f.json`, text));
-    const expected = ElementJsonFileReference.findAll(file).map(plain);
+    const expected = ElementJsonFileReference.findAll(file).map(plainEntry);
     assert.equal(expected.length, count, `${what}: the file`);
     const found = entriesOfText(text);
     assert.ok(Array.isArray(found), what);
