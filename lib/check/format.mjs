@@ -3,11 +3,19 @@
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-export const JSON_FORMAT_VERSION = 1;
+// 2: findings may have the severity "note" (counted apart, never failing a run), and the document
+// carries the workspace's inventory (projects, modules, products, resource roots, element files).
+export const JSON_FORMAT_VERSION = 2;
 
 export function counts(findings) {
   const errors = findings.filter((f) => f.severity === 'error').length;
-  return { errors, warnings: findings.length - errors, files: new Set(findings.map((f) => f.location.fsPath)).size };
+  const notes = findings.filter((f) => f.severity === 'note').length;
+  return {
+    errors,
+    warnings: findings.length - errors - notes,
+    notes,
+    files: new Set(findings.map((f) => f.location.fsPath)).size,
+  };
 }
 
 const plural = (count, one, many = `${one}s`) => `${count} ${count === 1 ? one : many}`;
@@ -30,13 +38,21 @@ export function formatText(findings, { colours: c, display, checked }) {
     const positions = list.map((f) => (f.location.line === null ? '' : `${f.location.line}:${f.location.column}`));
     const width = Math.max(...positions.map((p) => p.length));
     list.forEach((finding, i) => {
-      const severity = finding.severity === 'error' ? c.red('error  ') : c.yellow('warning');
+      const severity =
+        finding.severity === 'error' ? c.red('error  ') : finding.severity === 'note' ? c.cyan('note   ') : c.yellow('warning');
       out.push(`  ${c.dim(positions[i].padEnd(width))}  ${severity}  ${finding.message}  ${c.dim(finding.ruleId)}`);
     });
     out.push('');
   }
-  const { errors, warnings, files } = counts(findings);
-  if (findings.length === 0) {
+  const { errors, warnings, notes, files } = counts(findings);
+  if (findings.length === notes && notes > 0) {
+    out.push(
+      c.green(
+        `✔ no problems in ${plural(checked.elementFiles, 'element file')} and ${plural(checked.sourceFiles, 'source file')}` +
+          ` (${plural(notes, 'note')})`,
+      ),
+    );
+  } else if (findings.length === 0) {
     out.push(
       c.green(
         `✔ no problems in ${plural(checked.elementFiles, 'element file')} and ${plural(checked.sourceFiles, 'source file')}`,
@@ -44,8 +60,8 @@ export function formatText(findings, { colours: c, display, checked }) {
     );
   } else {
     const line =
-      `✖ ${plural(findings.length, 'problem')} (${plural(errors, 'error')}, ${plural(warnings, 'warning')}) ` +
-      `in ${plural(files, 'file')}`;
+      `✖ ${plural(findings.length - notes, 'problem')} (${plural(errors, 'error')}, ${plural(warnings, 'warning')}) ` +
+      `in ${plural(files, 'file')}${notes > 0 ? `, and ${plural(notes, 'note')}` : ''}`;
     out.push(errors > 0 ? c.bold(c.red(line)) : c.bold(c.yellow(line)));
   }
   return `${out.join('\n')}\n`;
@@ -67,7 +83,7 @@ function jsonLocation(root, location) {
 }
 
 /** One JSON document: the rules that ran, the findings and the totals. */
-export function formatJson(findings, { model, rules, tool, checked }) {
+export function formatJson(findings, { model, rules, tool, checked, inventory = undefined }) {
   const document = {
     version: JSON_FORMAT_VERSION,
     tool,
@@ -81,6 +97,7 @@ export function formatJson(findings, { model, rules, tool, checked }) {
       related: f.related.map((r) => ({ message: r.message, ...jsonLocation(model.root, r) })),
     })),
     totals: { ...counts(findings), elementFiles: checked.elementFiles, sourceFiles: checked.sourceFiles },
+    inventory,
   };
   return `${JSON.stringify(document, null, 2)}\n`;
 }
@@ -105,7 +122,7 @@ function sarifPhysicalLocation(root, location) {
 
 /** A SARIF 2.1.0 log with one run: the rules as the driver's rules, the findings as results. */
 export function formatSarif(findings, { model, rules, tool }) {
-  const levels = { error: 'error', warning: 'warning' };
+  const levels = { error: 'error', warning: 'warning', note: 'note' };
   const index = new Map(rules.map((r, i) => [r.id, i]));
   const log = {
     $schema: 'https://json.schemastore.org/sarif-2.1.0.json',

@@ -1,63 +1,147 @@
-// The workspace model that the check rules read: projects with the modules their "modules" list names,
-// each product with its source folders and resource roots, the resource directories of every root (and
-// the folders of a root that are no resource directory), every element file once with its entries, and
-// every source file once with the references written in it.
+// The workspace model that `scan`, `refs`, `check` and the language server share: projects with the
+// modules their "modules" list names (modules without "targets" as well, with the default target),
+// each product with its source folders, its own resource roots and the roots it sees as the build
+// merges them (its own, for a test source set the module's main root, those of the modules it depends
+// on, then the project's AppScope resources); the resource directories of every root with their
+// element files and file resources (media, profile, ...); every element file once with all its entries,
+// whatever their values; and every source file once with the references written in it outside
+// comments.
 //
-// Everything is read through the module's own classes; nothing here parses a build profile or an element
-// file a second time. The pieces can be made again one at a time (`readElementFile`, `readSourceFile`,
-// `gatherResourceRoot`), so that a long-running host can refresh a file or a root and run the rules again.
-import { closeSync, openSync, readdirSync, readFileSync, statSync } from 'node:fs';
+// Everything is read through the module's own classes; string entries come from ElementJsonFileReference
+// and the entries whose value is no string from a JSON pass over the text the module read (syntax.mjs).
+// The pieces can be made again one at a time (`readElementFile`, `readSourceFile`, `gatherResourceRoot`,
+// the reloads), so that a long-running host can refresh a file or a root; `linkViews` then puts together
+// again what each product sees.
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { LineIndex } from '../cli/positions.mjs';
-import { compareCodePoints } from '../cli/workspace.mjs';
+import { blankComments, elementEntries, parseJson5 } from './syntax.mjs';
 
 /** Folders that no walk of ours enters: dependencies and hidden folders. */
 export function isPrunedName(name) {
   return name === 'node_modules' || name === 'oh_modules' || name.startsWith('.');
 }
 
+/** Compares texts by code point (the byte order of their UTF-8 forms), unlike `<` on UTF-16 units. */
+export function compareCodePoints(a, b) {
+  return Buffer.compare(Buffer.from(a, 'utf8'), Buffer.from(b, 'utf8'));
+}
+
 const FIXED_DIRECTORIES = new Set(['base', 'rawfile', 'resfile']);
+
+/** The target a module without "targets" is built with. */
+export const DEFAULT_TARGET = 'default';
 
 /** Lines and columns of "at line L, column C" at the end of a reader message. */
 const AT_POSITION = /^(.*?)(?: at line (\d+), column (\d+))?$/s;
 
+function isDirectory(fsPath) {
+  try {
+    return statSync(fsPath).isDirectory();
+  } catch {
+    return false;
+  }
+}
+
+/** A value that is an object and not an array or null. */
+const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
+
+/** How an entry's value reads for people: the text itself, numbers as written, lists joined. */
+export function describeValue(value) {
+  if (typeof value === 'string') return value;
+  if (typeof value === 'number' || typeof value === 'boolean') return String(value);
+  if (Array.isArray(value)) {
+    return value
+      .map((item) => {
+        if (isObject(item) && 'quantity' in item) return `${item.quantity}: ${describeValue(item.value)}`;
+        if (isObject(item) && 'value' in item && !('name' in item)) return describeValue(item.value);
+        if (isObject(item) && 'name' in item) return `${item.name}: ${describeValue(item.value)}`;
+        return describeValue(item);
+      })
+      .join(' · ');
+  }
+  if (value === undefined) return '';
+  return JSON.stringify(value) ?? '';
+}
+
+/** The texts inside a value, each once, in order (the strings of a plural, a string array, a theme). */
+export function textsOf(value, out = []) {
+  if (typeof value === 'string') out.push(value);
+  else if (Array.isArray(value)) for (const item of value) textsOf(isObject(item) && 'value' in item ? item.value : item, out);
+  else if (isObject(value)) for (const item of Object.values(value)) textsOf(item, out);
+  return out;
+}
+
 /**
- * One entry of an element file. Type, name and value are read at once (every rule needs them); the
- * positions only when a finding needs them, from the reference the entry was read from.
+ * One entry of an element file: type, name and value (a string, or for other entries the value as JSON
+ * gives it), `text` as people read it, `attr` when the entry has one, and the code-point positions of
+ * its name and value tokens (asked from the reference the entry was read from, when there is one).
  */
 export class Entry {
-  constructor(reference, file) {
-    this.reference = reference;
+  constructor(file, { reference = null, type, name, value, attr, positions = null }) {
     this.file = file;
-    this.type = reference.getElementType();
-    this.name = reference.getNameText();
-    this.value = reference.getValueText();
+    this.reference = reference;
+    this.type = type;
+    this.name = name;
+    this.value = value;
+    this.attr = attr;
+    this.positions = positions;
     /** `<type>:<name>`: what a lookup finds the entry by. */
-    this.key = `${this.type}:${this.name}`;
+    this.key = `${type}:${name}`;
+  }
+
+  static fromReference(reference, file) {
+    return new Entry(file, {
+      reference,
+      type: reference.getElementType(),
+      name: reference.getNameText(),
+      value: reference.getValueText(),
+    });
+  }
+
+  get isString() {
+    return typeof this.value === 'string';
+  }
+
+  get text() {
+    return describeValue(this.value);
+  }
+
+  get translatable() {
+    const flag = isObject(this.attr) ? this.attr.translatable : undefined;
+    return flag !== false && flag !== 'false';
   }
 
   get nameStart() {
-    return this.reference.getNameStart();
+    return this.positions ? this.positions.nameStart : this.reference.getNameStart();
   }
 
   get nameEnd() {
-    return this.reference.getNameEnd();
+    return this.positions ? this.positions.nameEnd : this.reference.getNameEnd();
   }
 
   get valueStart() {
-    return this.reference.getValueStart();
+    return this.positions ? this.positions.valueStart : this.reference.getValueStart();
   }
 
   get valueEnd() {
-    return this.reference.getValueEnd();
+    return this.positions ? this.positions.valueEnd : this.reference.getValueEnd();
+  }
+
+  get ets() {
+    return `app.${this.type}.${this.name}`;
+  }
+
+  get json() {
+    return `$${this.type}:${this.name}`;
   }
 }
 
 // The readings below are generators: each yields the module call it needs as [Class, name, argument] and
 // is given the result back. runSync answers with the call itself, runAsync with its asynchronous twin
-// (the name with "Async"), so one reading serves a host that reads synchronously (the language server)
-// and one that must not block (the command line).
-// A step [ALL, calls] asks for several calls at once and is given their results in order; the
+// (the name with "Async"), so one reading serves a host that reads synchronously and one that must not
+// block. A step [ALL, calls] asks for several calls at once and is given their results in order; the
 // asynchronous runner starts them together, so that the module's thread pool works on them in parallel.
 const ALL = Symbol('all');
 
@@ -81,52 +165,152 @@ async function runAsync(steps) {
   return step.value;
 }
 
+// ---- element files -------------------------------------------------------------------------------------
+
 /**
  * One element file, read through `ElementJsonFile` and `ElementJsonFileReference`.
  * @param {object} file an ElementJsonFile instance
  * @param {object} directory the resource directory model it belongs to (or null)
  */
 export function readElementFile(tessaly, file, directory = null) {
-  return runSync(elementFileSteps(tessaly, file, directory));
+  const model = elementFileModel(file, directory);
+  setEntries(model, tessaly.ElementJsonFileReference.findAll(file));
+  return model;
 }
 
-function* elementFileSteps(tessaly, file, directory) {
-  const model = elementFileModel(file, directory);
-  const references = yield [tessaly.ElementJsonFileReference, 'findAll', file];
-  model.entries = references.map((reference) => new Entry(reference, model));
+/**
+ * An element file model of a text the editor holds, with `entries` the plain entries the module found
+ * in that text (each { type, name, value, nameStart, ... }).
+ */
+export function textElementFile(handle, directory, fsPath, content, found) {
+  const model = newElementFile(handle, directory, fsPath, handle.getUri().toString(), content, null);
+  model.parsed = parseElementText(content);
+  if (model.parsed === undefined) model.error = { message: 'is not valid JSON', line: null, column: null };
+  const plain = found.map(
+    (e) =>
+      new Entry(model, {
+        type: e.type,
+        name: e.name,
+        value: e.value,
+        positions: { nameStart: e.nameStart, nameEnd: e.nameEnd, valueStart: e.valueStart, valueEnd: e.valueEnd },
+      }),
+  );
+  completeEntries(model, plain);
   return model;
+}
+
+function newElementFile(handle, directory, fsPath, uri, content, error) {
+  let lines = null;
+  return {
+    handle,
+    fsPath,
+    uri,
+    directory,
+    content,
+    entries: [],
+    error,
+    parsed: undefined,
+    /** 1-based line and column of a code-point offset into the content. */
+    locate(offset) {
+      lines ??= new LineIndex(content);
+      return lines.locate(Math.max(0, Math.min(offset, lines.length)));
+    },
+  };
+}
+
+/** The value of an element file's text: JSON.parse for plain JSON (most files), else our JSON5 reader. */
+function parseElementText(content) {
+  try {
+    return JSON.parse(content);
+  } catch {
+    return parseJson5(content);
+  }
 }
 
 /** The model of an element file without its entries. */
 function elementFileModel(file, directory) {
   const uri = file.getUri();
   const content = file.getContent();
-  let error = null;
-  if (!isPlainJson(content)) {
+  const model = newElementFile(file, directory, uri.fsPath, uri.toString(), content, null);
+  let plain = true;
+  try {
+    model.parsed = JSON.parse(content);
+  } catch {
+    plain = false;
+  }
+  if (!plain) {
     // Not plain JSON: the module's own reader says whether it is valid after all (comments, trailing
     // commas), and where it is not.
     try {
       file.parse();
+      model.parsed = parseJson5(content);
     } catch (thrown) {
-      error = describeParseFailure(String(thrown?.message ?? thrown), uri.fsPath, content);
+      model.error = describeParseFailure(String(thrown?.message ?? thrown), uri.fsPath, content);
     }
   }
-  let lines = null;
-  const model = {
-    handle: file,
-    fsPath: uri.fsPath,
-    uri: uri.toString(),
-    directory,
-    content,
-    entries: [],
-    error,
-    /** 1-based line and column of a code-point offset into the content. */
-    locate(offset) {
-      lines ??= new LineIndex(content);
-      return lines.locate(Math.min(offset, lines.length));
-    },
-  };
   return model;
+}
+
+/** Puts the entries the module found (string values) and the others the text holds into a file model. */
+function setEntries(model, references) {
+  completeEntries(
+    model,
+    references.map((reference) => Entry.fromReference(reference, model)),
+  );
+}
+
+/**
+ * Completes the string entries the module found with what the parsed text adds: the `attr` of each
+ * entry, and the entries whose value is not a string, with their positions from a JSON pass over the
+ * text (only for files that have such entries).
+ */
+function completeEntries(model, stringEntries) {
+  const top = model.parsed;
+  if (!isObject(top)) {
+    model.entries = stringEntries;
+    return;
+  }
+  // The parsed entry objects of every type and name, in document order.
+  const objects = new Map();
+  let others = 0;
+  for (const [type, list] of Object.entries(top)) {
+    if (!Array.isArray(list)) continue;
+    for (const object of list) {
+      if (!isObject(object) || typeof object.name !== 'string') continue;
+      if (typeof object.value !== 'string') others++;
+      const key = `${type}:${object.name}`;
+      const same = objects.get(key);
+      if (same) same.push(object);
+      else objects.set(key, [object]);
+    }
+  }
+  const taken = new Map();
+  const attrOf = (entry) => {
+    const index = taken.get(entry.key) ?? 0;
+    taken.set(entry.key, index + 1);
+    return objects.get(entry.key)?.[index]?.attr;
+  };
+  if (others === 0) {
+    for (const entry of stringEntries) entry.attr = attrOf(entry);
+    model.entries = stringEntries;
+    return;
+  }
+  const all = elementEntries(model.content);
+  if (all === null) {
+    for (const entry of stringEntries) entry.attr = attrOf(entry);
+    model.entries = stringEntries;
+    return;
+  }
+  // The module's entries for the string values (its positions are the reference), ours for the rest.
+  const entries = [...stringEntries];
+  for (const found of all) {
+    if (typeof found.value === 'string') continue;
+    const { type, name, value, nameStart, nameEnd, valueStart, valueEnd } = found;
+    entries.push(new Entry(model, { type, name, value, positions: { nameStart, nameEnd, valueStart, valueEnd } }));
+  }
+  entries.sort((a, b) => a.nameStart - b.nameStart);
+  for (const entry of entries) entry.attr = attrOf(entry);
+  model.entries = entries;
 }
 
 /**
@@ -160,19 +344,6 @@ export function refreshSourceFile(model, fsPath) {
   return fresh;
 }
 
-/**
- * Whether a text is plain JSON, which the module's reader accepts as well: most element files are, and
- * V8 tells that faster than a full read through the module, which would build every value again.
- */
-function isPlainJson(text) {
-  try {
-    JSON.parse(text);
-    return true;
-  } catch {
-    return false;
-  }
-}
-
 function describeParseFailure(message, fsPath, content) {
   if (content === '') {
     let size = 0;
@@ -185,6 +356,7 @@ function describeParseFailure(message, fsPath, content) {
       message: size > 0 ? 'cannot be read as UTF-8 text' : 'is empty; an element file holds one JSON object',
       line: null,
       column: null,
+      unreadable: size > 0,
     };
   }
   const prefix = `Invalid JSON5 in ${fsPath}: `;
@@ -209,12 +381,16 @@ export function isJsonSource(fsPath) {
   return fsPath.endsWith('.json') || fsPath.endsWith('.json5');
 }
 
-/** The references written in one text. `index` is the UTF-16 index of the reference's first character. */
+/**
+ * The references written in one text outside its comments. `index` is the UTF-16 index of the
+ * reference's first character.
+ */
 export function findReferences(text, json) {
   const pattern = json ? JSON_REFERENCE : CODE_REFERENCE;
+  const searched = blankComments(text, { code: !json });
   const found = [];
   pattern.lastIndex = 0;
-  for (let match = pattern.exec(text); match !== null; match = pattern.exec(text)) {
+  for (let match = pattern.exec(searched); match !== null; match = pattern.exec(searched)) {
     found.push({ type: match[1], name: match[2], index: match.index, length: match[0].length });
   }
   return found;
@@ -240,6 +416,11 @@ export function readSourceFile(fsPath) {
   } catch {
     return null;
   }
+  return sourceOfText(fsPath, text);
+}
+
+/** A source file model of a text. */
+export function sourceOfText(fsPath, text) {
   const json = isJsonSource(fsPath);
   return { fsPath, json, text, references: findReferences(text, json), products: [], locate: indexLocator(text) };
 }
@@ -290,19 +471,54 @@ function walkSources(folder, excluded, visit) {
 // ---- resource roots ------------------------------------------------------------------------------------
 
 /**
- * One resource root: its resource directories with their element files, and the folders in it that the
- * lookup skips (no fixed name, no qualifier name). `elementFiles` is the workspace's map of element files
- * by path, so that a file reached through several roots or products is read once.
+ * The file resources of a resource directory: each regular file in a folder of it other than "element"
+ * (media, profile, ...), by the folder's name as type and the file's name up to its first "." as name.
  */
-export function gatherResourceRoot(tessaly, resource, elementFiles = new Map()) {
-  return runSync(resourceRootSteps(tessaly, resource, elementFiles));
+function fileResources(directoryPath) {
+  const found = [];
+  let folders;
+  try {
+    folders = readdirSync(directoryPath, { withFileTypes: true });
+  } catch {
+    return found;
+  }
+  for (const folder of folders) {
+    if (folder.name === 'element' || isPrunedName(folder.name) || !(folder.isDirectory() || folder.isSymbolicLink())) continue;
+    const folderPath = path.join(directoryPath, folder.name);
+    let files;
+    try {
+      files = readdirSync(folderPath, { withFileTypes: true });
+    } catch {
+      continue;
+    }
+    for (const file of files) {
+      if (file.isDirectory() || file.name.startsWith('.')) continue;
+      const dot = file.name.indexOf('.');
+      const name = dot > 0 ? file.name.slice(0, dot) : file.name;
+      found.push({ type: folder.name, name, key: `${folder.name}:${name}`, fsPath: path.join(folderPath, file.name) });
+    }
+  }
+  found.sort((a, b) => compareCodePoints(a.fsPath, b.fsPath));
+  return found;
 }
 
-function* resourceRootSteps(tessaly, resource, elementFiles) {
+/**
+ * One resource root: its resource directories with their element files and file resources, and the
+ * folders in it that the lookup skips (no fixed name, no qualifier name). `elementFiles` is the
+ * workspace's map of element files by path, so that a file reached through several roots or products is
+ * read once.
+ */
+export function gatherResourceRoot(tessaly, resource, elementFiles = new Map(), kind = 'module') {
+  return runSync(resourceRootSteps(tessaly, resource, elementFiles, kind));
+}
+
+function* resourceRootSteps(tessaly, resource, elementFiles, kind = 'module') {
   const { ResourceDirectory, ElementDirectory, ElementJsonFile } = tessaly;
   const fsPath = resource.getUri().fsPath;
-  const root = { fsPath, directories: [], skippedFolders: [], products: [] };
-  const foundDirectories = yield [ResourceDirectory, 'findAll', resource];
+  const root = { fsPath, kind, directories: [], skippedFolders: [], products: [], viewers: [] };
+  // The Resource instance, for listing the root again.
+  Object.defineProperty(root, 'instance', { value: resource, writable: true });
+  const foundDirectories = sortedBy(yield [ResourceDirectory, 'findAll', resource], (d) => d.getUri().fsPath);
   // The element folders of every directory, their files, and the entries of the files not read before,
   // each asked for at once.
   const elementFolders = yield [ALL, foundDirectories.map((found) => [ElementDirectory, 'from', found])];
@@ -320,14 +536,16 @@ function* resourceRootSteps(tessaly, resource, elementFiles) {
       fsPath: dirPath,
       kind: fixed ? qualifiers : 'qualifier',
       qualifiers: fixed ? [] : qualifiers.map((q) => ({ type: q.qualifier_type, value: q.qualifier_value })),
+      elementDirectory: elementFolders[i] ? elementFolders[i].getUri().fsPath : null,
       elementFiles: [],
+      files: fixed && qualifiers !== 'base' ? [] : fileResources(dirPath),
     };
     const elements = elementFolders[i];
     if (elements) {
       // In name order, so that "first" and "twice" mean the same on every file system.
-      const files = filesOf.get(elements).map((file) => ({ file, key: file.getUri().fsPath }));
-      files.sort((a, b) => compareCodePoints(a.key, b.key));
-      for (const { file, key } of files) {
+      const files = sortedBy(filesOf.get(elements), (file) => file.getUri().fsPath);
+      for (const file of files) {
+        const key = file.getUri().fsPath;
         let model = elementFiles.get(key);
         if (!model) {
           model = elementFileModel(file, directory);
@@ -340,7 +558,7 @@ function* resourceRootSteps(tessaly, resource, elementFiles) {
     root.directories.push(directory);
   }
   const entryLists = yield [ALL, unread.map((model) => [tessaly.ElementJsonFileReference, 'findAll', model.handle])];
-  for (const [i, model] of unread.entries()) model.entries = entryLists[i].map((reference) => new Entry(reference, model));
+  for (const [i, model] of unread.entries()) setEntries(model, entryLists[i]);
   const known = new Set(root.directories.map((d) => d.name));
   let listing = [];
   try {
@@ -353,41 +571,52 @@ function* resourceRootSteps(tessaly, resource, elementFiles) {
     if (FIXED_DIRECTORIES.has(entry.name) || tessaly.QualifierUtils.analyzeQualifier(entry.name).length > 0) continue;
     root.skippedFolders.push({ name: entry.name, fsPath: path.join(fsPath, entry.name) });
   }
+  root.skippedFolders.sort((a, b) => compareCodePoints(a.name, b.name));
   return root;
+}
+
+function sortedBy(items, key) {
+  return items
+    .map((item) => ({ item, key: key(item) }))
+    .sort((a, b) => compareCodePoints(a.key, b.key))
+    .map(({ item }) => item);
 }
 
 // ---- projects and modules ------------------------------------------------------------------------------
 
-/** Why `Module.create` gave nothing for a folder, as far as the file system tells. */
-export function moduleFailure(folder) {
+/** What a module folder's build profile is, as far as the file system and a JSON5 reading tell. */
+export function readModuleProfile(folder) {
   let stats;
   try {
     stats = statSync(folder);
   } catch (error) {
-    if (error.code === 'ENOENT' || error.code === 'ENOTDIR') return 'its folder does not exist';
-    return `its folder cannot be read (${error.code ?? error.message})`;
+    if (error.code === 'ENOENT' || error.code === 'ENOTDIR') return { failure: 'its folder does not exist' };
+    return { failure: `its folder cannot be read (${error.code ?? error.message})` };
   }
-  if (!stats.isDirectory()) return 'it names a file, not a folder';
+  if (!stats.isDirectory()) return { failure: 'it names a file, not a folder' };
   const profile = path.join(folder, 'build-profile.json5');
   try {
     stats = statSync(profile);
   } catch (error) {
-    if (error.code === 'ENOENT') return 'it has no build-profile.json5';
-    return `its build-profile.json5 cannot be read (${error.code ?? error.message})`;
+    if (error.code === 'ENOENT') return { failure: 'it has no build-profile.json5' };
+    return { failure: `its build-profile.json5 cannot be read (${error.code ?? error.message})` };
   }
-  if (!stats.isFile()) return 'its build-profile.json5 is not a file';
-  // Opened, not read: the file may be large, and whether it can be opened is all that is asked here.
+  if (!stats.isFile()) return { failure: 'its build-profile.json5 is not a file' };
+  if (stats.size > SOURCE_SIZE_LIMIT) return { failure: 'its build-profile.json5 is too large to read' };
+  let text;
   try {
-    closeSync(openSync(profile, 'r'));
+    text = utf8.decode(readFileSync(profile));
   } catch (error) {
-    return `its build-profile.json5 cannot be read (${error.code ?? error.message})`;
+    return { failure: `its build-profile.json5 cannot be read (${error.code ?? error.message ?? 'not UTF-8'})` };
   }
-  return 'its build-profile.json5 is not a JSON5 object with a "targets" array';
+  const value = parseJson5(text);
+  if (!isObject(value)) return { failure: 'its build-profile.json5 is not a JSON5 object' };
+  return { profile: value, text };
 }
 
 /** Why a "modules" entry gave no module. */
 export function ignoredReason(entry) {
-  return entry.srcPath === null ? 'the entry has no "srcPath"' : moduleFailure(entry.fsPath);
+  return entry.srcPath === null ? 'the entry has no "srcPath"' : readModuleProfile(entry.fsPath).failure ?? 'it cannot be read';
 }
 
 /**
@@ -399,7 +628,7 @@ export function moduleEntries(projectPath, profile, modules) {
   const list = Array.isArray(profile?.modules) ? profile.modules : [];
   let next = 0;
   return list.map((item, index) => {
-    const object = item !== null && typeof item === 'object' && !Array.isArray(item) ? item : {};
+    const object = isObject(item) ? item : {};
     const srcPath = typeof object.srcPath === 'string' ? object.srcPath : null;
     const name = typeof object.name === 'string' ? object.name : '';
     const fsPath = path.resolve(projectPath, srcPath ?? '');
@@ -430,8 +659,39 @@ function locateModuleEntry(content, entry, lines) {
 }
 
 /**
+ * The local dependencies a module's oh-package.json5 names: every "dependencies", "devDependencies" and
+ * "dynamicDependencies" value that is a `file:` path or a relative or absolute path, resolved against the
+ * module folder. Registry versions ("^1.2.0") are left out.
+ */
+export function dependencySpecs(moduleFolder) {
+  const manifest = path.join(moduleFolder, 'oh-package.json5');
+  let text;
+  try {
+    const stats = statSync(manifest);
+    if (!stats.isFile() || stats.size > SOURCE_SIZE_LIMIT) return [];
+    text = utf8.decode(readFileSync(manifest));
+  } catch {
+    return [];
+  }
+  const value = parseJson5(text);
+  if (!isObject(value)) return [];
+  const specs = [];
+  for (const group of ['dependencies', 'devDependencies', 'dynamicDependencies']) {
+    if (!isObject(value[group])) continue;
+    for (const [name, spec] of Object.entries(value[group])) {
+      if (typeof spec !== 'string') continue;
+      const local = spec.startsWith('file:') ? spec.slice(5) : /^\.{1,2}(?:[/\\]|$)|^\//.test(spec) ? spec : null;
+      if (local === null || local === '') continue;
+      specs.push({ name, spec, fsPath: path.resolve(moduleFolder, local) });
+    }
+  }
+  return specs;
+}
+
+/**
  * Reads the whole workspace below `workspace` (a Uri) into the model.
- * @param {{ onProgress?: (counts: object) => void }} [options]
+ * @param {{ onProgress?: (counts: object) => void, sources?: boolean }} [options] `sources: false` leaves
+ *   the source files unread (what `scan` and `refs` need)
  * @returns {object} the model
  */
 export function gatherWorkspace(tessaly, workspace, options = {}) {
@@ -446,18 +706,21 @@ export function gatherWorkspaceAsync(tessaly, workspace, options = {}) {
   return runAsync(workspaceSteps(tessaly, workspace, options));
 }
 
-function* workspaceSteps(tessaly, workspace, { onProgress = () => {} }) {
+function* workspaceSteps(tessaly, workspace, { onProgress = () => {}, sources = true }) {
   const { ProjectDetector, Project } = tessaly;
   const reading = newReading(onProgress);
   const projects = [];
   const detector = ProjectDetector.create(workspace.toString());
-  for (const project of yield [Project, 'findAll', detector]) {
+  const found = sortedBy(yield [Project, 'findAll', detector], (p) => p.getUri().fsPath);
+  for (const project of found) {
     projects.push(yield* projectSteps(tessaly, project, reading, new Map()));
     reading.onProgress(reading.counts);
   }
   const { resourceRoots, elementFiles } = reading;
-  const { sourceFiles, resourceJson } = sourcesOf(projects.flatMap((p) => p.modules), reading);
-  return {
+  const { sourceFiles, resourceJson } = sources
+    ? sourcesOf(projects.flatMap((p) => [...p.modules, ...(p.appScope ? [p.appScope] : [])]), reading)
+    : { sourceFiles: new Map(), resourceJson: new Map() };
+  const model = {
     root: workspace.fsPath,
     uri: workspace.toString(),
     projects,
@@ -465,7 +728,12 @@ function* workspaceSteps(tessaly, workspace, { onProgress = () => {} }) {
     elementFiles,
     sourceFiles,
     resourceJson,
+    notes: [],
   };
+  // The module's file URI of a path, as every location the module hands out is written.
+  Object.defineProperty(model, 'fileUri', { value: (fsPath) => tessaly.Uri.file(fsPath).toString() });
+  linkViews(model);
+  return model;
 }
 
 /** What one reading gathers: resource roots and element files by path, with the counts for progress. */
@@ -479,8 +747,40 @@ function newReading(onProgress = () => {}) {
 }
 
 /**
- * One project with its modules. The modules of `kept` (module models by folder) whose folder the list
- * still names are taken as they are, without reading them again.
+ * A product of the module to hand to `Resource.create` for roots that belong to no product of the
+ * library (a module without "targets", AppScope): the first product of the project, else one of a
+ * private project made once per process in the temporary folder, which nothing else reads.
+ */
+let scratchAnchor = null;
+function anchorProduct(tessaly, projectModel) {
+  for (const module of projectModel.modules) {
+    for (const product of module.products) if (product.instance) return product.instance;
+  }
+  if (scratchAnchor === null) {
+    scratchAnchor = false;
+    let folder = null;
+    try {
+      folder = mkdtempSync(path.join(os.tmpdir(), 'tessaly-anchor-'));
+      const moduleFolder = path.join(folder, 'anchor');
+      mkdirSync(moduleFolder);
+      writeFileSync(path.join(folder, 'build-profile.json5'), '{ "app": {}, "modules": [{ "name": "anchor", "srcPath": "anchor" }] }');
+      writeFileSync(path.join(moduleFolder, 'build-profile.json5'), '{ "targets": [{ "name": "default" }] }');
+      const detector = tessaly.ProjectDetector.create(tessaly.Uri.file(folder).toString());
+      const project = tessaly.Project.create(detector, folder);
+      const module = project && tessaly.Module.create(project, moduleFolder);
+      scratchAnchor = (module && tessaly.Product.findAll(module)[0]) ?? false;
+    } catch {
+      // no temporary folder: such roots stay unread
+    } finally {
+      if (folder) rmSync(folder, { recursive: true, force: true });
+    }
+  }
+  return scratchAnchor || null;
+}
+
+/**
+ * One project with its modules and its AppScope. The modules of `kept` (module models by folder) whose
+ * folder the list still names are taken as they are, without reading them again.
  */
 function* projectSteps(tessaly, project, reading, kept) {
   const { Module } = tessaly;
@@ -492,75 +792,225 @@ function* projectSteps(tessaly, project, reading, kept) {
     buildProfile: { fsPath: project.getBuildProfileUri().fsPath, content },
     modules: [],
     ignoredModules: [],
+    appScope: null,
   };
   // The project's instance, for reading it again when its build profile changes.
   Object.defineProperty(projectModel, 'instance', { value: project, writable: true });
   reading.counts.projects += 1;
   let lines = null;
   const seen = new Map();
+  // Modules the library reads come first, so that the others can borrow one of their products.
+  const slots = [];
+  const libraries = [];
   for (const entry of entries) {
     entry.sameBefore = seen.get(entry.srcPath) ?? 0;
     seen.set(entry.srcPath, entry.sameBefore + 1);
-    if (!entry.module) {
+    const old = kept.get(entry.fsPath);
+    if (old && old.listName === entry.name) {
+      kept.delete(entry.fsPath);
+      old.project = projectModel;
+      slots.push(old);
+      continue;
+    }
+    if (entry.module) {
+      slots.push(yield* moduleSteps(tessaly, entry.module, entry.name, projectModel, reading));
+      continue;
+    }
+    const read = entry.srcPath === null ? { failure: 'the entry has no "srcPath"' } : readModuleProfile(entry.fsPath);
+    if (read.failure) {
       lines ??= new LineIndex(content);
       projectModel.ignoredModules.push({
         project: projectModel,
         name: entry.name,
         srcPath: entry.srcPath,
         fsPath: entry.fsPath,
-        reason: ignoredReason(entry),
+        reason: read.failure,
         at: locateModuleEntry(content, entry, lines),
       });
       continue;
     }
-    const old = kept.get(entry.fsPath);
-    if (old && old.listName === entry.name) {
-      kept.delete(entry.fsPath);
-      old.project = projectModel;
-      projectModel.modules.push(old);
-      continue;
-    }
-    projectModel.modules.push(yield* moduleSteps(tessaly, entry.module, entry.name, projectModel, reading));
+    const slot = { entry, read };
+    libraries.push(slot);
+    slots.push(slot);
   }
+  projectModel.modules = slots.filter((slot) => !slot.entry);
+  for (const slot of libraries) {
+    slot.module = yield* libraryModuleSteps(tessaly, slot.entry, slot.read.profile, projectModel, reading);
+  }
+  projectModel.modules = slots.map((slot) => (slot.entry ? slot.module : slot));
+  projectModel.appScope = yield* appScopeSteps(tessaly, projectModel, reading);
   return projectModel;
 }
 
-/** One module with its products, their resource roots and the element files of those. */
+/** A module model without its products. */
+function newModule(projectModel, fsPath, listName, profileName, reading) {
+  reading.counts.modules += 1;
+  return {
+    project: projectModel,
+    fsPath,
+    listName,
+    profileName,
+    name: listName || profileName,
+    /** False for a module whose build profile has no "targets" (it builds with the default target). */
+    hasTargets: true,
+    products: [],
+    dependencySpecs: dependencySpecs(fsPath),
+    dependencies: [],
+  };
+}
+
+/** A product model; `instance` is the library's Product when there is one. */
+function newProduct(moduleModel, name, sourceDirectories, instance = null) {
+  const product = {
+    module: moduleModel,
+    name,
+    sourceDirectories,
+    resourceDirectories: [],
+    resourceRoots: [],
+    visibleRoots: [],
+  };
+  Object.defineProperty(product, 'instance', { value: instance, writable: true });
+  return product;
+}
+
+/** Reads a resource root once per reading, and records that `product` has it. */
+function* rootSteps(tessaly, resource, product, reading, kind = 'module') {
+  const key = resource.getUri().fsPath;
+  let root = reading.resourceRoots.get(key);
+  if (!root) {
+    root = yield* resourceRootSteps(tessaly, resource, reading.elementFiles, kind);
+    reading.resourceRoots.set(key, root);
+    reading.counts.elementFiles = reading.elementFiles.size;
+    reading.onProgress(reading.counts);
+  }
+  if (!root.products.includes(product)) root.products.push(product);
+  if (!product.resourceRoots.includes(root)) product.resourceRoots.push(root);
+  return root;
+}
+
+/** One module the library reads, with its products, their resource roots and the element files of those. */
 function* moduleSteps(tessaly, module, listName, projectModel, reading) {
   const { Product, Resource } = tessaly;
-  const { counts, resourceRoots, elementFiles } = reading;
-  const moduleModel = {
-    project: projectModel,
-    fsPath: module.getUri().fsPath,
-    listName,
-    profileName: module.getModuleName(),
-    name: listName || module.getModuleName(),
-    products: [],
-  };
+  const moduleModel = newModule(projectModel, module.getUri().fsPath, listName, module.getModuleName(), reading);
   Object.defineProperty(moduleModel, 'instance', { value: module, writable: true });
-  counts.modules += 1;
   for (const target of Product.findAll(module)) {
-    const product = {
-      module: moduleModel,
-      name: target.getName(),
-      sourceDirectories: target.getSourceDirectories().map((uri) => uri.fsPath),
-      resourceRoots: [],
-    };
-    for (const resource of yield [Resource, 'findAll', target]) {
-      const key = resource.getUri().fsPath;
-      let root = resourceRoots.get(key);
-      if (!root) {
-        root = yield* resourceRootSteps(tessaly, resource, elementFiles);
-        resourceRoots.set(key, root);
-        counts.elementFiles = elementFiles.size;
-        reading.onProgress(counts);
-      }
-      root.products.push(product);
-      product.resourceRoots.push(root);
-    }
+    const product = newProduct(moduleModel, target.getName(), target.getSourceDirectories().map((uri) => uri.fsPath), target);
+    product.resourceDirectories = target.getResourceDirectories().map((uri) => uri.fsPath);
+    for (const resource of yield [Resource, 'findAll', target]) yield* rootSteps(tessaly, resource, product, reading);
     moduleModel.products.push(product);
   }
   return moduleModel;
+}
+
+/**
+ * A module whose build profile has no "targets": it builds with the default target, whose folders are
+ * the conventional src/main and src/main/resources.
+ */
+function* libraryModuleSteps(tessaly, entry, profile, projectModel, reading) {
+  const profileName = typeof profile.name === 'string' ? profile.name : '';
+  const moduleModel = newModule(projectModel, entry.fsPath, entry.name, profileName, reading);
+  moduleModel.hasTargets = false;
+  Object.defineProperty(moduleModel, 'instance', { value: null, writable: true });
+  const main = path.join(entry.fsPath, 'src', 'main');
+  const product = newProduct(moduleModel, DEFAULT_TARGET, [main]);
+  const resources = path.join(main, 'resources');
+  product.resourceDirectories = [resources];
+  const anchor = anchorProduct(tessaly, projectModel);
+  const resource = anchor && isDirectory(resources) ? tessaly.Resource.create(anchor, resources) : null;
+  if (resource) yield* rootSteps(tessaly, resource, product, reading);
+  moduleModel.products.push(product);
+  return moduleModel;
+}
+
+/**
+ * The project's AppScope: its resources (seen by every product of the project) and its own JSON files
+ * (app.json5), read as the one product "app" of a module of its own that is not in the modules list.
+ */
+function* appScopeSteps(tessaly, projectModel, reading) {
+  const folder = path.join(projectModel.fsPath, 'AppScope');
+  const resources = path.join(folder, 'resources');
+  if (!isDirectory(folder)) return null;
+  const scope = {
+    project: projectModel,
+    fsPath: folder,
+    listName: 'AppScope',
+    profileName: '',
+    name: 'AppScope',
+    isAppScope: true,
+    hasTargets: false,
+    products: [],
+    dependencySpecs: [],
+    dependencies: [],
+  };
+  const product = newProduct(scope, 'app', [folder]);
+  product.resourceDirectories = [resources];
+  const anchor = anchorProduct(tessaly, projectModel);
+  const resource = anchor && isDirectory(resources) ? tessaly.Resource.create(anchor, resources) : null;
+  if (resource) yield* rootSteps(tessaly, resource, product, reading, 'appScope');
+  scope.products.push(product);
+  return scope;
+}
+
+/** Whether a product is a test source set: a target of its own whose name says test. */
+function isTestProduct(product) {
+  return product.name !== DEFAULT_TARGET && /test/i.test(product.name);
+}
+
+/**
+ * Puts together what every product sees, as the build merges it: its own roots; for a test source set,
+ * the roots of its module's default product; the roots of the modules its module depends on
+ * (transitively); the project's AppScope resources. Records on each root the products that see it
+ * (`viewers`) and in `model.notes` the dependencies that name no module of the workspace.
+ */
+export function linkViews(model) {
+  const modules = [];
+  for (const project of model.projects) {
+    modules.push(...project.modules);
+    if (project.appScope) modules.push(project.appScope);
+  }
+  const byFolder = new Map(modules.filter((m) => !m.isAppScope).map((m) => [m.fsPath, m]));
+  const notes = [];
+  for (const module of modules) {
+    module.dependencies = [];
+    for (const spec of module.dependencySpecs) {
+      const target = byFolder.get(spec.fsPath);
+      if (target && target !== module) module.dependencies.push(target);
+      else if (!target) {
+        const where = path.relative(model.root, spec.fsPath);
+        const outside = where.startsWith('..') || path.isAbsolute(where);
+        notes.push(
+          `${path.relative(model.root, module.fsPath) || '.'}: dependency '${spec.name}' (${spec.spec}) is ` +
+            (outside ? 'outside the workspace' : 'no module of the workspace') +
+            '; its resources are not seen',
+        );
+      }
+    }
+  }
+  for (const root of model.resourceRoots.values()) root.viewers = [];
+  for (const module of modules) {
+    const dependencyRoots = [];
+    const seen = new Set([module]);
+    const queue = [...module.dependencies];
+    while (queue.length > 0) {
+      const next = queue.shift();
+      if (seen.has(next)) continue;
+      seen.add(next);
+      for (const product of next.products) dependencyRoots.push(...product.resourceRoots);
+      queue.push(...next.dependencies);
+    }
+    const mainRoots = module.products.filter((p) => p.name === DEFAULT_TARGET).flatMap((p) => p.resourceRoots);
+    const appScopeRoots = module.project.appScope?.products.flatMap((p) => p.resourceRoots) ?? [];
+    for (const product of module.products) {
+      const visible = new Set(product.resourceRoots);
+      if (isTestProduct(product)) for (const root of mainRoots) visible.add(root);
+      for (const root of dependencyRoots) visible.add(root);
+      for (const root of appScopeRoots) visible.add(root);
+      product.visibleRoots = [...visible];
+      for (const root of product.visibleRoots) if (!root.viewers.includes(product)) root.viewers.push(product);
+    }
+  }
+  model.notes = notes;
+  return model;
 }
 
 /**
@@ -572,6 +1022,7 @@ function sourcesOf(modules, reading) {
   const sourceFiles = new Map();
   for (const module of modules) {
     const excluded = new Set(module.products.flatMap((p) => p.resourceRoots.map((r) => r.fsPath)));
+    for (const product of module.products) for (const folder of product.resourceDirectories) excluded.add(folder);
     for (const product of module.products) {
       for (const folder of product.sourceDirectories) {
         walkSources(folder, excluded, (fsPath) => {
@@ -626,6 +1077,7 @@ export function reloadModuleAsync(tessaly, moduleModel) {
   return runAsync(
     (function* () {
       const module = moduleModel.instance;
+      if (!module) return null;
       yield [tessaly.Module, 'reload', module];
       if (!showsDisk(module)) return null;
       const reading = newReading();
@@ -651,7 +1103,10 @@ export function reloadProjectAsync(tessaly, projectModel) {
       const kept = new Map(projectModel.modules.map((m) => [m.fsPath, m]));
       const fresh = yield* projectSteps(tessaly, project, reading, kept);
       const added = fresh.modules.filter((m) => !projectModel.modules.includes(m));
-      return { project: fresh, removed: [...kept.values()], added, ...reading, ...sourcesOf(added, reading) };
+      if (fresh.appScope) added.push(fresh.appScope);
+      const removed = [...kept.values()];
+      if (projectModel.appScope) removed.push(projectModel.appScope);
+      return { project: fresh, removed, added, ...reading, ...sourcesOf(added, reading) };
     })(),
   );
 }

@@ -5,6 +5,7 @@
 // { fsPath, line, column, endLine, endColumn } (1-based, columns in code points; line and column are null
 // for a folder or a file as a whole) and related lists the other places a message names.
 import path from 'node:path';
+import { textsOf } from './model.mjs';
 
 export const TEXT_TYPES = new Set(['string', 'plural']);
 
@@ -75,6 +76,68 @@ export function suggestDirectoryName(tessaly, name) {
 
 const keyOf = (type, name) => `${type}:${name}`;
 
+/** Directory lists in messages: the first few names, then how many more. */
+export function nameList(names, shown = 8) {
+  if (names.length <= shown) return names.join(', ');
+  return `${names.length} directories: ${names.slice(0, shown).join(', ')}, and ${names.length - shown} more`;
+}
+
+/** A value that is a whole reference in JSON form, as element files write them ("$color:accent"). */
+const VALUE_REFERENCE = /^\$([A-Za-z_]\w*):(\w+)$/;
+
+// What is left of a text once its placeholders, addresses, colours and numbers with their units are
+// taken out: when no letter is left, there is nothing to translate.
+const UNTRANSLATABLE_PARTS = [
+  /%(?:%|(?:\d+\$)?[-#+0,]*\d*(?:\.\d+)?[a-zA-Z])/g,
+  /\b[a-z][a-z\d+.-]*:\/\/\S*/gi,
+  /\S+@\S+\.\w+/g,
+  /#[\da-f]{3,8}\b/gi,
+  /[-+]?\d[\d.,]*\s*(?:px|vp|fp|lpx|dp|sp|pt|ms|s|x|%)?(?![\p{L}\d])/giu,
+];
+
+/** Whether a text has anything to translate: a letter outside placeholders, addresses, colours, numbers. */
+export function hasWords(text) {
+  let rest = text;
+  for (const part of UNTRANSLATABLE_PARTS) rest = rest.replace(part, ' ');
+  return /\p{L}/u.test(rest);
+}
+
+// The script each language is written in, for the languages whose script tells them apart from the
+// others a workspace holds; English is told by its letters being the ASCII ones.
+const LANGUAGE_SCRIPTS = {
+  zh: /\p{Script=Han}/u,
+  ja: /[\p{Script=Hiragana}\p{Script=Katakana}]/u,
+  ko: /\p{Script=Hangul}/u,
+  ar: /\p{Script=Arabic}/u,
+  ru: /\p{Script=Cyrillic}/u,
+  el: /\p{Script=Greek}/u,
+  he: /\p{Script=Hebrew}/u,
+  th: /\p{Script=Thai}/u,
+};
+
+/**
+ * Whether a text is already written in `language` (a language code): every letter ASCII for English;
+ * for the languages above, at least half of its letters in their script.
+ */
+export function isWrittenIn(text, language) {
+  const letters = text.match(/\p{L}/gu);
+  if (!letters) return false;
+  if (language === 'en') return letters.every((letter) => letter <= 'z');
+  const script = LANGUAGE_SCRIPTS[language];
+  if (!script) return false;
+  return letters.filter((letter) => script.test(letter)).length * 2 >= letters.length;
+}
+
+const languageOf = (directory) => directory.qualifiers.find((q) => q.type === 'LanguageCode')?.value?.toLowerCase() ?? null;
+const hasLanguage = (directory) => languageOf(directory) !== null;
+
+/** Whether every qualifier of `general` is one of `specific`'s: a device that matches `specific` falls back to `general`. */
+function fallsBackTo(specific, general) {
+  if (general === specific || general.kind !== 'qualifier') return false;
+  if (general.qualifiers.length >= specific.qualifiers.length) return false;
+  return general.qualifiers.every((g) => specific.qualifiers.some((q) => q.type === g.type && q.value === g.value));
+}
+
 /** Everything the rules look up more than once, computed from the model once per run. */
 class Context {
   constructor(tessaly, model) {
@@ -84,6 +147,7 @@ class Context {
     this.directoryKeys = new Map();
     this.rootKeys = new Map();
     this.rootBaseKeys = new Map();
+    this.views = new Map();
   }
 
   /** Paths in messages: relative to the workspace folder. */
@@ -114,17 +178,19 @@ class Context {
     return list;
   }
 
+  /** The keys a directory defines: its entries and its file resources. */
   keys(directory) {
     let keys = this.directoryKeys.get(directory);
     if (!keys) {
       keys = new Set();
       for (const entry of this.entries(directory)) keys.add(entry.key);
+      for (const file of directory.files ?? []) keys.add(file.key);
       this.directoryKeys.set(directory, keys);
     }
     return keys;
   }
 
-  /** Keys of every entry of a resource root (or only of its base directories). */
+  /** Keys of everything a resource root defines (or only its base directories). */
   keysOfRoot(root, onlyBase) {
     const cache = onlyBase ? this.rootBaseKeys : this.rootKeys;
     let keys = cache.get(root);
@@ -139,12 +205,41 @@ class Context {
     return keys;
   }
 
-  /** Whether any of the products sees an entry with this key (in base only, when asked). */
+  /** Whether any of the products sees something with this key (in base only, when asked). */
   seen(products, key, onlyBase = false) {
     for (const product of products) {
-      for (const root of product.resourceRoots) if (this.keysOfRoot(root, onlyBase).has(key)) return true;
+      for (const root of product.visibleRoots ?? product.resourceRoots) if (this.keysOfRoot(root, onlyBase).has(key)) return true;
     }
     return false;
+  }
+
+  /**
+   * The roots that the products owning or seeing `root` see, `root` first: where the base and the
+   * fallbacks of its entries may be.
+   */
+  view(root) {
+    let roots = this.views.get(root);
+    if (!roots) {
+      const set = new Set([root]);
+      for (const product of [...root.products, ...(root.viewers ?? [])]) {
+        for (const seen of product.visibleRoots ?? product.resourceRoots) set.add(seen);
+      }
+      roots = [...set];
+      this.views.set(root, roots);
+    }
+    return roots;
+  }
+
+  /** The first base entry of a key in the view of a root. */
+  baseEntry(root, key) {
+    for (const seen of this.view(root)) {
+      for (const directory of seen.directories) {
+        if (directory.kind !== 'base') continue;
+        const found = this.entries(directory).find((e) => e.key === key);
+        if (found) return found;
+      }
+    }
+    return null;
   }
 
   /** Every reference of the workspace, each with where it was written. */
@@ -158,14 +253,21 @@ class Context {
   }
 }
 
-/** An element value that is a reference in JSON form, as element files write them. */
-const VALUE_REFERENCE = /^\$([A-Za-z_]\w*):(\w+)$/;
+/** The references an entry's value makes: the value itself, or the texts of an array or object value. */
+function valueReferences(entry) {
+  const found = [];
+  for (const text of entry.isString ? [entry.value] : textsOf(entry.value)) {
+    const match = text.startsWith('$') ? VALUE_REFERENCE.exec(text) : null;
+    if (match) found.push({ text, type: match[1], name: match[2] });
+  }
+  return found;
+}
 
 function* allDirectories(model) {
   for (const root of model.resourceRoots.values()) yield* root.directories;
 }
 
-const hasLanguage = (directory) => directory.qualifiers.some((q) => q.type === 'LanguageCode');
+const TEXT_OF = (entry) => (entry.isString ? entry.value : textsOf(entry.value).join(' '));
 
 export const RULES = [
   {
@@ -211,21 +313,33 @@ export const RULES = [
   },
   {
     id: 'invalid-resource-directory',
-    severity: 'error',
+    severity: 'warning',
     description:
-      'A folder in a resource root is neither base, rawfile or resfile nor a qualifier name, so every lookup skips it.',
+      'A folder in a resource root that is neither base, rawfile or resfile nor a qualifier name this tool reads.',
     help:
-      'Rename the folder to a qualifier name such as zh_CN, en_US-dark or mcc460_mnc00 (language_region first, ' +
-      'then orientation, device type, colour mode and density, joined with "-"), or move it out of the resource root.',
+      'A name that differs from a qualifier name only in letter case (en_us for en_US) is a warning: rename it. ' +
+      'Any other such folder is a note, since build tools accept names this tool does not know; its entries ' +
+      'are not checked.',
     run(ctx, report) {
       for (const root of ctx.model.resourceRoots.values()) {
         for (const folder of root.skippedFolders) {
           const suggestion = suggestDirectoryName(ctx.tessaly, folder.name);
+          const caseOnly = suggestion !== null && suggestion.toLowerCase() === folder.name.toLowerCase();
+          const location = { fsPath: folder.fsPath, line: null, column: null, endLine: null, endColumn: null };
+          if (caseOnly) {
+            report({
+              message: `'${folder.name}' in ${ctx.relative(root.fsPath)} is no resource directory name; did you mean '${suggestion}'?`,
+              location,
+            });
+            continue;
+          }
           report({
+            severity: 'note',
             message:
-              `'${folder.name}' in ${ctx.relative(root.fsPath)} is no resource directory name, so every lookup skips it` +
-              (suggestion ? `; did you mean '${suggestion}'?` : ''),
-            location: { fsPath: folder.fsPath, line: null, column: null, endLine: null, endColumn: null },
+              `'${folder.name}' in ${ctx.relative(root.fsPath)} is not a qualifier name this tool reads, so its entries ` +
+              'are not checked' +
+              (suggestion ? ` (the nearest name it reads is '${suggestion}')` : ''),
+            location,
           });
         }
       }
@@ -235,33 +349,45 @@ export const RULES = [
     id: 'missing-translation',
     severity: 'warning',
     description:
-      'A text entry of base is missing from a language directory that defines entries of that type.',
+      'A text entry of base that a language lacks: no directory of that language that a device falls back to has it.',
     help:
-      'Devices set to that language show the base text. Add the entry to the language directory; where the base ' +
-      'text is meant for every language, move the entry out of that type or disable the rule with --disable.',
+      'Devices set to that language show the base text. Add the entry to the language directory, or mark it ' +
+      '"attr": { "translatable": false }. A directory with more qualifiers (ar-wearable, en_US) inherits from ' +
+      'the less specific ones (ar, en), and a language directory that defines no entry of a type is not asked ' +
+      'to translate that type.',
     run(ctx, report) {
       for (const root of ctx.model.resourceRoots.values()) {
-        const languages = root.directories
-          .filter((d) => d.kind === 'qualifier' && hasLanguage(d))
-          .map((directory) => {
-            const types = new Set();
-            for (const entry of ctx.entries(directory)) types.add(entry.type);
-            return { directory, keys: ctx.keys(directory), types };
-          });
-        if (languages.length === 0) continue;
-        for (const base of root.directories.filter((d) => d.kind === 'base')) {
+        const bases = root.directories.filter((d) => d.kind === 'base');
+        const own = root.directories.filter((d) => d.kind === 'qualifier' && hasLanguage(d));
+        if (bases.length === 0 || own.length === 0) continue;
+        // Every language directory the products of this root see: where fallbacks are found.
+        const visible = ctx.view(root).flatMap((r) => r.directories.filter((d) => d.kind === 'qualifier' && hasLanguage(d)));
+        const languages = own.map((directory) => {
+          const types = new Set();
+          for (const entry of ctx.entries(directory)) types.add(entry.type);
+          const chain = [directory, ...visible.filter((other) => fallsBackTo(directory, other))];
+          return { directory, language: languageOf(directory), types, chain };
+        });
+        for (const base of bases) {
           const done = new Set();
           for (const entry of ctx.entries(base)) {
             const { key } = entry;
             if (!TEXT_TYPES.has(entry.type) || done.has(key)) continue;
             done.add(key);
-            let lacking = null;
-            for (const l of languages) {
-              if (l.types.has(entry.type) && !l.keys.has(key)) (lacking ??= []).push(l);
-            }
-            if (lacking === null) continue;
+            if (!entry.translatable) continue;
+            const text = TEXT_OF(entry);
+            if (!hasWords(text) || VALUE_REFERENCE.test(text)) continue;
+            const lacking = languages.filter(
+              (l) =>
+                l.types.has(entry.type) &&
+                !isWrittenIn(text, l.language) &&
+                !l.chain.some((d) => ctx.keys(d).has(key)),
+            );
+            // A directory whose fallback lacks the entry too is not named: the fallback is.
+            const named = lacking.filter((l) => !lacking.some((o) => o !== l && fallsBackTo(l.directory, o.directory)));
+            if (named.length === 0) continue;
             report({
-              message: `${entry.type} '${entry.name}' has no translation in ${lacking.map((l) => l.directory.name).join(', ')}`,
+              message: `${entry.type} '${entry.name}' has no translation in ${nameList(named.map((l) => l.directory.name))}`,
               location: ctx.entryLocation(entry),
             });
           }
@@ -272,15 +398,17 @@ export const RULES = [
   {
     id: 'extra-translation',
     severity: 'warning',
-    description: 'An entry is defined in a qualifier directory but not in base.',
+    description: 'An entry is defined in a qualifier directory but in no base directory the product sees.',
     help:
       'Devices without that qualifier get nothing for it. Add the entry to base, or remove it if it is left over.',
     run(ctx, report) {
       for (const root of ctx.model.resourceRoots.values()) {
+        const bases = new Set();
+        for (const seen of ctx.view(root)) for (const key of ctx.keysOfRoot(seen, true)) bases.add(key);
         for (const directory of root.directories) {
           if (directory.kind !== 'qualifier') continue;
           for (const entry of ctx.entries(directory)) {
-            if (ctx.seen(root.products, entry.key, true)) continue;
+            if (bases.has(entry.key)) continue;
             report({
               message:
                 `${entry.type} '${entry.name}' is defined in ${directory.name} but not in base, ` +
@@ -295,10 +423,10 @@ export const RULES = [
   {
     id: 'ignored-module',
     severity: 'warning',
-    description: "A module that the project's modules list names cannot be loaded.",
+    description: "A module that the project's modules list names cannot be read.",
     help:
       'Everything in that module is left out of the workspace. Give the module folder a build-profile.json5 ' +
-      'with a "targets" array, fix the srcPath, or remove the entry from the list.',
+      'that is a JSON5 object, fix the srcPath, or remove the entry from the list.',
     run(ctx, report) {
       for (const project of ctx.model.projects) {
         for (const ignored of project.ignoredModules) {
@@ -321,10 +449,11 @@ export const RULES = [
   {
     id: 'unknown-reference',
     severity: 'error',
-    description: 'A reference names no entry of any resource directory the product sees.',
+    description: 'A reference names nothing that the product sees: no element entry, no media or other file.',
     help:
-      'The lookup fails at run time. Fix the name, or add the entry to base. References of the system ' +
-      'namespace (sys.<type>.<name>, $<namespace>:<type>:<name>) are not checked.',
+      'The lookup fails at run time. Fix the name, or add the entry to base. A product sees its own resources, ' +
+      'those of the modules it depends on and the AppScope resources. References of the system namespace ' +
+      '(sys.<type>.<name>, $<namespace>:<type>:<name>) and references inside comments are not checked.',
     run(ctx, report) {
       for (const { source, reference } of ctx.references()) {
         if (ctx.seen(source.products, keyOf(reference.type, reference.name))) continue;
@@ -338,13 +467,15 @@ export const RULES = [
       for (const file of ctx.model.elementFiles.values()) {
         const products = file.directory?.root.products ?? [];
         for (const entry of file.entries) {
-          const match = entry.value.startsWith('$') ? VALUE_REFERENCE.exec(entry.value) : null;
-          if (!match || ctx.seen(products, keyOf(match[1], match[2]))) continue;
-          const location = ctx.entryLocation(entry, 'value');
-          report({
-            message: `${entry.value} names no ${match[1]} entry of ${productNames(products)}`,
-            location: { ...location, column: location.column + 1, endColumn: location.endColumn - 1 },
-          });
+          for (const found of valueReferences(entry)) {
+            if (ctx.seen(products, keyOf(found.type, found.name))) continue;
+            const location = ctx.entryLocation(entry, 'value');
+            const inner = entry.isString ? { column: location.column + 1, endColumn: location.endColumn - 1 } : {};
+            report({
+              message: `${found.text} names no ${found.type} entry of ${productNames(products)}`,
+              location: { ...location, ...inner },
+            });
+          }
         }
       }
     },
@@ -361,10 +492,7 @@ export const RULES = [
       const used = new Set();
       for (const { reference } of ctx.references()) used.add(keyOf(reference.type, reference.name));
       for (const file of ctx.model.elementFiles.values()) {
-        for (const entry of file.entries) {
-          const match = entry.value.startsWith('$') ? VALUE_REFERENCE.exec(entry.value) : null;
-          if (match) used.add(keyOf(match[1], match[2]));
-        }
+        for (const entry of file.entries) for (const found of valueReferences(entry)) used.add(keyOf(found.type, found.name));
       }
       for (const directory of allDirectories(ctx.model)) {
         if (directory.kind !== 'base') continue;
@@ -381,29 +509,35 @@ export const RULES = [
   {
     id: 'placeholder-mismatch',
     severity: 'warning',
-    description: 'A translated string has other format placeholders than its base string.',
+    description: 'A translation formats an argument other than its base text does, or one the base text has not.',
     help:
-      'Formatting the translation with the arguments meant for the base text drops, repeats or garbles them. ' +
-      'Use the placeholders of the base text (%s, %d, %f, numbered %1$s; %% is a literal per cent sign).',
+      'Formatting the translation with the arguments meant for the base text garbles or fails on them. Use the ' +
+      'conversions of the base text (%s, %d, %f, numbered %1$s; %% is a literal per cent sign). A translation ' +
+      'may leave an argument out: plural forms of many languages spell the number out.',
     run(ctx, report) {
       for (const root of ctx.model.resourceRoots.values()) {
-        const base = new Map();
-        for (const directory of root.directories) {
-          if (directory.kind !== 'base') continue;
-          for (const entry of ctx.entries(directory)) {
-            if (entry.type === 'string' && !base.has(entry.name)) base.set(entry.name, entry);
-          }
-        }
         for (const directory of root.directories) {
           if (directory.kind !== 'qualifier') continue;
           for (const entry of ctx.entries(directory)) {
-            const original = entry.type === 'string' ? base.get(entry.name) : undefined;
-            // Neither text has a per cent sign: no placeholders to compare.
-            if (!original || (!entry.value.includes('%') && !original.value.includes('%'))) continue;
-            const differences = placeholderDifferences(original.value, entry.value);
-            if (differences.length === 0) continue;
+            if (!TEXT_TYPES.has(entry.type)) continue;
+            const translated = entry.isString ? [entry.value] : textsOf(entry.value);
+            if (!translated.some((t) => t.includes('%'))) continue;
+            const original = ctx.baseEntry(root, entry.key);
+            if (!original) continue;
+            const differences = new Set();
+            // A plural's base: the form with the most arguments (its "other" form, as a rule).
+            const base = original.isString
+              ? original.value
+              : textsOf(original.value).reduce((a, b) => (placeholders(b).size > placeholders(a).size ? b : a), '');
+            for (const text of translated) {
+              if (text === '') continue;
+              for (const difference of placeholderDifferences(base, text)) {
+                if (!difference.endsWith(' is missing')) differences.add(difference);
+              }
+            }
+            if (differences.size === 0) continue;
             report({
-              message: `string '${entry.name}' in ${directory.name} has other placeholders than in base: ${differences.join(', ')}`,
+              message: `${entry.type} '${entry.name}' in ${directory.name} has other placeholders than in base: ${[...differences].join(', ')}`,
               location: ctx.entryLocation(entry, 'value'),
               related: [{ ...ctx.entryLocation(original, 'value'), message: 'base text' }],
             });
@@ -415,14 +549,24 @@ export const RULES = [
   {
     id: 'empty-value',
     severity: 'warning',
-    description: 'An entry whose value is the empty text.',
-    help: 'Devices show nothing for it. Give it a value, or remove the entry so that the base text is used.',
+    description: 'A translation left empty where the base has text, or an entry of another type with an empty value.',
+    help:
+      'Devices show nothing for it. Give it a value, or remove the entry so that the base text is used. An ' +
+      'empty text in base is taken as meant.',
     run(ctx, report) {
       for (const file of ctx.model.elementFiles.values()) {
+        const directory = file.directory;
         for (const entry of file.entries) {
           if (entry.value !== '') continue;
+          if (TEXT_TYPES.has(entry.type)) {
+            if (!directory || directory.kind !== 'qualifier') continue;
+            const original = ctx.baseEntry(directory.root, entry.key);
+            if (!original || TEXT_OF(original).trim() === '') continue;
+          }
           report({
-            message: `${entry.type} '${entry.name}' has an empty value`,
+            message: TEXT_TYPES.has(entry.type)
+              ? `${entry.type} '${entry.name}' is empty in ${directory.name} where base has text`
+              : `${entry.type} '${entry.name}' has an empty value`,
             location: ctx.entryLocation(entry, 'value'),
           });
         }
@@ -467,8 +611,8 @@ export function check(tessaly, model, { rules = selectRules() } = {}) {
   const ctx = new Context(tessaly, model);
   const findings = [];
   for (const rule of rules) {
-    rule.run(ctx, ({ message, location, related = [] }) =>
-      findings.push({ ruleId: rule.id, severity: rule.severity, message, location, related }),
+    rule.run(ctx, ({ message, location, related = [], severity = rule.severity }) =>
+      findings.push({ ruleId: rule.id, severity, message, location, related }),
     );
   }
   return findings.sort(compareFindings);

@@ -10,9 +10,8 @@ import { parseArgs } from 'node:util';
 import { gatherWorkspaceAsync } from '../check/model.mjs';
 import { check, RULES, selectRules } from '../check/rules.mjs';
 import { counts, formatJson, formatSarif, formatText } from '../check/format.mjs';
-import { LineIndex } from './positions.mjs';
 import { palette, renderTree } from './tree.mjs';
-import { scanWorkspace } from './workspace.mjs';
+import { describeInventory, scanWorkspace } from './workspace.mjs';
 
 const require = createRequire(import.meta.url);
 
@@ -69,8 +68,9 @@ where line and column (1-based, counted in characters) locate the entry's name.
 
 Options:
   --name NAME     only entries with this name (may be repeated)
-  --type TYPE     only entries of this element type, such as string or color
-                  (may be repeated)
+  --type TYPE     only entries of this element type, such as string, color,
+                  integer or plural (may be repeated; a type that no element
+                  file defines is a usage error)
   --format FORMAT text (the default), json (one document) or ndjson (one entry
                   a line, for pipes)
   --json          the same as --format json
@@ -78,7 +78,7 @@ ${commonOptions(18)}
 
 The folder is a path or a file: URI and defaults to the current directory.
 `,
-  check: `Usage: tessaly check [folder] [--rule ID]... [--disable ID]... [--max-warnings N] [--format FORMAT]
+  check: `Usage: tessaly check [folder] [--rule ID]... [--disable ID]... [--max-warnings N] [--format FORMAT] [--verbose]
 
 Finds mistakes in the resources of the workspace and in the references to them,
 and prints each with file:line:column.
@@ -91,6 +91,8 @@ Options:
   --disable ID        do not run this rule (may be repeated)
   --max-warnings N    fail when there are more than N warnings
   --format FORMAT     text (the default), json or sarif (SARIF 2.1.0)
+  --verbose           also tell, on stderr, what the model leaves out (dependencies
+                      outside the workspace or that name no module)
 ${commonOptions(22)}
 
 Exit code 0 when there is no error (and no more warnings than --max-warnings
@@ -258,7 +260,7 @@ async function scanFolder(io, command, folder) {
   const { tessaly, uri } = openFolder(io, command, folder);
   const progress = progressLine(
     io.stderr,
-    (t) => `scanning: ${t.projects} projects, ${t.elementFiles} element files, ${t.entries} entries`,
+    (t) => `scanning: ${t.projects} projects, ${t.modules} modules, ${t.elementFiles} element files`,
   );
   try {
     return await scanWorkspace(tessaly, uri, { onProgress: (totals) => progress.update(totals) });
@@ -290,7 +292,7 @@ function displayPath(io) {
 async function scan(io, args) {
   const { values, positionals } = parse('scan', args, { json: { type: 'boolean' } });
   const colours = useColours(io, 'scan', values);
-  const { document } = await scanFolder(io, 'scan', onlyFolder('scan', positionals));
+  const { document, model } = await scanFolder(io, 'scan', onlyFolder('scan', positionals));
   if (values.json) io.stdout.write(`${JSON.stringify(document, null, 2)}\n`);
   else io.stdout.write(renderTree(document, { colours }));
   for (const project of document.projects) {
@@ -299,35 +301,38 @@ async function scan(io, args) {
       io.stderr.write(`tessaly scan: warning: ${name} of ${project.path} is not loaded: ${ignored.reason}\n`);
     }
   }
+  const display = displayPath(io);
+  for (const file of model.elementFiles.values()) {
+    if (file.error?.unreadable) {
+      io.stderr.write(`tessaly scan: warning: ${display(file.fsPath)} cannot be read as UTF-8 text; its entries are not counted\n`);
+    }
+  }
 }
 
 /** The entries of the scanned element files, with line and column of each name and value. */
 export function entries(files, { names = [], types = [] } = {}) {
   const result = [];
-  for (const { path: filePath, uri, fsPath, file, references, context } of files) {
-    const lines = new LineIndex(file.getContent());
-    for (const reference of references) {
-      const type = reference.getElementType();
-      const name = reference.getNameText();
-      if (names.length && !names.includes(name)) continue;
-      if (types.length && !types.includes(type)) continue;
-      const at = lines.locate(reference.getNameStart());
-      const valueAt = lines.locate(reference.getValueStart());
+  for (const { path: filePath, uri, fsPath, file, context } of files) {
+    for (const entry of file.entries) {
+      if (names.length && !names.includes(entry.name)) continue;
+      if (types.length && !types.includes(entry.type)) continue;
+      const at = file.locate(entry.nameStart);
+      const valueAt = file.locate(entry.valueStart);
       result.push({
         path: filePath,
         uri,
         fsPath,
         line: at.line,
         column: at.column,
-        type,
-        name,
-        value: reference.getValueText(),
-        ets: reference.toEtsFormat(),
-        json: reference.toJsonFormat(),
-        nameStart: reference.getNameStart(),
-        nameEnd: reference.getNameEnd(),
-        valueStart: reference.getValueStart(),
-        valueEnd: reference.getValueEnd(),
+        type: entry.type,
+        name: entry.name,
+        value: entry.value,
+        ets: entry.ets,
+        json: entry.json,
+        nameStart: entry.nameStart,
+        nameEnd: entry.nameEnd,
+        valueStart: entry.valueStart,
+        valueEnd: entry.valueEnd,
         valueLine: valueAt.line,
         valueColumn: valueAt.column,
         project: context.project,
@@ -358,6 +363,18 @@ async function refs(io, args) {
   }
   const colours = useColours(io, 'refs', values);
   const { files } = await scanFolder(io, 'refs', onlyFolder('refs', positionals));
+  if (values.type?.length) {
+    const defined = new Set(files.flatMap(({ file }) => file.entries.map((e) => e.type)));
+    const unknown = values.type.filter((type) => !defined.has(type));
+    if (unknown.length > 0) {
+      const known = [...defined].sort();
+      throw new UsageError(
+        `no element file of the workspace defines entries of type ${unknown.map((t) => `'${t}'`).join(', ')}; ` +
+          (known.length ? `the types are ${known.join(', ')}` : 'it has no entries'),
+        'refs',
+      );
+    }
+  }
   const found = entries(files, { names: values.name, types: values.type });
   if (format === 'json') {
     const shown = found.map(({ fsPath, ...entry }) => entry);
@@ -384,6 +401,7 @@ async function checkCommand(io, args) {
     disable: { type: 'string', multiple: true },
     'max-warnings': { type: 'string' },
     format: { type: 'string' },
+    verbose: { type: 'boolean' },
   });
   const format = oneOf('check', 'format', values.format, ['text', 'json', 'sarif']) ?? 'text';
   let maxWarnings = Infinity;
@@ -412,10 +430,13 @@ async function checkCommand(io, args) {
   } finally {
     progress.done();
   }
+  if (values.verbose) for (const note of model.notes) io.stderr.write(`tessaly check: note: ${note}\n`);
   const findings = check(tessaly, model, { rules });
   const checked = { elementFiles: model.elementFiles.size, sourceFiles: model.sourceFiles.size };
   const tool = { name: 'tessaly', version: version() };
-  if (format === 'json') io.stdout.write(formatJson(findings, { model, rules, tool, checked }));
+  if (format === 'json') {
+    io.stdout.write(formatJson(findings, { model, rules, tool, checked, inventory: describeInventory(model) }));
+  }
   else if (format === 'sarif') io.stdout.write(formatSarif(findings, { model, rules, tool }));
   else io.stdout.write(formatText(findings, { colours: palette(colours), display: displayPath(io), checked }));
   const { errors, warnings } = counts(findings);

@@ -32,10 +32,13 @@ function nodes(document, c) {
     label:
       c.yellow(d.name) +
       (d.qualifiers.length ? `  ${c.dim(d.qualifiers.map((q) => `${q.type}=${q.value}`).join(' '))}` : ''),
-    children: d.elementFiles.map((f) => ({
-      label: `${f.name}  ${c.dim(plural(f.entries, 'entry', 'entries'))}`,
-      children: [],
-    })),
+    children: [
+      ...d.elementFiles.map((f) => ({
+        label: `${f.name}  ${c.dim(f.unreadable ? c.red('(not UTF-8 text)') : plural(f.entries, 'entry', 'entries'))}`,
+        children: [],
+      })),
+      ...(d.files ? [{ label: c.dim(plural(d.files, 'file resource', 'file resources')), children: [] }] : []),
+    ],
   });
 
   const product = (p) => ({
@@ -55,9 +58,22 @@ function nodes(document, c) {
       ...project.modules.map((m) => ({
         label:
           `module ${c.cyan(named(m.name))}  ${c.dim(m.path)}` +
-          (m.profileName && m.profileName !== m.name ? c.dim(`  (profile name ${m.profileName})`) : ''),
+          (m.profileName && m.profileName !== m.name ? c.dim(`  (profile name ${m.profileName})`) : '') +
+          (m.targets === false ? c.dim('  (no targets: the default target)') : '') +
+          (m.dependencies?.length ? c.dim(`  (depends on ${m.dependencies.join(', ')})`) : ''),
         children: m.products.map(product),
       })),
+      ...(project.appScope
+        ? [
+            {
+              label: `AppScope  ${c.dim(project.appScope.path)}`,
+              children: project.appScope.resources.map((r) => ({
+                label: `resources ${r.path}`,
+                children: r.directories.map(directory),
+              })),
+            },
+          ]
+        : []),
       ...project.ignoredModules.map((m) => ({
         label: `module ${c.cyan(named(m.name))}  ${c.dim(m.srcPath === null ? '(no srcPath)' : m.path)}  ${c.red(`(not loaded: ${m.reason})`)}`,
         children: [],

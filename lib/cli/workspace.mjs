@@ -1,33 +1,25 @@
-// Walks the model of one workspace folder down to the element entries, through the asynchronous calls,
-// and resolves to it as plain data:
-// the document that `tessaly scan --json` prints (shape in README.md, "Command line") together with the
-// element files and their entries, which `tessaly refs` lists.
+// The documents the command line prints about a workspace model (lib/check/model.mjs): the one that
+// `tessaly scan --json` prints (shape in README.md, "Command line"), the inventory that `tessaly check
+// --format json` carries (the same projects, modules, products, roots and element files), and the
+// element files with their entries and where the walk met them, which `tessaly refs` lists.
 //
 // Order: projects are sorted by folder, resource directories and element files by name (code-point
 // order), so that the output does not depend on the order in which the file system lists a folder.
 // Modules, products, source and resource folders keep the order of the build profiles.
 import { statSync } from 'node:fs';
 import path from 'node:path';
-import { ignoredReason, moduleEntries } from '../check/model.mjs';
+import { pathToFileURL } from 'node:url';
+import { compareCodePoints, gatherWorkspaceAsync } from '../check/model.mjs';
 
-// 2: modules carry the name the project's list gives them ("name") beside the profile's own
-// ("profileName"), projects list the modules that cannot be loaded ("ignoredModules"), and the totals
-// count each resource directory and element file once, however many products reach it.
-export const DOCUMENT_VERSION = 2;
+export { compareCodePoints };
 
-/** Compares texts by code point (the byte order of their UTF-8 forms), unlike `<` on UTF-16 units. */
-export function compareCodePoints(a, b) {
-  return Buffer.compare(Buffer.from(a, 'utf8'), Buffer.from(b, 'utf8'));
-}
+// 3: modules without "targets" are read with the default target ("targets": false), modules list the
+// modules they depend on ("dependencies"), projects carry their AppScope resources ("appScope"),
+// resource directories count their file resources ("files"), and the entries are those of every type
+// and value.
+export const DOCUMENT_VERSION = 3;
 
-function sortedBy(items, key) {
-  return items
-    .map((item) => ({ item, key: key(item) }))
-    .sort((a, b) => compareCodePoints(a.key, b.key))
-    .map(({ item }) => item);
-}
-
-function isDirectory(fsPath) {
+function exists(fsPath) {
   try {
     return statSync(fsPath).isDirectory();
   } catch {
@@ -36,158 +28,173 @@ function isDirectory(fsPath) {
 }
 
 /**
+ * Reads a workspace for `scan` and `refs` (without its source files) and describes it.
  * @param {typeof import('../../index.d.ts')} tessaly the loaded module
  * @param {import('../../index.d.ts').Uri} workspace folder to scan
  * @param {{ onProgress?: (counts: object) => void }} [options]
  */
 export async function scanWorkspace(tessaly, workspace, { onProgress = () => {} } = {}) {
-  const { ProjectDetector, Project, Module, Product, Resource, ResourceDirectory, ElementDirectory } = tessaly;
-  const { ElementJsonFile, ElementJsonFileReference } = tessaly;
-  const root = workspace.fsPath;
-  const relative = (fsPath) => path.relative(root, fsPath) || '.';
-  const location = (uri) => ({ path: relative(uri.fsPath), uri: uri.toString() });
+  const model = await gatherWorkspaceAsync(tessaly, workspace, { onProgress, sources: false });
+  return { model, document: describeWorkspace(model), files: describeEntries(model) };
+}
 
-  const totals = { projects: 0, modules: 0, products: 0, resourceDirectories: 0, elementFiles: 0, entries: 0 };
+/** Where a path is: relative to the workspace folder, and as a file URI. */
+function locator(model) {
+  const relative = (fsPath) => path.relative(model.root, fsPath) || '.';
+  const uri = model.fileUri ?? ((fsPath) => pathToFileURL(fsPath).href);
+  return (fsPath) => ({ path: relative(fsPath), uri: uri(fsPath) });
+}
+
+/** The scan document of a model. */
+export function describeWorkspace(model) {
+  const location = locator(model);
+  const totals = { projects: 0, modules: 0, products: 0, resourceDirectories: 0, elementFiles: 0, entries: 0, files: 0 };
   const seenDirectories = new Set();
-  const seenFiles = new Map();
-  const files = [];
-  // Where the walk is: what `refs` tells about each entry.
-  const at = { project: null, module: null, product: null };
+  const seenFiles = new Set();
 
-  // What one resource directory holds, read through the pool: its element directory, its element files
-  // and the entries of every file not met before, all asked for at once.
-  async function searchDirectory(directory) {
-    const elements = await ElementDirectory.fromAsync(directory);
-    if (!elements) return null;
-    const found = sortedBy(
-      (await ElementJsonFile.findAllAsync(elements)).map((file) => ({ file, uri: file.getUri() })),
-      ({ uri }) => path.basename(uri.fsPath),
-    );
-    const searched = await Promise.all(
-      found.map(({ file, uri }) => (seenFiles.has(uri.toString()) ? null : ElementJsonFileReference.findAllAsync(file))),
-    );
-    return { elements, found, searched };
-  }
-
-  function elementFiles(searchedDirectory, context) {
-    if (!searchedDirectory) return { elementDirectory: null, elementFiles: [] };
-    const { elements, found, searched } = searchedDirectory;
-    const result = [];
-    for (const [index, { file, uri }] of found.entries()) {
-      const key = uri.toString();
-      let seen = seenFiles.get(key);
-      if (!seen) {
-        const references = searched[index];
-        totals.elementFiles += 1;
-        totals.entries += references.length;
-        onProgress(totals);
-        seen = { ...location(uri), fsPath: uri.fsPath, file, references, context: { ...context, products: [] } };
-        seenFiles.set(key, seen);
-        files.push(seen);
-      }
-      const reachedBy = { module: at.module.name, modulePath: at.module.path, product: at.product };
-      if (!seen.context.products.some((p) => p.modulePath === reachedBy.modulePath && p.product === reachedBy.product)) {
-        seen.context.products.push(reachedBy);
-      }
-      result.push({ name: path.basename(uri.fsPath), ...location(uri), entries: seen.references.length });
-    }
-    return { elementDirectory: location(elements.getUri()), elementFiles: result };
-  }
-
-  async function resourceDirectories(resource) {
-    const found = sortedBy(
-      (await ResourceDirectory.findAllAsync(resource)).map((directory) => ({ directory, uri: directory.getUri() })),
-      ({ uri }) => path.basename(uri.fsPath),
-    );
-    // Every directory is read at once; what was read is then taken in order, where `at` tells where the
-    // walk is and the files keep the order of the listing.
-    const searched = await Promise.all(found.map(({ directory }) => searchDirectory(directory)));
-    const out = [];
-    for (const [index, { directory, uri }] of found.entries()) {
-      if (!seenDirectories.has(uri.fsPath)) {
-        seenDirectories.add(uri.fsPath);
-        totals.resourceDirectories += 1;
-      }
-      const qualifiers = directory.getQualifiers();
-      const fixed = typeof qualifiers === 'string';
-      const described = {
-        name: path.basename(uri.fsPath),
-        ...location(uri),
-        kind: fixed ? qualifiers : 'qualifier',
-        qualifiers: fixed ? [] : qualifiers.map((q) => ({ type: q.qualifier_type, value: q.qualifier_value })),
-      };
-      const context = {
-        project: at.project,
-        module: at.module.name,
-        modulePath: at.module.path,
-        product: at.product,
-        resourceDirectory: described,
-      };
-      out.push({ ...described, ...elementFiles(searched[index], context) });
-    }
-    return out;
-  }
-
-  async function product(target) {
-    totals.products += 1;
-    at.product = target.getName();
-    const folder = (uri) => ({ ...location(uri), exists: isDirectory(uri.fsPath) });
-    const resourceFolders = target.getResourceDirectories().map(folder);
-    const resources = [];
-    for (const entry of resourceFolders) {
-      const resource = entry.exists ? Resource.create(target, entry.uri) : null;
-      if (resource) resources.push({ ...location(resource.getUri()), directories: await resourceDirectories(resource) });
+  const directory = (d) => {
+    if (!seenDirectories.has(d.fsPath)) {
+      seenDirectories.add(d.fsPath);
+      totals.resourceDirectories += 1;
+      totals.files += d.files.length;
     }
     return {
-      name: target.getName(),
-      sourceDirectories: target.getSourceDirectories().map(folder),
-      resourceDirectories: resourceFolders,
-      resources,
+      name: d.name,
+      ...location(d.fsPath),
+      kind: d.kind,
+      qualifiers: d.qualifiers,
+      elementDirectory: d.elementDirectory ? location(d.elementDirectory) : null,
+      elementFiles: d.elementFiles.map((file) => {
+        if (!seenFiles.has(file.fsPath)) {
+          seenFiles.add(file.fsPath);
+          totals.elementFiles += 1;
+          totals.entries += file.entries.length;
+        }
+        return {
+          name: path.basename(file.fsPath),
+          ...location(file.fsPath),
+          entries: file.entries.length,
+          ...(file.error?.unreadable ? { unreadable: true } : {}),
+        };
+      }),
+      files: d.files.length,
     };
-  }
-
-  async function module(found, listName) {
+  };
+  const root = (r) => ({ ...location(r.fsPath), directories: r.directories.map(directory) });
+  const folder = (fsPath) => ({ ...location(fsPath), exists: exists(fsPath) });
+  const product = (p) => {
+    totals.products += 1;
+    return {
+      name: p.name,
+      sourceDirectories: p.sourceDirectories.map(folder),
+      resourceDirectories: p.resourceDirectories.map(folder),
+      resources: p.resourceRoots.map(root),
+    };
+  };
+  const module = (m) => {
     totals.modules += 1;
-    const profileName = found.getModuleName();
-    const described = { name: listName || profileName, profileName, ...location(found.getUri()) };
-    at.module = described;
-    const products = [];
-    for (const target of Product.findAll(found)) products.push(await product(target));
-    return { ...described, products };
-  }
-
-  const detector = ProjectDetector.create(workspace.toString());
-  const found = sortedBy(
-    (await Project.findAllAsync(detector)).map((project) => ({ project, uri: project.getUri() })),
-    ({ uri }) => uri.fsPath,
-  );
-  const projects = [];
-  for (const { project, uri } of found) {
+    return {
+      name: m.name,
+      profileName: m.profileName,
+      ...location(m.fsPath),
+      targets: m.hasTargets,
+      dependencies: m.dependencies.map((d) => location(d.fsPath).path),
+      products: m.products.map(product),
+    };
+  };
+  const projects = model.projects.map((project) => {
     totals.projects += 1;
-    onProgress(totals);
-    at.project = relative(uri.fsPath);
-    const entries = moduleEntries(uri.fsPath, project.getParsedBuildProfile(), await Module.findAllAsync(project));
-    const modules = [];
-    for (const entry of entries) if (entry.module) modules.push(await module(entry.module, entry.name));
-    projects.push({
-      ...location(uri),
-      modules,
-      ignoredModules: entries
-        .filter((e) => !e.module)
-        .map((e) => ({
-          name: e.name,
-          srcPath: e.srcPath,
-          ...location(tessaly.Uri.file(e.fsPath)),
-          reason: ignoredReason(e),
-        })),
-    });
-  }
-
-  const document = {
+    const appScope = project.appScope;
+    return {
+      ...location(project.fsPath),
+      modules: project.modules.map(module),
+      ignoredModules: project.ignoredModules.map((m) => ({
+        name: m.name,
+        srcPath: m.srcPath,
+        ...location(m.fsPath),
+        reason: m.reason,
+      })),
+      appScope: appScope
+        ? { ...location(appScope.fsPath), resources: appScope.products.flatMap((p) => p.resourceRoots).map(root) }
+        : null,
+    };
+  });
+  return {
     version: DOCUMENT_VERSION,
-    workspace: { path: root, uri: workspace.toString() },
+    workspace: { path: model.root, uri: model.uri },
     projects,
     totals,
   };
-  return { document, files };
+}
+
+/**
+ * What `check --format json` says the workspace holds: its projects with their modules, products and
+ * resource roots, and every element file, as paths relative to the workspace folder.
+ */
+export function describeInventory(model) {
+  const relative = (fsPath) => path.relative(model.root, fsPath) || '.';
+  return {
+    projects: model.projects.map((project) => ({
+      path: relative(project.fsPath),
+      modules: project.modules.map((m) => ({
+        name: m.name,
+        path: relative(m.fsPath),
+        products: m.products.map((p) => ({ name: p.name, resources: p.resourceRoots.map((r) => relative(r.fsPath)) })),
+      })),
+      appScope: project.appScope ? project.appScope.products.flatMap((p) => p.resourceRoots).map((r) => relative(r.fsPath)) : null,
+    })),
+    elementFiles: [...model.elementFiles.keys()].map(relative).sort(compareCodePoints),
+  };
+}
+
+/**
+ * The element files of a model in the order of the scan document, each once, with its entries and
+ * where it was met: the project, module, product and resource directory that reached it first and
+ * every product that reaches it.
+ */
+export function describeEntries(model) {
+  const location = locator(model);
+  const files = [];
+  const seen = new Map();
+  const visit = (project, module, product) => {
+    for (const root of product.resourceRoots) {
+      for (const directory of root.directories) {
+        for (const file of directory.elementFiles) {
+          let known = seen.get(file.fsPath);
+          if (!known) {
+            known = {
+              ...location(file.fsPath),
+              fsPath: file.fsPath,
+              file,
+              context: {
+                project: location(project.fsPath).path,
+                module: module.name,
+                modulePath: location(module.fsPath).path,
+                product: product.name,
+                resourceDirectory: {
+                  name: directory.name,
+                  ...location(directory.fsPath),
+                  kind: directory.kind,
+                  qualifiers: directory.qualifiers,
+                },
+                products: [],
+              },
+            };
+            seen.set(file.fsPath, known);
+            files.push(known);
+          }
+          const reachedBy = { module: module.name, modulePath: location(module.fsPath).path, product: product.name };
+          const products = known.context.products;
+          if (!products.some((p) => p.modulePath === reachedBy.modulePath && p.product === reachedBy.product)) {
+            products.push(reachedBy);
+          }
+        }
+      }
+    }
+  };
+  for (const project of model.projects) {
+    for (const module of project.modules) for (const product of module.products) visit(project, module, product);
+    if (project.appScope) for (const product of project.appScope.products) visit(project, project.appScope, product);
+  }
+  return files;
 }

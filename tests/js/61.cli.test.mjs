@@ -321,7 +321,7 @@ describe('tessaly command line', () => {
 
     it('prints the example workspace as one JSON document of the documented shape', () => {
       const document = JSON.parse(ok(['scan', example, '--json']).stdout);
-      assert.equal(document.version, 2);
+      assert.equal(document.version, 3);
       assert.deepEqual(document.workspace, { path: example, uri: pathToFileURL(example).href });
       assert.deepEqual(document.projects.map((p) => p.path), ['notes', 'shop']);
       const shop = document.projects[1];
@@ -376,6 +376,7 @@ describe('tessaly command line', () => {
         resourceDirectories: directories.length,
         elementFiles: files.length,
         entries: files.reduce((sum, f) => sum + f.entries, 0),
+        files: directories.reduce((sum, d) => sum + d.files, 0),
       });
 
       // Each file's entry count is the number of entries refs lists for it.
@@ -584,7 +585,7 @@ describe('tessaly on workspaces as people write them', () => {
       ['nowhere', null, 'app'],
     ]);
     assert.deepEqual(document.totals, {
-      projects: 1, modules: 2, products: 3, resourceDirectories: 2, elementFiles: 2, entries: 3,
+      projects: 1, modules: 2, products: 3, resourceDirectories: 2, elementFiles: 2, entries: 3, files: 0,
     });
     const refs = JSON.parse(ok(['refs', tree.path('ws'), '--json']).stdout);
     assert.equal(refs.entries.length, document.totals.entries);

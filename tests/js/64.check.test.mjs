@@ -41,7 +41,7 @@ const PLANTED = [
   { ruleId: 'duplicate-entry', severity: 'error', path: STRING_JSON, line: 3, column: 15 },
   { ruleId: 'missing-translation', severity: 'warning', path: STRING_JSON, line: 5, column: 15 },
   { ruleId: 'unused-entry', severity: 'warning', path: STRING_JSON, line: 7, column: 15 },
-  { ruleId: 'invalid-resource-directory', severity: 'error', path: 'entry/src/main/resources/en_us', line: null, column: null },
+  { ruleId: 'invalid-resource-directory', severity: 'warning', path: 'entry/src/main/resources/en_us', line: null, column: null },
   { ruleId: 'placeholder-mismatch', severity: 'warning', path: ZH_JSON, line: 4, column: 36 },
   { ruleId: 'extra-translation', severity: 'warning', path: ZH_JSON, line: 7, column: 15 },
 ];
@@ -124,7 +124,7 @@ describe('tessaly check', () => {
     assert.equal(result.code, 1, result.stderr);
     assert.equal(result.stderr, '');
     const expected = `build-profile.json5
-  8:24  warning  module 'widgets' (widgets) is not loaded: its build-profile.json5 is not a JSON5 object with a "targets" array; everything under it is ignored  ignored-module
+  8:24  warning  module 'widgets' (widgets) is not loaded: its build-profile.json5 is not a JSON5 object; everything under it is ignored  ignored-module
 
 entry/src/main/ets/pages/Index.ets
   15:16  error    app.string.missing_label names no string entry of product entry/default  unknown-reference
@@ -141,13 +141,13 @@ entry/src/main/resources/base/element/string.json
   7:15  warning  string 'unused_hint' is not used: no app.string.unused_hint or $string:unused_hint in the workspace  unused-entry
 
 entry/src/main/resources/en_us
-    error    'en_us' in entry/src/main/resources is no resource directory name, so every lookup skips it; did you mean 'en_US'?  invalid-resource-directory
+    warning  'en_us' in entry/src/main/resources is no resource directory name; did you mean 'en_US'?  invalid-resource-directory
 
 entry/src/main/resources/zh_CN/element/string.json
   4:36  warning  string 'greeting' in zh_CN has other placeholders than in base: %s where base has %d  placeholder-mismatch
   7:15  warning  string 'promo' is defined in zh_CN but not in base, so devices without that qualifier get nothing  extra-translation
 
-✖ 10 problems (4 errors, 6 warnings) in 7 files
+✖ 10 problems (3 errors, 7 warnings) in 7 files
 `;
     assert.equal(result.stdout, expected);
   });
@@ -166,14 +166,14 @@ entry/src/main/resources/zh_CN/element/string.json
     const result = cli(['check', planted, '--format', 'json', '--rule', 'unused-entry']);
     assert.equal(result.code, 1);
     const document = JSON.parse(result.stdout);
-    assert.equal(document.version, 1);
+    assert.equal(document.version, 2);
     assert.deepEqual(document.workspace, { path: planted, uri: pathToFileURL(planted).href });
     assert.deepEqual(document.rules.map((r) => r.id), RULE_IDS);
     assert.deepEqual(
       document.findings.map(({ ruleId, severity, path: p, line, column }) => ({ ruleId, severity, path: p, line, column })),
       PLANTED,
     );
-    assert.deepEqual(document.totals, { errors: 4, warnings: 6, files: 7, elementFiles: 6, sourceFiles: 3 });
+    assert.deepEqual(document.totals, { errors: 3, warnings: 7, notes: 0, files: 7, elementFiles: 6, sourceFiles: 3 });
     // Each position names the token the message is about.
     const tokenAt = (finding) => {
       const lines = readText(path.join(planted, finding.path)).split('\n');
@@ -234,11 +234,11 @@ entry/src/main/resources/zh_CN/element/string.json
       const want = expected ?? PLANTED.map((f) => f.ruleId).filter((id) => !drop.includes(id));
       assert.deepEqual(ids(args), want, args.join(' '));
     }
-    // Five warnings without the error rules.
+    // Six warnings without the error rules.
     const exits = [
       { args: warningsOnly, code: 0 },
-      { args: [...warningsOnly, '--max-warnings', '5'], code: 0 },
-      { args: [...warningsOnly, '--max-warnings', '4'], code: 1, stderr: /5 warnings, more than --max-warnings 4 allows/ },
+      { args: [...warningsOnly, '--max-warnings', '6'], code: 0 },
+      { args: [...warningsOnly, '--max-warnings', '5'], code: 1, stderr: /6 warnings, more than --max-warnings 5 allows/ },
       { args: ['--max-warnings', '0'], code: 0, dir: clean },
     ];
     for (const { args, code, stderr, dir = planted } of exits) {
@@ -309,8 +309,8 @@ describe('check library', () => {
       ['plain', { 'app/plain': 'a file' }, 'it names a file, not a folder'],
       ['bare', { 'app/bare/': {} }, 'it has no build-profile.json5'],
       ['odd', { 'app/odd/build-profile.json5/': {} }, 'its build-profile.json5 is not a file'],
-      ['broken', { 'app/broken/build-profile.json5': '{ targets: [' }, 'is not a JSON5 object with a "targets" array'],
-      ['flat', { 'app/flat/build-profile.json5': "{ name: 'flat' }" }, 'is not a JSON5 object with a "targets" array'],
+      ['broken', { 'app/broken/build-profile.json5': '{ targets: [' }, 'is not a JSON5 object'],
+      ['listed', { 'app/listed/build-profile.json5': "[{ name: 'listed' }]" }, 'is not a JSON5 object'],
     ];
     const list = cases.map(([name]) => `  { name: '${name}', srcPath: './${name}' },`).join('\n');
     const profile = `{\n app: {},\n modules: [\n${list}\n  { name: 'nameless' },\n ],\n}`;
@@ -346,7 +346,7 @@ describe('check library', () => {
     const tree = await makeTree({
       'ws/app/build-profile.json5': "{ app: {}, modules: [{ name: 'entry', srcPath: './entry' }] }",
       'ws/app/entry/build-profile.json5': "{ targets: [{ name: 'default' }] }",
-      'ws/app/entry/src/main/resources/base/element/string.json': '{"string":[{"name":"a","value":""}]}',
+      'ws/app/entry/src/main/resources/base/element/string.json': '{"string":[{"name":"a","value":"A"}],"color":[{"name":"c","value":""}]}',
       'ws/app/entry/src/main/ets/A.ets': "const a = 'app.string.a';",
     });
     try {
