@@ -9,6 +9,7 @@ import { readFileSync, statSync } from 'node:fs';
 import { findReferences } from '../check/index.mjs';
 import { isJsonSource } from '../check/model.mjs';
 import { TextLines, UTF16 } from './text.mjs';
+import { enclosingProject } from './folders.mjs';
 import { isWithin, markdownCell, Workspace } from './workspace.mjs';
 
 /** At most this many completion items are sent; a longer list is cut to the names that match the typed prefix. */
@@ -36,6 +37,8 @@ export class Engine {
     this.log = log;
     /** Workspace by folder path. */
     this.workspaces = new Map();
+    /** The folder read for each editor folder: the folder itself, or the project that encloses it. */
+    this.folderReads = new Map();
     /** Open documents by path: { uri, text, version }. */
     this.documents = new Map();
     /** The text and lines last used per path, so that conversions do not split a text twice. */
@@ -100,9 +103,18 @@ export class Engine {
 
   // ---- folders and documents -------------------------------------------------------------------------
 
-  /** Reads a workspace folder; resolves with what it holds, for the log (null when it is already read). */
+  /**
+   * Reads an editor's workspace folder; resolves with what was read, for the log, or null when that
+   * folder is read already. A folder that holds no project but lies inside one (a module folder, say)
+   * stands for that project: the project's folder is read in its place, once however many editor
+   * folders lead to it.
+   */
   async addFolder(fsPath) {
-    if (this.workspaces.has(fsPath)) return null;
+    if (this.folderReads.has(fsPath)) return null;
+    if (this.workspaces.has(fsPath)) {
+      this.folderReads.set(fsPath, fsPath);
+      return null;
+    }
     let folder = false;
     try {
       folder = statSync(fsPath).isDirectory();
@@ -110,10 +122,27 @@ export class Engine {
       // reported below
     }
     if (!folder) this.log('warn', `workspace folder ${fsPath} is not a folder that can be read; it is taken as empty`);
-    const workspace = new Workspace(this.tessaly, fsPath);
     const started = performance.now();
+    let workspace = new Workspace(this.tessaly, fsPath);
     await workspace.build();
-    this.workspaces.set(fsPath, workspace);
+    const project = folder && workspace.model.projects.length === 0 ? enclosingProject(this.tessaly, fsPath) : null;
+    if (project !== null) {
+      this.log('info', `${fsPath} holds no project; reading the project that encloses it, ${project}`);
+      this.folderReads.set(fsPath, project);
+      if (this.workspaces.has(project)) return null;
+      workspace = new Workspace(this.tessaly, project);
+      await workspace.build();
+      // Another editor folder may have led to the same project meanwhile.
+      if (this.workspaces.has(project)) return null;
+    } else {
+      this.folderReads.set(fsPath, fsPath);
+    }
+    return { ...this.adopt(workspace, started), requested: fsPath };
+  }
+
+  /** Takes a read workspace in; returns what it holds, for the log. */
+  adopt(workspace, started) {
+    this.workspaces.set(workspace.fsPath, workspace);
     const { model } = workspace;
     // Open documents whose editor text differs from the disk are read from that text.
     for (const [documentPath, document] of this.documents) {
@@ -122,12 +151,29 @@ export class Engine {
       }
     }
     return {
-      folder: fsPath,
+      folder: workspace.fsPath,
       ms: performance.now() - started,
       projects: model.projects.length,
       elementFiles: model.elementFiles.size,
       sourceFiles: model.sourceFiles.size,
     };
+  }
+
+  /** An editor folder goes: the folder read for it goes too, unless another editor folder leads to it. */
+  releaseFolder(fsPath) {
+    const read = this.folderReads.get(fsPath) ?? fsPath;
+    this.folderReads.delete(fsPath);
+    if (![...this.folderReads.values()].includes(read)) this.removeFolder(read);
+  }
+
+  /** Reads a folder read before again from disk, whole (after more changes than are worth one at a time). */
+  async rereadFolder(fsPath) {
+    if (!this.workspaces.has(fsPath)) return null;
+    this.removeFolder(fsPath);
+    const started = performance.now();
+    const workspace = new Workspace(this.tessaly, fsPath);
+    await workspace.build();
+    return this.adopt(workspace, started);
   }
 
   removeFolder(fsPath) {

@@ -12,7 +12,9 @@ import {
   ResponseError,
   TextDocumentSyncKind,
 } from 'vscode-languageserver/node.js';
+import { filePath, folderPath, folderPaths, rootPathOf, shown, validChanges } from './params.mjs';
 import { applyChanges, UTF16, UTF32 } from './text.mjs';
+import { Watching } from './watcher.mjs';
 
 const require = createRequire(import.meta.url);
 
@@ -22,23 +24,32 @@ export function chooseEncoding(capabilities) {
   return Array.isArray(offered) && offered.includes(UTF32) ? UTF32 : UTF16;
 }
 
-/** The folders of an initialize request: its workspace folders, else its root. */
-function initialFolders(params, fsPathOf) {
-  if (Array.isArray(params.workspaceFolders) && params.workspaceFolders.length > 0) {
-    return params.workspaceFolders.map((f) => fsPathOf(f.uri));
+/**
+ * The folders of an initialize request: its workspace folders, else its root URI, else its root path.
+ * Entries without a usable file URI are reported to `skip(what, value, problem)` and left out.
+ */
+function initialFolders(tessaly, params, skip) {
+  const folders = folderPaths(tessaly, params.workspaceFolders, (entry, problem) => skip('workspace folder', entry, problem));
+  if (folders.length > 0) return folders;
+  for (const [what, value, read] of [
+    ['rootUri', params.rootUri, (uri) => folderPath(tessaly, { uri }).fsPath],
+    ['rootPath', params.rootPath, (value) => rootPathOf(value).fsPath],
+  ]) {
+    if (value === undefined || value === null) continue;
+    const folder = read(value);
+    if (folder) return [folder];
+    skip(what, value, 'no local folder');
   }
-  if (params.rootUri) return [fsPathOf(params.rootUri)];
-  if (params.rootPath) return [params.rootPath];
   return [];
 }
 
 /**
- * Starts the server on the given streams (stdin and stdout by default).
+ * Starts the server on the given streams (stdin and stdout by default). `workerUrl` is the module the
+ * worker thread runs (the server's own by default; tests give one that wraps it).
  * @returns the connection
  */
-export function startServer({ input = process.stdin, output = process.stdout } = {}) {
+export function startServer({ input = process.stdin, output = process.stdout, workerUrl = new URL('./worker.mjs', import.meta.url) } = {}) {
   const tessaly = require('../index.cjs');
-  const fsPathOf = (uri) => tessaly.Uri.parse(uri).fsPath;
   const connection = createConnection(ProposedFeatures.all, input, output);
   const log = {
     log: (m) => connection.console.log(m),
@@ -52,7 +63,17 @@ export function startServer({ input = process.stdin, output = process.stdout } =
   process.on('uncaughtException', (error) => log.error(`uncaught: ${error?.stack ?? error}`));
   process.on('unhandledRejection', (error) => log.error(`unhandled: ${error?.stack ?? error}`));
 
+  /** Logs a client value that is left out, and why. */
+  const skip = (what, value, problem) => log.warn(`${what} ${shown(value)} skipped: ${problem}`);
+  /** The local path of a document URI, or null (logged) for one without it. */
+  const documentPath = (what, uri) => {
+    const { fsPath, problem } = filePath(tessaly, uri);
+    if (problem) log.log(`${what} of ${shown(uri)} skipped: ${problem}`);
+    return fsPath ?? null;
+  };
+
   let encoding = UTF16;
+  /** The editor's workspace folders. */
   let folders = [];
   let watchDynamically = false;
   let foldersChange = false;
@@ -70,8 +91,26 @@ export function startServer({ input = process.stdin, output = process.stdout } =
   /** Workers started so far; each one is told its number. */
   let started = 0;
 
+  /** The server's own watchers of the folders read, when the client watches no files; else null. */
+  let watching = null;
+  /** The folders the worker reads now (the editor's, or the projects that enclose them). */
+  let roots = [];
+
+  function watchOnOwn() {
+    if (watching || stopping) return;
+    watching = new Watching({
+      log,
+      onChanges: (changes) => {
+        const uris = changes.map(({ fsPath, type }) => ({ uri: tessaly.Uri.file(fsPath).toString(), type }));
+        worker?.postMessage({ kind: 'watched', changes: uris });
+      },
+      onReread: (list) => worker?.postMessage({ kind: 'reread', folders: list }),
+    });
+    watching.set(roots);
+  }
+
   function startWorker() {
-    worker = new Worker(new URL('./worker.mjs', import.meta.url), { workerData: { cancelled: cancelledBuffer, number: started++ } });
+    worker = new Worker(workerUrl, { workerData: { cancelled: cancelledBuffer, number: started++ } });
     worker.on('message', (message) => {
       switch (message.kind) {
         case 'log':
@@ -82,6 +121,10 @@ export function startServer({ input = process.stdin, output = process.stdout } =
           break;
         case 'ready':
           log.info(`index ready in ${message.ms.toFixed(0)} ms`);
+          break;
+        case 'roots':
+          roots = message.folders;
+          watching?.set(roots);
           break;
         case 'response': {
           const request = pending.get(message.id);
@@ -119,6 +162,8 @@ export function startServer({ input = process.stdin, output = process.stdout } =
 
   function forward(method, params, token) {
     if (token.isCancellationRequested) throw new ResponseError(LSPErrorCodes.RequestCancelled, 'request cancelled');
+    // The worker answers about local files only; any other document has no answer.
+    if (documentPath(method, params?.textDocument?.uri) === null) return null;
     const id = nextId++;
     if (nextId > 0x7fffffff) nextId = 1;
     return new Promise((resolve, reject) => {
@@ -134,7 +179,7 @@ export function startServer({ input = process.stdin, output = process.stdout } =
 
   connection.onInitialize((params) => {
     encoding = chooseEncoding(params.capabilities);
-    folders = initialFolders(params, fsPathOf).filter(Boolean);
+    folders = initialFolders(tessaly, params, skip);
     watchDynamically = params.capabilities?.workspace?.didChangeWatchedFiles?.dynamicRegistration === true;
     foldersChange = params.capabilities?.workspace?.workspaceFolders === true;
     // Started now, so that nothing the client sends after this answer finds no worker.
@@ -158,35 +203,62 @@ export function startServer({ input = process.stdin, output = process.stdout } =
     if (watchDynamically) {
       connection.client
         .register(DidChangeWatchedFilesNotification.type, { watchers: [{ globPattern: '**/*' }] })
-        .catch((error) => log.warn(`file watching not registered: ${error?.message ?? error}`));
+        .catch((error) => {
+          log.warn(`file watching not registered: ${error?.message ?? error}; the server watches the folders itself`);
+          watchOnOwn();
+        });
+    } else {
+      watchOnOwn();
     }
     if (foldersChange) {
-      connection.workspace.onDidChangeWorkspaceFolders(({ added, removed }) => {
-        const add = added.map((f) => fsPathOf(f.uri)).filter(Boolean);
-        const remove = removed.map((f) => fsPathOf(f.uri)).filter(Boolean);
+      connection.workspace.onDidChangeWorkspaceFolders((event) => {
+        const what = (list) => (entry, problem) => skip(`workspace folder ${list}`, entry, problem);
+        const add = folderPaths(tessaly, event?.added, what('added'));
+        const remove = folderPaths(tessaly, event?.removed, what('removed'));
+        if (add.length === 0 && remove.length === 0) return;
         folders = [...folders.filter((f) => !remove.includes(f)), ...add.filter((f) => !folders.includes(f))];
         worker?.postMessage({ kind: 'folders', added: add, removed: remove });
       });
     }
   });
 
-  connection.onDidOpenTextDocument(({ textDocument: { uri, text, version } }) => {
+  // A document is known by the URI the client gave it; one without a local path (an unsaved buffer, a
+  // remote file) is not passed on, and nor is a notification whose values do not fit.
+  connection.onDidOpenTextDocument(({ textDocument } = {}) => {
+    const { uri, text, version } = textDocument ?? {};
+    if (documentPath('didOpen', uri) === null) return;
+    if (typeof text !== 'string') return skip('didOpen of', uri, 'no text');
     documents.set(uri, { text, version });
     worker?.postMessage({ kind: 'open', uri, text, version });
   });
-  connection.onDidChangeTextDocument(({ textDocument: { uri, version }, contentChanges }) => {
+  connection.onDidChangeTextDocument(({ textDocument, contentChanges } = {}) => {
+    const { uri, version } = textDocument ?? {};
     const document = documents.get(uri);
-    if (!document) return log.warn(`change of ${uri}, which is not open`);
+    if (!document) return log.warn(`change of ${shown(uri)}, which is not open`);
+    if (!validChanges(contentChanges)) return skip(`change of ${uri}:`, contentChanges, 'not a list of texts with ranges');
     document.text = applyChanges(document.text, contentChanges, encoding);
     document.version = version;
     worker?.postMessage({ kind: 'change', uri, text: document.text, version });
   });
-  connection.onDidCloseTextDocument(({ textDocument: { uri } }) => {
+  connection.onDidCloseTextDocument(({ textDocument } = {}) => {
+    const uri = textDocument?.uri;
+    if (documentPath('didClose', uri) === null) return;
     documents.delete(uri);
     worker?.postMessage({ kind: 'close', uri });
   });
-  connection.onDidSaveTextDocument(({ textDocument: { uri } }) => worker?.postMessage({ kind: 'saved', uri }));
-  connection.onDidChangeWatchedFiles(({ changes }) => worker?.postMessage({ kind: 'watched', changes }));
+  connection.onDidSaveTextDocument(({ textDocument } = {}) => {
+    const uri = textDocument?.uri;
+    if (documentPath('didSave', uri) !== null) worker?.postMessage({ kind: 'saved', uri });
+  });
+  connection.onDidChangeWatchedFiles(({ changes } = {}) => {
+    if (!Array.isArray(changes)) return skip('didChangeWatchedFiles', changes, 'not a list of changes');
+    const valid = changes.filter((change) => {
+      const { problem } = filePath(tessaly, change?.uri);
+      if (problem) skip('watched file change', change, problem);
+      return !problem;
+    });
+    if (valid.length > 0) worker?.postMessage({ kind: 'watched', changes: valid.map(({ uri, type }) => ({ uri, type })) });
+  });
 
   connection.onCompletion((params, token) => forward('completion', params, token));
   connection.onDefinition((params, token) => forward('definition', params, token));
@@ -195,7 +267,7 @@ export function startServer({ input = process.stdin, output = process.stdout } =
 
   connection.onShutdown(async () => {
     stopping = true;
-    await worker?.terminate();
+    await Promise.all([watching?.close(), worker?.terminate()]);
   });
 
   connection.listen();

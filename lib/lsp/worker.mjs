@@ -1,8 +1,8 @@
 // The worker thread of the language server: it loads the module, owns the engine and does all reading
 // of the workspace, so that the protocol thread stays free while a folder is read or checked.
 //
-// Messages from the protocol thread: init, folders, open, change, close, saved, watched, request.
-// Messages to it: ready, folder, response, publish, log.
+// Messages from the protocol thread: init, folders, open, change, close, saved, watched, reread, request.
+// Messages to it: ready, folder, roots, response, publish, log.
 import { createRequire } from 'node:module';
 import { parentPort, workerData } from 'node:worker_threads';
 import { Engine } from './engine.mjs';
@@ -25,12 +25,6 @@ for (const [name, level] of [['log', 'log'], ['info', 'info'], ['debug', 'log'],
 /** Request ids cancelled by the client; the protocol thread writes an id into slot id % length. */
 const cancelled = new Int32Array(workerData.cancelled);
 const isCancelled = (id) => Atomics.load(cancelled, id % cancelled.length) === id;
-
-/**
- * The tests' way to make a worker fail: the first TESSALY_LSP_TEST_WORKER_FAILURES workers the server
- * starts throw as soon as they are asked to read the workspace, so that the server's restart path runs.
- */
-const failures = Number.parseInt(process.env.TESSALY_LSP_TEST_WORKER_FAILURES ?? '0', 10) || 0;
 
 let engine = null;
 const REQUESTS = new Set(['completion', 'definition', 'hover', 'references']);
@@ -105,33 +99,38 @@ function scheduleCheck() {
 }
 
 async function addFolders(folders) {
-  for (const folder of folders) {
-    let report = null;
-    try {
-      report = await engine.addFolder(folder);
-    } catch (error) {
-      log('error', `reading the workspace folder ${folder} failed: ${describe(error)}`);
-    }
-    if (!report) continue;
-    log(
-      'info',
-      `${report.folder}: ${report.projects} projects, ${report.elementFiles} element files, ` +
-        `${report.sourceFiles} source files read in ${report.ms.toFixed(0)} ms`,
-    );
-    post({ kind: 'folder', ...report });
-    touched(engine.workspaces.get(folder));
+  for (const folder of folders) await readFolder(`reading the workspace folder ${folder}`, () => engine.addFolder(folder));
+}
+
+/** Reads a folder through `fn`, which resolves with what it read or null; a failure is logged. */
+async function readFolder(what, fn) {
+  let report = null;
+  try {
+    report = await fn();
+  } catch (error) {
+    log('error', `${what} failed: ${describe(error)}`);
   }
+  if (report) adopted(report);
+}
+
+/** Logs what a folder read holds and has its findings computed. */
+function adopted(report) {
+  log(
+    'info',
+    `${report.folder}: ${report.projects} projects, ${report.elementFiles} element files, ` +
+      `${report.sourceFiles} source files read in ${report.ms.toFixed(0)} ms`,
+  );
+  post({ kind: 'folder', ...report });
+  touched(engine.workspaces.get(report.folder));
+}
+
+/** Tells the protocol thread which folders are read now (those it watches when the client does not). */
+function postRoots() {
+  post({ kind: 'roots', folders: [...engine.workspaces.keys()] });
 }
 
 const handlers = {
   async init({ encoding, folders }) {
-    if (workerData.number < failures) {
-      // Thrown outside the message handler's guard: an uncaught error ends this thread.
-      setImmediate(() => {
-        throw new Error(`worker ${workerData.number} fails as the test asked`);
-      });
-      return;
-    }
     const tessaly = require('../index.cjs');
     engine = new Engine(tessaly, {
       encoding,
@@ -146,11 +145,19 @@ const handlers = {
       toCheck.clear();
       guarded('checking', () => engine.checkAndPublish(workspaces));
     }
+    postRoots();
     post({ kind: 'ready', ms: performance.now() - started });
   },
   async folders({ added, removed }) {
-    for (const folder of removed) guarded(`removing ${folder}`, () => engine.removeFolder(folder));
+    for (const folder of removed) guarded(`removing ${folder}`, () => engine.releaseFolder(folder));
     await addFolders(added);
+    postRoots();
+  },
+  /** Folders with more changes on disk at once than the watcher keeps: each is read again whole. */
+  async reread({ folders }) {
+    flush();
+    for (const folder of folders) await readFolder(`reading ${folder} again`, () => engine.rereadFolder(folder));
+    postRoots();
   },
   open({ uri, text, version }) {
     pendingChanges.delete(engine.fsPathOf(uri));

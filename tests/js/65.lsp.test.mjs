@@ -449,7 +449,8 @@ test('broken, huge and vanished files, folders that cannot be read and cancelled
 
 test('a worker that fails is started again and the server keeps answering; one that keeps failing is left stopped', async (t) => {
   const { root, files } = await exampleCopy(t);
-  const failing = (count) => ({ env: { ...process.env, TESSALY_LSP_TEST_WORKER_FAILURES: String(count) } });
+  // The server with a worker module of the test's own, which fails in the first `count` workers.
+  const failing = (count) => ({ server: [fileURLToPath(new URL('./children/lsp_failing_server.mjs', import.meta.url)), String(count)] });
   const errors = (client, pattern) => client.logs.filter((l) => l.type === 1 && pattern.test(l.message));
 
   await t.test('one failure: the next worker reads the workspace and answers', async () => {

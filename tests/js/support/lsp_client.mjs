@@ -2,6 +2,8 @@
 // JSON-RPC to it over the child's stdin and stdout (vscode-jsonrpc's stream reader and writer).
 //
 //   const client = await LspClient.start({ folders: ['/ws'], encodings: ['utf-32', 'utf-16'] });
+//   LspClient.start({ folders, server: [script, ...args] })  // another server program, run by node
+//   LspClient.start({ folders, initialize: { rootUri: 42 } })  // initialize parameters given as they are
 //   client.open(path, text)                      // textDocument/didOpen (language by extension)
 //   await client.request('textDocument/hover', { textDocument: { uri }, position })
 //   await client.diagnostics(path, (list) => list.length > 0)   // the next publication that matches
@@ -25,10 +27,13 @@ export const uriOf = (fsPath) => pathToFileURL(fsPath).href;
 
 export class LspClient {
   /**
-   * @param {{ folders: string[], encodings?: string[], capabilities?: object, env?: object }} options
+   * @param {{ folders: string[], encodings?: string[], capabilities?: object, env?: object, server?: string[], initialize?: object }} options
+   *   `capabilities` replace the default ones of the same name (`workspace`, say); `initialize` replaces
+   *   initialize parameters (the folders, say); `server` is the program and arguments node runs in place
+   *   of `tessaly lsp --stdio`.
    */
-  static async start({ folders, encodings, capabilities = {}, env = process.env }) {
-    const client = new LspClient(env);
+  static async start({ folders, encodings, capabilities = {}, env = process.env, server = [cliPath, 'lsp', '--stdio'], initialize = {} }) {
+    const client = new LspClient(env, server);
     client.initializeResult = await client.request('initialize', {
       processId: process.pid,
       rootUri: folders.length ? uriOf(folders[0]) : null,
@@ -39,13 +44,14 @@ export class LspClient {
         textDocument: { publishDiagnostics: { relatedInformation: true } },
         ...capabilities,
       },
+      ...initialize,
     });
     client.notify('initialized', {});
     return client;
   }
 
-  constructor(env) {
-    this.child = spawn(process.execPath, [cliPath, 'lsp', '--stdio'], { stdio: ['pipe', 'pipe', 'pipe'], env });
+  constructor(env, server) {
+    this.child = spawn(process.execPath, server, { stdio: ['pipe', 'pipe', 'pipe'], env });
     this.stderr = '';
     this.child.stderr.setEncoding('utf8');
     this.child.stderr.on('data', (chunk) => (this.stderr += chunk));
