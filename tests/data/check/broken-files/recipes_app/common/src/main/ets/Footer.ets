@@ -1,0 +1,6 @@
+@Component
+export struct Footer {
+  build() {
+    Text($r('app.string.common_footer'))
+  }
+}

@@ -1,0 +1,3 @@
+export function printRecipe(): Resource {
+  return $r('app.string.print_title');
+}

@@ -1,0 +1,6 @@
+@Component
+export struct FontPicker {
+  build() {
+    Text($r('app.string.font_size_label'))
+  }
+}

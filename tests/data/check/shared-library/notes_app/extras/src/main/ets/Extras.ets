@@ -1,0 +1,6 @@
+@Component
+export struct ExtrasBanner {
+  build() {
+    Text($r('app.string.extras_banner'))
+  }
+}

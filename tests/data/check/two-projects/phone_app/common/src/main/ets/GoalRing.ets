@@ -1,0 +1,6 @@
+@Component
+export struct GoalRing {
+  build() {
+    Text($r('app.string.step_goal'))
+  }
+}

@@ -1,0 +1,6 @@
+@Component
+export struct GoalBadge {
+  build() {
+    Text($r('app.string.goal_short'))
+  }
+}
