@@ -104,7 +104,15 @@ export class Entry {
     return typeof this.value === 'string';
   }
 
+  /** The value as people read it: a string with its escapes resolved (`Café` for `Caf\u00e9`). */
   get text() {
+    if (typeof this.value === 'string' && this.value.includes('\\')) {
+      try {
+        return JSON.parse(`"${this.value}"`);
+      } catch {
+        return this.value;
+      }
+    }
     return describeValue(this.value);
   }
 
@@ -185,7 +193,7 @@ export function readElementFile(tessaly, file, directory = null) {
 export function textElementFile(handle, directory, fsPath, content, found) {
   const model = newElementFile(handle, directory, fsPath, handle.getUri().toString(), content, null);
   model.parsed = parseElementText(content);
-  if (model.parsed === undefined) model.error = { message: 'is not valid JSON', line: null, column: null };
+  if (model.parsed === undefined) model.error = textParseFailure(content, model);
   const plain = found.map(
     (e) =>
       new Entry(model, {
@@ -216,6 +224,21 @@ function newElementFile(handle, directory, fsPath, uri, content, error) {
       return lines.locate(Math.max(0, Math.min(offset, lines.length)));
     },
   };
+}
+
+/** Where a text that is neither JSON nor JSON5 goes wrong, as far as the engine's JSON reader tells. */
+function textParseFailure(content, model) {
+  if (content.trim() === '') return { message: 'is empty; an element file holds one JSON object', line: null, column: null };
+  try {
+    JSON.parse(content);
+  } catch (error) {
+    const message = String(error?.message ?? error);
+    const at = /at position (\d+)/.exec(message);
+    const where = at ? model.locate([...content.slice(0, Number(at[1]))].length) : null;
+    const text = message.replace(/ in JSON at position \d+.*$/s, '').replace(/^Unexpected token .*?, /, '');
+    return { message: text, line: where?.line ?? null, column: where?.column ?? null };
+  }
+  return { message: 'is not valid JSON', line: null, column: null };
 }
 
 /** The value of an element file's text: JSON.parse for plain JSON (most files), else our JSON5 reader. */

@@ -8,17 +8,17 @@
 import { readFileSync, statSync } from 'node:fs';
 import { findReferences } from '../check/index.mjs';
 import { isJsonSource } from '../check/model.mjs';
+import { completionItem, diagnosticSeverity, hover } from './protocol.mjs';
 import { TextLines, UTF16 } from './text.mjs';
 import { enclosingProject } from './folders.mjs';
-import { isWithin, markdownCell, Workspace } from './workspace.mjs';
+import path from 'node:path';
+import { definitionText, isWithin, markdownCell, Workspace } from './workspace.mjs';
 
 /** At most this many completion items are sent; a longer list is cut to the names that match the typed prefix. */
 export const COMPLETION_LIMIT = 500;
 /** Files larger than this are not read only to turn a position into a line and character. */
 const TEXT_SIZE_LIMIT = 16 * 1024 * 1024;
 
-const CompletionItemKind = { Module: 9 };
-const DiagnosticSeverity = { error: 1, warning: 2, note: 3 };
 
 // The reference being typed at the end of the text before the cursor.
 const TYPING_CODE = /(?<![\w$.])app\.(?:([A-Za-z_]\w*)\.(\w*)|(\w*))$/;
@@ -257,7 +257,7 @@ export class Engine {
     }
     const diagnostic = {
       range,
-      severity: DiagnosticSeverity[finding.severity] ?? DiagnosticSeverity.note,
+      severity: diagnosticSeverity(finding.severity),
       code: finding.ruleId,
       source: 'tessaly',
       message: finding.message,
@@ -347,6 +347,8 @@ export class Engine {
   /** The range of an entry's name without its quotation marks. */
   nameRange(definition) {
     const { file, entry } = definition;
+    // A file resource: the start of the file.
+    if (!entry) return { start: { line: 0, character: 0 }, end: { line: 0, character: 0 } };
     const start = entry.nameStart + 1;
     return this.codePointRange(file.fsPath, start, Math.min(entry.nameEnd, start + [...entry.name].length));
   }
@@ -375,12 +377,9 @@ export class Engine {
       for (const { byType } of found) {
         for (const [name, names] of byType) counts.set(name, Math.max(counts.get(name) ?? 0, names.size));
       }
-      const items = [...counts].map(([name, count]) => ({
-        label: name,
-        kind: CompletionItemKind.Module,
-        detail: `${count} ${count === 1 ? 'entry' : 'entries'}`,
-        textEdit: { range, newText: name },
-      }));
+      const items = [...counts].map(([name, count]) =>
+        completionItem({ label: name, kind: 'type', detail: `${count} ${count === 1 ? 'name' : 'names'}` }, range),
+      );
       return { isIncomplete: false, items };
     }
 
@@ -393,7 +392,7 @@ export class Engine {
       all = all.filter((item) => item.lower.startsWith(lower)).slice(0, COMPLETION_LIMIT);
       isIncomplete = true;
     }
-    const items = all.map(({ lower, ...item }) => ({ ...item, textEdit: { range, newText: item.label } }));
+    const items = all.map((item) => completionItem(item, range));
     return { isIncomplete, items };
   }
 
@@ -414,11 +413,15 @@ export class Engine {
     const body =
       definitions.length === 0
         ? `No ${target.type} entry named ${target.name} in the resource directories of this product.`
-        : ['| directory | value |', '|---|---|', ...definitions.map((d) => `| ${markdownCell(d.directory.name)} | ${markdownCell(d.entry.value)} |`)].join('\n');
-    return {
-      contents: { kind: 'markdown', value: `${title}\n\n${body}` },
-      range: this.indexRange(here.lines, target.start, target.end),
-    };
+        : [
+            '| directory | value |',
+            '|---|---|',
+            ...definitions.map((d) => {
+              const where = path.relative(here.workspace.fsPath, d.directory.fsPath) || d.directory.name;
+              return `| ${markdownCell(where)} | ${markdownCell(definitionText(d))} |`;
+            }),
+          ].join('\n');
+    return hover(`${title}\n\n${body}`, this.indexRange(here.lines, target.start, target.end));
   }
 
   references(params) {

@@ -3,10 +3,9 @@
 // date one piece at a time, and the lookups that completion, definition, hover and references need.
 //
 // Everything on disk is read through the module's own classes and the check library's gathering; an
-// element file that is open with unsaved changes is parsed by the module too, from a private copy of the
-// editor's text (ElementJsonFile reads files, not strings).
-import { mkdtempSync, rmSync, statSync, writeFileSync } from 'node:fs';
-import os from 'node:os';
+// element file that is open with unsaved changes is searched by the module too, in the editor's text.
+import { createRequire } from 'node:module';
+import { statSync } from 'node:fs';
 import path from 'node:path';
 import {
   check,
@@ -20,14 +19,19 @@ import {
   reloadModuleAsync,
   reloadProjectAsync,
 } from '../check/index.mjs';
-import { indexLocator, isJsonSource } from '../check/model.mjs';
+import { indexLocator, isJsonSource, linkViews, textElementFile } from '../check/model.mjs';
+
+const { entriesOfText } = createRequire(import.meta.url)('../internal.cjs');
 
 const keyOf = (type, name) => `${type}:${name}`;
 
 /** Text for a Markdown table cell or line: Markdown's own characters escaped, line breaks as spaces. */
 export const markdownCell = (text) => text.replace(/[\\|`*_[\]<>]/g, '\\$&').replace(/\r?\n|\r/g, ' ');
 
-const VALUE_KIND = 12;
+
+/** What a definition holds, as people read it: the entry's value, or the file's name. */
+export const definitionText = (definition) =>
+  definition.resource ? path.basename(definition.resource.fsPath) : definition.entry.text;
 
 /** A number for each product, so that a set of products can be a key. */
 const productIds = new WeakMap();
@@ -50,17 +54,6 @@ function isFile(fsPath) {
   }
 }
 
-/** A private folder for the copies of unsaved element files, removed when the process ends. */
-let scratch = null;
-function scratchFile() {
-  if (scratch === null) {
-    const folder = mkdtempSync(path.join(os.tmpdir(), 'tessaly-lsp-'));
-    scratch = path.join(folder, 'buffer.json');
-    process.once('exit', () => rmSync(folder, { recursive: true, force: true }));
-  }
-  return scratch;
-}
-
 export class Workspace {
   /**
    * @param {object} tessaly the loaded module
@@ -77,8 +70,6 @@ export class Workspace {
     this.completionCache = new Map();
     /** Map key → references of the whole folder, made again after a change. */
     this.referenceIndex = null;
-    /** The ElementJsonFile instance of the private copy of unsaved text. */
-    this.scratchInstance = null;
     /** The check findings by the path they are located at. */
     this.findings = new Map();
     /** What changed since the last check: resource roots, source files, or everything. */
@@ -113,11 +104,15 @@ export class Workspace {
       return touched;
     }
     if (scope.roots.size === 0 && scope.sources.size === 0) return touched;
+    // A changed root touches the products that own or see it, and every root those products see.
     const roots = new Set();
     for (const root of scope.roots) {
-      for (const product of root.products) for (const seen of product.resourceRoots) roots.add(seen);
+      roots.add(root);
+      for (const product of [...root.products, ...(root.viewers ?? [])]) {
+        for (const seen of product.visibleRoots ?? product.resourceRoots) roots.add(seen);
+      }
     }
-    const products = new Set([...roots].flatMap((root) => root.products));
+    const products = new Set([...roots].flatMap((root) => [...root.products, ...(root.viewers ?? [])]));
     const owned = (fsPath, source) =>
       scope.sources.has(fsPath) || (source !== undefined && source.products.some((p) => products.has(p)));
     const part = {
@@ -156,8 +151,15 @@ export class Workspace {
   changed(products = null) {
     this.referenceIndex = null;
     this.completionCache.clear();
-    if (products === null) this.definitionCache = new WeakMap();
-    else for (const product of products) this.definitionCache.delete(product);
+    if (products === null) {
+      this.definitionCache = new WeakMap();
+      return;
+    }
+    // What a product sees may be another product's: each that sees a changed root is made again.
+    for (const product of products) {
+      this.definitionCache.delete(product);
+      for (const root of product.resourceRoots) for (const viewer of root.viewers ?? []) this.definitionCache.delete(viewer);
+    }
   }
 
   // ---- what a file is --------------------------------------------------------------------------------
@@ -165,6 +167,7 @@ export class Workspace {
   *products() {
     for (const project of this.model.projects) {
       for (const module of project.modules) yield* module.products;
+      if (project.appScope) yield* project.appScope.products;
     }
   }
 
@@ -204,29 +207,36 @@ export class Workspace {
 
   /**
    * Every definition a product sees: `byKey` maps `type:name`, `byType` maps a type to its names, each
-   * to the list of { file, entry, directory }, the base directories first, then the others by name.
+   * to the list of { file, entry, directory } (an element entry) or { file, resource, directory } (a
+   * file resource: `file.fsPath` is the file), in the order the product sees its roots (its own, then
+   * its dependencies', then AppScope), in each root the base directory first, then the others by name.
    */
   definitionsOf(product) {
     let found = this.definitionCache.get(product);
     if (found) return found;
     found = { byKey: new Map(), byType: new Map() };
-    const directories = product.resourceRoots.flatMap((root) => root.directories);
-    const ordered = [
-      ...directories.filter((d) => d.kind === 'base'),
-      ...directories.filter((d) => d.kind !== 'base').sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0)),
-    ];
-    for (const directory of ordered) {
-      for (const file of directory.elementFiles) {
-        for (const entry of file.entries) {
-          const key = keyOf(entry.type, entry.name);
-          let list = found.byKey.get(key);
-          if (!list) {
-            found.byKey.set(key, (list = []));
-            let names = found.byType.get(entry.type);
-            if (!names) found.byType.set(entry.type, (names = new Map()));
-            names.set(entry.name, list);
-          }
-          list.push({ file, entry, directory });
+    const add = (type, name, definition) => {
+      const key = keyOf(type, name);
+      let list = found.byKey.get(key);
+      if (!list) {
+        found.byKey.set(key, (list = []));
+        let names = found.byType.get(type);
+        if (!names) found.byType.set(type, (names = new Map()));
+        names.set(name, list);
+      }
+      list.push(definition);
+    };
+    for (const root of product.visibleRoots ?? product.resourceRoots) {
+      const ordered = [
+        ...root.directories.filter((d) => d.kind === 'base'),
+        ...root.directories.filter((d) => d.kind !== 'base').sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0)),
+      ];
+      for (const directory of ordered) {
+        for (const file of directory.elementFiles) {
+          for (const entry of file.entries) add(entry.type, entry.name, { file, entry, directory });
+        }
+        for (const resource of directory.files ?? []) {
+          add(resource.type, resource.name, { file: { fsPath: resource.fsPath }, resource, directory });
         }
       }
     }
@@ -241,7 +251,7 @@ export class Workspace {
     const found = [];
     for (const product of products) {
       for (const definition of this.definitionsOf(product).byKey.get(key) ?? []) {
-        const id = `${definition.file.fsPath}\0${definition.entry.nameStart}`;
+        const id = `${definition.file.fsPath}\0${definition.entry?.nameStart ?? 0}`;
         if (seen.has(id)) continue;
         seen.add(id);
         found.push(definition);
@@ -269,14 +279,11 @@ export class Workspace {
       const item = {
         label: name,
         lower: name.toLowerCase(),
-        kind: VALUE_KIND,
-        detail: base.directory.kind === 'base' ? base.entry.value : `${base.entry.value} (${base.directory.name})`,
+        kind: base.resource ? 'file' : 'value',
+        detail: base.directory.kind === 'base' ? definitionText(base) : `${definitionText(base)} (${base.directory.name})`,
       };
       if (others.length > 0) {
-        item.documentation = {
-          kind: 'markdown',
-          value: others.map((d) => `\`${d.directory.name}\`: ${markdownCell(d.entry.value)}`).join('  \n'),
-        };
+        item.documentation = others.map((d) => `\`${d.directory.name}\`: ${markdownCell(definitionText(d))}`).join('  \n');
       }
       return item;
     });
@@ -306,7 +313,7 @@ export class Workspace {
     }
     for (const file of this.model.elementFiles.values()) {
       for (const entry of file.entries) {
-        if (!entry.value.startsWith('$')) continue;
+        if (!entry.isString || !entry.value.startsWith('$')) continue;
         const [whole] = findReferences(entry.value, true);
         if (!whole || whole.index !== 0 || whole.length !== entry.value.length) continue;
         // The value token without its quotation marks.
@@ -326,6 +333,8 @@ export class Workspace {
   /** The Resource instance of a resource root of the model, or null when its products are gone. */
   resource(root) {
     const { ProjectDetector, Project, Module, Product, Resource } = this.tessaly;
+    // The root's own Resource lists its folder whatever became of the product it was made for.
+    if (root.instance) return root.instance;
     for (const product of root.products) {
       const moduleModel = product.module;
       const detector = ProjectDetector.create(this.uri.toString());
@@ -351,16 +360,9 @@ export class Workspace {
       if (!isFile(fsPath)) return false;
       fresh = refreshElementFile(this.tessaly, this.model, fsPath);
     } else {
-      // The module reads files, so the text goes to a private copy that the same parser reads; the
-      // entries are those of the copy, put in the place of the real file.
-      const { ElementJsonFile } = this.tessaly;
-      const copy = scratchFile();
-      writeFileSync(copy, text);
-      if (this.scratchInstance) ElementJsonFile.reload(this.scratchInstance);
-      else this.scratchInstance = ElementJsonFile.create(old.handle.getElementDirectory(), copy);
-      if (!this.scratchInstance) return false;
-      fresh = readElementFile(this.tessaly, this.scratchInstance, old.directory);
-      Object.assign(fresh, { fsPath, uri: old.uri, handle: old.handle });
+      // The module searches the editor's text itself; the entries are put in the place of the file's.
+      if (typeof entriesOfText !== 'function') return false;
+      fresh = textElementFile(old.handle, old.directory, fsPath, text, entriesOfText(text));
       this.model.elementFiles.set(fsPath, fresh);
       const list = old.directory?.elementFiles;
       if (list && list.includes(old)) list.splice(list.indexOf(old), 1, fresh);
@@ -382,16 +384,18 @@ export class Workspace {
       if (file.directory?.root === root) this.model.elementFiles.delete(fsPath);
     }
     const fresh = resource
-      ? gatherResourceRoot(this.tessaly, resource, this.model.elementFiles)
-      : { fsPath: root.fsPath, directories: [], skippedFolders: [], products: [] };
+      ? gatherResourceRoot(this.tessaly, resource, this.model.elementFiles, root.kind)
+      : { fsPath: root.fsPath, kind: root.kind, directories: [], skippedFolders: [], products: [], viewers: [] };
     fresh.products = root.products;
     for (const product of root.products) {
       product.resourceRoots = product.resourceRoots.map((r) => (r === root ? fresh : r));
     }
     this.model.resourceRoots.set(root.fsPath, fresh);
+    const viewers = root.viewers ?? [];
+    linkViews(this.model);
     this.scope.roots.delete(root);
     this.scope.roots.add(fresh);
-    this.changed(root.products);
+    this.changed([...root.products, ...viewers]);
   }
 
   /** Reads one source file again (from `text` when given); a file that is no longer text leaves the model. */
@@ -437,7 +441,7 @@ export class Workspace {
         if (fresh === null) break;
         this.replace(new Set(fresh.removed), fresh);
         this.model.projects = this.model.projects.map((p) => (p === project ? fresh.project : p));
-        this.changed();
+        this.relink();
         const names = (list) => list.map((m) => m.name).join(', ') || 'none';
         return `project ${folder} read again (modules added: ${names(fresh.added)}; removed: ${names(fresh.removed)})`;
       }
@@ -447,7 +451,7 @@ export class Workspace {
         if (fresh === null) break;
         this.replace(new Set([module]), fresh);
         project.modules = project.modules.map((m) => (m === module ? fresh.module : m));
-        this.changed();
+        this.relink();
         return `module ${module.name} read again (${fresh.module.products.length} products)`;
       }
     }
@@ -506,6 +510,12 @@ export class Workspace {
     this.referenceIndex = null;
   }
 
+  /** Puts together again what every product sees, after modules or projects were read again. */
+  relink() {
+    linkViews(this.model);
+    this.changed();
+  }
+
   /**
    * Reads a folder holding a build profile outside every known project again with the synchronous
    * gathering, and puts the projects found in place of those below it.
@@ -518,9 +528,9 @@ export class Workspace {
     const top = owner ? owner.fsPath : folder;
     const fresh = gatherWorkspace(this.tessaly, this.tessaly.Uri.file(top));
     const gone = new Set(this.model.projects.filter((p) => isWithin(p.fsPath, top)));
-    this.replace(new Set([...gone].flatMap((p) => p.modules)), fresh);
+    this.replace(new Set([...gone].flatMap((p) => [...p.modules, ...(p.appScope ? [p.appScope] : [])])), fresh);
     this.model.projects = [...this.model.projects.filter((p) => !gone.has(p)), ...fresh.projects];
-    this.changed();
+    this.relink();
   }
 
   /**

@@ -131,7 +131,8 @@ test('completion, definition, hover and references on the example workspace (UTF
     assert.equal(await complete({ line: 0, character: 5 }), null, 'nothing where no reference is being typed');
 
     const afterApp = await complete({ line: 2, character: 'const typed = app.'.length });
-    assert.deepEqual(labels(afterApp).sort(), ['color', 'string']);
+    // Every kind the product sees: element types and the folders of file resources.
+    assert.deepEqual(labels(afterApp).sort(), ['color', 'profile', 'string']);
 
     const names = await complete({ line: 3, character: 'const named = app.string.'.length });
     // Four names, each once although several directories define them; base value as detail.
@@ -158,7 +159,7 @@ test('completion, definition, hover and references on the example workspace (UTF
     client.open(files.pages, PAGES);
     const json = (position) => client.request('textDocument/completion', { textDocument: { uri: uriOf(files.pages) }, position });
     const afterDollar = await json(find(PAGES, '$string:"', 1));
-    assert.deepEqual(labels(afterDollar).sort(), ['color', 'string']);
+    assert.deepEqual(labels(afterDollar).sort(), ['color', 'profile', 'string']);
     const jsonNames = await json(find(PAGES, '$string:"', '$string:'.length));
     assert.deepEqual(labels(jsonNames).sort(), ['app_name', 'cart_title', 'celebrate', 'greeting']);
   });
@@ -190,9 +191,11 @@ test('completion, definition, hover and references on the example workspace (UTF
     const hover = await client.request('textDocument/hover', { textDocument: { uri: uriOf(files.source) }, position: at });
     assert.equal(hover.contents.kind, 'markdown');
     const rows = hover.contents.value.split('\n').filter((l) => l.startsWith('| ') && !l.startsWith('| directory'));
-    assert.deepEqual(rows[0], '| base | Welcome |');
-    assert.ok(rows.includes('| zh\\_CN | 欢迎光临 |'), hover.contents.value);
-    assert.ok(rows.includes('| en\\_US | Welcome, café lovers |'), hover.contents.value);
+    // Each row names its directory by its path in the workspace, so two base directories differ.
+    const resources = 'shop/entry/src/main/resources';
+    assert.deepEqual(rows[0], `| ${resources}/base | Welcome |`);
+    assert.ok(rows.includes(`| ${resources}/zh\\_CN | 欢迎光临 |`), hover.contents.value);
+    assert.ok(rows.includes(`| ${resources}/en\\_US | Welcome, café lovers |`), hover.contents.value);
     const start = find(SOURCE, 'app.string.greeting');
     assert.deepEqual(hover.range, { start, end: { line: start.line, character: start.character + 'app.string.greeting'.length } });
     const unknown = await client.request('textDocument/hover', { textDocument: { uri: uriOf(files.source) }, position: find(SOURCE, 'nowhere') });
@@ -293,7 +296,7 @@ test('workspace folders added and removed while running; files changed on disk',
   const second = await makeTree({
     'build-profile.json5': "{ app: {}, modules: [{ name: 'm', srcPath: './m' }] }",
     'm/build-profile.json5': "{ targets: [{ name: 'default' }] }",
-    'm/src/main/resources/base/element/string.json': '{"string":[{"name":"solo","value":""}]}',
+    'm/src/main/resources/base/element/string.json': '{"string":[{"name":"solo","value":"Solo"}],"color":[{"name":"tint","value":""}]}',
     'm/src/main/ets/Page.ets': 'Text(app.string.solo)\n',
   }, { prefix: 'tessaly-lsp-' });
   t.after(() => second.cleanup());
@@ -335,7 +338,7 @@ test('workspace folders added and removed while running; files changed on disk',
 
   // A new element file is taken in when it is saved: the listing of its resource root is read again.
   const extra = path.join(path.dirname(files.zhStrings), 'extra.json');
-  const extraText = '{"string":[{"name":"blank","value":""}]}';
+  const extraText = '{"color":[{"name":"blank","value":""}]}';
   const saved = client.diagnostics(extra, (list) => list.some((d) => d.code === 'empty-value'));
   client.open(extra, extraText);
   fs.writeFileSync(extra, extraText);
@@ -402,7 +405,7 @@ test('a changed build profile reads again only its module, or its project\'s mod
   // A module profile that no longer qualifies: the project is read again and reports the module ignored.
   const ignored = client.diagnostics(tree.path('build-profile.json5'), (list) => list.some((d) => d.code === 'ignored-module'));
   const fallback = client.logged(readAgain);
-  fs.writeFileSync(tree.path('a/build-profile.json5'), '{ targets: 1 }');
+  fs.writeFileSync(tree.path('a/build-profile.json5'), '{ targets: [');
   client.notify('workspace/didChangeWatchedFiles', { changes: [{ uri: uriOf(tree.path('a/build-profile.json5')), type: 2 }] });
   assert.match((await ignored).find((d) => d.code === 'ignored-module').message, /module 'a'/);
   assert.match((await fallback).message, /changed: project read again$/);
@@ -420,8 +423,8 @@ test('broken, huge and vanished files, folders that cannot be read and cancelled
   fs.rmSync(path.dirname(path.dirname(files.darkColors)), { recursive: true });
   client.notify('workspace/didChangeWatchedFiles', { changes: [{ uri: uriOf(files.darkColors), type: 3 }] });
   const colour = await client.request('textDocument/hover', client.at(files.source, 1, 'Text(\'🎉🎉\' + app.string.greeting); Text(app.co'.length));
-  assert.ok(colour.contents.value.includes('| base | \\#0A59F7 |') || colour.contents.value.includes('| base | #0A59F7 |'), colour.contents.value);
-  assert.ok(!colour.contents.value.includes('| dark |'), 'the removed directory is gone');
+  assert.ok(/\| \S*\/base \| \\?#0A59F7 \|/.test(colour.contents.value), colour.contents.value);
+  assert.ok(!colour.contents.value.includes('/dark |'), 'the removed directory is gone');
 
   // A huge element file opened with unsaved text: 200,000 entries, about 9 MB.
   const huge = `{"string":[${Array.from({ length: 200000 }, (_, i) => `{"name":"n${i}","value":"v${i}"}`).join(',')}]}`;
@@ -435,7 +438,7 @@ test('broken, huge and vanished files, folders that cannot be read and cancelled
 
   client.open(files.source, SOURCE);
   const hover = await client.request('textDocument/hover', client.at(files.source, 1, 20));
-  assert.match(hover.contents.value, /\| base \| Welcome \|/);
+  assert.match(hover.contents.value, /\/base \| Welcome \|/);
   const names = await client.request('textDocument/completion', client.at(files.source, 3, 'const named = app.string.'.length));
   assert.ok(names.items.length > 0);
 
@@ -459,7 +462,7 @@ test('a worker that fails is started again and the server keeps answering; one t
     assert.equal(errors(client, /^worker stopped \(exit code 1\); reading the workspace again$/).length, 1);
     client.open(files.source, SOURCE);
     const hover = await client.request('textDocument/hover', client.at(files.source, 1, 20));
-    assert.match(hover.contents.value, /\| base \| Welcome \|/);
+    assert.match(hover.contents.value, /\/base \| Welcome \|/);
     assert.equal(client.stderr, '');
     assert.equal(await client.stop(), 0);
   });
