@@ -390,8 +390,9 @@ function describeParseFailure(message, fsPath, content) {
 
 // ---- source files --------------------------------------------------------------------------------------
 
-// `app.<type>.<name>` outside longer identifiers and member chains (`myapp.string.x`, `this.app.string.x`).
-const CODE_REFERENCE = /(?<![\w$.])app\.([A-Za-z_]\w*)\.(\w+)(?![\w$])/g;
+// `app.<type>.<name>` outside longer identifiers, member chains and paths (`myapp.string.x`,
+// `this.app.string.x`, `https://host/app.string.x`).
+const CODE_REFERENCE = /(?<![\w$./])app\.([A-Za-z_]\w*)\.(\w+)(?![\w$])/g;
 // `$<type>:<name>`; a third part (`$<namespace>:<type>:<name>`) belongs to another namespace.
 const JSON_REFERENCE = /(?<![\w$])\$([A-Za-z_]\w*):(\w+)(?![\w$:])/g;
 
@@ -974,9 +975,10 @@ function* appScopeSteps(tessaly, projectModel, reading) {
   return scope;
 }
 
-/** Whether a product is a test source set: a target of its own whose name says test. */
+/** Whether a product is a test source set: a target whose name has the word test (ohosTest, unit_test; not latest). */
 function isTestProduct(product) {
-  return product.name !== DEFAULT_TARGET && /test/i.test(product.name);
+  const words = product.name.replace(/([a-z\d])([A-Z])/g, '$1 $2').toLowerCase().split(/[^a-z\d]+/);
+  return product.name !== DEFAULT_TARGET && words.some((word) => word === 'test' || word === 'tests');
 }
 
 /**

@@ -115,9 +115,13 @@ const LANGUAGE_SCRIPTS = {
   th: /\p{Script=Thai}/u,
 };
 
+/** Languages whose characters each stand for a syllable or a word, so that a few among Latin ones count. */
+const DENSE_SCRIPTS = new Set(['zh', 'ja', 'ko']);
+
 /**
  * Whether a text is already written in `language` (a language code): every letter ASCII for English;
- * for the languages above, at least half of its letters in their script.
+ * for the languages above, at least half of its letters in their script (a quarter for Chinese,
+ * Japanese and Korean, whose texts often hold a Latin name: "设置 Wi-Fi").
  */
 export function isWrittenIn(text, language) {
   const letters = text.match(/\p{L}/gu);
@@ -125,7 +129,8 @@ export function isWrittenIn(text, language) {
   if (language === 'en') return letters.every((letter) => letter <= 'z');
   const script = LANGUAGE_SCRIPTS[language];
   if (!script) return false;
-  return letters.filter((letter) => script.test(letter)).length * 2 >= letters.length;
+  const share = DENSE_SCRIPTS.has(language) ? 4 : 2;
+  return letters.filter((letter) => script.test(letter)).length * share >= letters.length;
 }
 
 const languageOf = (directory) => directory.qualifiers.find((q) => q.type === 'LanguageCode')?.value?.toLowerCase() ?? null;

@@ -143,6 +143,12 @@ function tokenize(text) {
   return tokens;
 }
 
+/** An unquoted key: an identifier name, its \uXXXX escapes resolved; null when it is none. */
+function identifierName(word) {
+  const name = word.replace(/\\u([0-9a-fA-F]{4})/g, (_, hex) => String.fromCharCode(Number.parseInt(hex, 16)));
+  return /^[\p{ID_Start}$_][\p{ID_Continue}$\u200C\u200D]*$/u.test(name) ? name : null;
+}
+
 function wordValue(word) {
   if (word === 'true') return true;
   if (word === 'false') return false;
@@ -152,7 +158,8 @@ function wordValue(word) {
   if (digits === 'Infinity') return sign * Infinity;
   if (digits === 'NaN') return Number.NaN;
   if (/^0x[0-9a-f]+$/i.test(digits)) return sign * Number.parseInt(digits.slice(2), 16);
-  if (/^(?:\d+\.?\d*|\.\d+)(?:e[+-]?\d+)?$/i.test(digits)) return sign * Number(digits);
+  // No leading zeros: 010 is no JSON5 number.
+  if (/^(?:(?:0|[1-9]\d*)(?:\.\d*)?|\.\d+)(?:e[+-]?\d+)?$/i.test(digits)) return sign * Number(digits);
   // An unquoted key is a word too; as a value it is an error, which the caller sees as undefined.
   return undefined;
 }
@@ -201,7 +208,8 @@ function readValue(tokens, at, onMember = null) {
       if (!token || (token.kind !== 'string' && token.kind !== 'word')) return null;
       const colon = tokens[index + 1];
       if (colon?.kind !== 'punct' || colon.text !== ':') return null;
-      top.key = token.kind === 'string' ? token.value : token.text;
+      top.key = token.kind === 'string' ? token.value : identifierName(token.text);
+      if (top.key === null) return null;
       top.keyToken = token;
       top.members++;
       index += 2;
