@@ -8,14 +8,15 @@ import { pathToFileURL } from 'node:url';
 export const JSON_FORMAT_VERSION = 2;
 
 export function counts(findings) {
-  const errors = findings.filter((f) => f.severity === 'error').length;
-  const notes = findings.filter((f) => f.severity === 'note').length;
-  return {
-    errors,
-    warnings: findings.length - errors - notes,
-    notes,
-    files: new Set(findings.map((f) => f.location.fsPath)).size,
-  };
+  let errors = 0;
+  let notes = 0;
+  const files = new Set();
+  for (const finding of findings) {
+    if (finding.severity === 'error') errors++;
+    else if (finding.severity === 'note') notes++;
+    files.add(finding.location.fsPath);
+  }
+  return { errors, warnings: findings.length - errors - notes, notes, files: files.size };
 }
 
 const plural = (count, one, many = `${one}s`) => `${count} ${count === 1 ? one : many}`;

@@ -76,28 +76,44 @@ export function textsOf(value, out = []) {
 /**
  * One entry of an element file: type, name and value (a string, or for other entries the value as JSON
  * gives it), `text` as people read it, `attr` when the entry has one, and the code-point positions of
- * its name and value tokens (asked from the reference the entry was read from, when there is one).
+ * its name and value tokens. An entry read from a reference asks the reference for each of these when it
+ * is first needed (a scan that only counts entries makes none of their strings).
  */
 export class Entry {
+  #type;
+  #name;
+  #value;
+  #key;
   constructor(file, { reference = null, type, name, value, attr, positions = null }) {
     this.file = file;
     this.reference = reference;
-    this.type = type;
-    this.name = name;
-    this.value = value;
+    this.#type = type;
+    this.#name = name;
+    this.#value = value;
     this.attr = attr;
     this.positions = positions;
-    /** `<type>:<name>`: what a lookup finds the entry by. */
-    this.key = `${type}:${name}`;
   }
 
   static fromReference(reference, file) {
-    return new Entry(file, {
-      reference,
-      type: reference.getElementType(),
-      name: reference.getNameText(),
-      value: reference.getValueText(),
-    });
+    return new Entry(file, { reference });
+  }
+
+  get type() {
+    return (this.#type ??= this.reference.getElementType());
+  }
+
+  get name() {
+    return (this.#name ??= this.reference.getNameText());
+  }
+
+  get value() {
+    if (this.#value === undefined && this.reference) this.#value = this.reference.getValueText();
+    return this.#value;
+  }
+
+  /** `<type>:<name>`: what a lookup finds the entry by. */
+  get key() {
+    return (this.#key ??= `${this.type}:${this.name}`);
   }
 
   get isString() {
@@ -121,20 +137,35 @@ export class Entry {
     return flag !== false && flag !== 'false';
   }
 
+  /** The places of the entry's tokens: the reference's, or those the file's JSON pass finds. */
+  #place() {
+    if (this.positions === null) {
+      this.positions = this.reference
+        ? {
+            nameStart: this.reference.getNameStart(),
+            nameEnd: this.reference.getNameEnd(),
+            valueStart: this.reference.getValueStart(),
+            valueEnd: this.reference.getValueEnd(),
+          }
+        : (this.file.placeOthers?.(this) ?? { nameStart: 0, nameEnd: 0, valueStart: 0, valueEnd: 0 });
+    }
+    return this.positions;
+  }
+
   get nameStart() {
-    return this.positions ? this.positions.nameStart : this.reference.getNameStart();
+    return this.#place().nameStart;
   }
 
   get nameEnd() {
-    return this.positions ? this.positions.nameEnd : this.reference.getNameEnd();
+    return this.#place().nameEnd;
   }
 
   get valueStart() {
-    return this.positions ? this.positions.valueStart : this.reference.getValueStart();
+    return this.#place().valueStart;
   }
 
   get valueEnd() {
-    return this.positions ? this.positions.valueEnd : this.reference.getValueEnd();
+    return this.#place().valueEnd;
   }
 
   get ets() {
@@ -191,9 +222,10 @@ export function readElementFile(tessaly, file, directory = null) {
  * in that text (each { type, name, value, nameStart, ... }).
  */
 export function textElementFile(handle, directory, fsPath, content, found) {
-  const model = newElementFile(handle, directory, fsPath, handle.getUri().toString(), content, null);
-  model.parsed = parseElementText(content);
-  if (model.parsed === undefined) model.error = textParseFailure(content, model);
+  const model = newElementFile(handle, directory, fsPath, handle.getUri().toString(), content, () => {
+    const parsed = parseElementText(content);
+    return { parsed, error: parsed === undefined ? textParseFailure(content, model) : null };
+  });
   const plain = found.map(
     (e) =>
       new Entry(model, {
@@ -204,26 +236,41 @@ export function textElementFile(handle, directory, fsPath, content, found) {
       }),
   );
   completeEntries(model, plain);
+  model.entries = model.completed;
   return model;
 }
 
-function newElementFile(handle, directory, fsPath, uri, content, error) {
+/**
+ * A file model. `read()` gives { parsed, error }: the text's value (undefined when it has none) and why
+ * it is no valid element file (null when it is); it runs when either is first asked for, since a scan
+ * that only counts entries needs neither for most files.
+ */
+function newElementFile(handle, directory, fsPath, uri, content, read) {
   let lines = null;
-  return {
+  let value = null;
+  const model = {
     handle,
     fsPath,
     uri,
     directory,
     content,
     entries: [],
-    error,
-    parsed: undefined,
     /** 1-based line and column of a code-point offset into the content. */
     locate(offset) {
       lines ??= new LineIndex(content);
       return lines.locate(Math.max(0, Math.min(offset, lines.length)));
     },
   };
+  for (const name of ['parsed', 'error']) {
+    Object.defineProperty(model, name, {
+      get() {
+        value ??= read();
+        return value[name];
+      },
+      enumerable: true,
+    });
+  }
+  return model;
 }
 
 /** Where a text that is neither JSON nor JSON5 goes wrong, as far as the engine's JSON reader tells. */
@@ -254,32 +301,68 @@ function parseElementText(content) {
 function elementFileModel(file, directory) {
   const uri = file.getUri();
   const content = file.getContent();
-  const model = newElementFile(file, directory, uri.fsPath, uri.toString(), content, null);
-  let plain = true;
-  try {
-    model.parsed = JSON.parse(content);
-  } catch {
-    plain = false;
-  }
-  if (!plain) {
-    // Not plain JSON: the module's own reader says whether it is valid after all (comments, trailing
-    // commas), and where it is not.
+  return newElementFile(file, directory, uri.fsPath, uri.toString(), content, () => {
+    try {
+      return { parsed: JSON.parse(content), error: null };
+    } catch {
+      // Not plain JSON: the module's own reader says whether it is valid after all (comments, trailing
+      // commas), and where it is not.
+    }
     try {
       file.parse();
-      model.parsed = parseJson5(content);
+      return { parsed: parseJson5(content), error: null };
     } catch (thrown) {
-      model.error = describeParseFailure(String(thrown?.message ?? thrown), uri.fsPath, content);
+      return { parsed: undefined, error: describeParseFailure(String(thrown?.message ?? thrown), uri.fsPath, content) };
     }
+  });
+}
+
+/**
+ * Whether a text has a "value" member that is no string, or an "attr" member anywhere: only then does
+ * the parsed value add anything to the string entries the module finds. (indexOf runs far faster over a
+ * large text than a regular expression that tries each position.)
+ */
+function moreThanStrings(text) {
+  if (text.includes('attr')) return true;
+  const space = (code) => code === 32 || code === 10 || code === 13 || code === 9;
+  for (let at = text.indexOf('value'); at !== -1; at = text.indexOf('value', at + 5)) {
+    let i = at + 5;
+    let code = text.charCodeAt(i);
+    if (code === 34 || code === 39) code = text.charCodeAt(++i);
+    while (space(code)) code = text.charCodeAt(++i);
+    if (code !== 58) continue;
+    code = text.charCodeAt(++i);
+    while (space(code)) code = text.charCodeAt(++i);
+    if (code !== 34 && code !== 39) return true;
   }
-  return model;
+  return false;
 }
 
 /** Puts the entries the module found (string values) and the others the text holds into a file model. */
 function setEntries(model, references) {
-  completeEntries(
-    model,
-    references.map((reference) => Entry.fromReference(reference, model)),
-  );
+  // Made when first asked for: a scan that counts the entries of files with string values only makes
+  // none of them.
+  let entries = null;
+  Object.defineProperty(model, 'entries', {
+    get() {
+      if (entries === null) {
+        completeEntries(model, references.map((reference) => Entry.fromReference(reference, model)));
+        entries = model.completed;
+      }
+      return entries;
+    },
+    set(value) {
+      entries = value;
+    },
+    enumerable: true,
+    configurable: true,
+  });
+  Object.defineProperty(model, 'entryCount', {
+    get() {
+      return entries !== null || moreThanStrings(model.content) ? this.entries.length : references.length;
+    },
+    configurable: true,
+  });
 }
 
 /**
@@ -288,19 +371,38 @@ function setEntries(model, references) {
  * text (only for files that have such entries).
  */
 function completeEntries(model, stringEntries) {
-  const top = model.parsed;
-  if (!isObject(top)) {
-    model.entries = stringEntries;
+  if (!moreThanStrings(model.content)) {
+    model.completed = stringEntries;
     return;
   }
-  // The parsed entry objects of every type and name, in document order.
-  const objects = new Map();
+  const top = model.parsed;
+  if (!isObject(top)) {
+    model.completed = stringEntries;
+    return;
+  }
+  // Most files hold string entries only, without "attr": nothing to add to what the module found.
   let others = 0;
-  for (const [type, list] of Object.entries(top)) {
+  let attrs = 0;
+  for (const type in top) {
+    const list = top[type];
     if (!Array.isArray(list)) continue;
     for (const object of list) {
       if (!isObject(object) || typeof object.name !== 'string') continue;
       if (typeof object.value !== 'string') others++;
+      if (object.attr !== undefined) attrs++;
+    }
+  }
+  if (others === 0 && attrs === 0) {
+    model.completed = stringEntries;
+    return;
+  }
+  // The parsed entry objects of every type and name, in document order: the string entries take their
+  // "attr" from them.
+  const objects = new Map();
+  for (const [type, list] of attrs === 0 ? [] : Object.entries(top)) {
+    if (!Array.isArray(list)) continue;
+    for (const object of list) {
+      if (!isObject(object) || typeof object.name !== 'string') continue;
       const key = `${type}:${object.name}`;
       const same = objects.get(key);
       if (same) same.push(object);
@@ -313,27 +415,47 @@ function completeEntries(model, stringEntries) {
     taken.set(entry.key, index + 1);
     return objects.get(entry.key)?.[index]?.attr;
   };
+  if (attrs > 0) for (const entry of stringEntries) entry.attr = attrOf(entry);
   if (others === 0) {
-    for (const entry of stringEntries) entry.attr = attrOf(entry);
-    model.entries = stringEntries;
+    model.completed = stringEntries;
     return;
   }
-  const all = elementEntries(model.content);
-  if (all === null) {
-    for (const entry of stringEntries) entry.attr = attrOf(entry);
-    model.entries = stringEntries;
-    return;
+  // The entries whose value is no string, from the parsed value; their places are found by a JSON pass
+  // over the text when one of them is first asked for (a scan that only counts them needs none).
+  const plain = [];
+  for (const [type, list] of Object.entries(top)) {
+    if (!Array.isArray(list)) continue;
+    for (const object of list) {
+      if (!isObject(object) || typeof object.name !== 'string' || typeof object.value === 'string') continue;
+      plain.push(new Entry(model, { type, name: object.name, value: object.value, attr: object.attr }));
+    }
   }
-  // The module's entries for the string values (its positions are the reference), ours for the rest.
-  const entries = [...stringEntries];
-  for (const found of all) {
-    if (typeof found.value === 'string') continue;
-    const { type, name, value, nameStart, nameEnd, valueStart, valueEnd } = found;
-    entries.push(new Entry(model, { type, name, value, positions: { nameStart, nameEnd, valueStart, valueEnd } }));
-  }
-  entries.sort((a, b) => a.nameStart - b.nameStart);
-  for (const entry of entries) entry.attr = attrOf(entry);
-  model.entries = entries;
+  model.completed = [...stringEntries, ...plain];
+  let places = null;
+  model.placeOthers = (entry) => {
+    if (places === null) {
+      places = new Map();
+      for (const found of elementEntries(model.content) ?? []) {
+        if (typeof found.value === 'string') continue;
+        const key = `${found.type}:${found.name}`;
+        const list = places.get(key);
+        if (list) list.push(found);
+        else places.set(key, [found]);
+      }
+      // Each entry takes the next place of its key, in document order.
+      const next = new Map();
+      for (const other of plain) {
+        const index = next.get(other.key) ?? 0;
+        next.set(other.key, index + 1);
+        const found = places.get(other.key)?.[index];
+        if (found && other.positions === null) {
+          const { nameStart, nameEnd, valueStart, valueEnd } = found;
+          other.positions = { nameStart, nameEnd, valueStart, valueEnd };
+        }
+      }
+    }
+    return entry.positions;
+  };
 }
 
 /**

@@ -124,13 +124,25 @@ const DENSE_SCRIPTS = new Set(['zh', 'ja', 'ko']);
  * Japanese and Korean, whose texts often hold a Latin name: "设置 Wi-Fi").
  */
 export function isWrittenIn(text, language) {
+  return languagesOf(text).has(language);
+}
+
+/** The languages of the table above (and English) that a text is written in, by the rule of isWrittenIn. */
+export function languagesOf(text) {
+  const found = new Set();
   const letters = text.match(/\p{L}/gu);
-  if (!letters) return false;
-  if (language === 'en') return letters.every((letter) => letter <= 'z');
-  const script = LANGUAGE_SCRIPTS[language];
-  if (!script) return false;
-  const share = DENSE_SCRIPTS.has(language) ? 4 : 2;
-  return letters.filter((letter) => script.test(letter)).length * share >= letters.length;
+  if (!letters) return found;
+  if (letters.every((letter) => letter <= 'z')) {
+    found.add('en');
+    return found;
+  }
+  for (const [language, script] of Object.entries(LANGUAGE_SCRIPTS)) {
+    const share = DENSE_SCRIPTS.has(language) ? 4 : 2;
+    let count = 0;
+    for (const letter of letters) if (script.test(letter)) count++;
+    if (count * share >= letters.length) found.add(language);
+  }
+  return found;
 }
 
 const languageOf = (directory) => directory.qualifiers.find((q) => q.type === 'LanguageCode')?.value?.toLowerCase() ?? null;
@@ -153,6 +165,7 @@ class Context {
     this.rootKeys = new Map();
     this.rootBaseKeys = new Map();
     this.views = new Map();
+    this.directoryFirst = new Map();
   }
 
   /** Paths in messages: relative to the workspace folder. */
@@ -235,12 +248,23 @@ class Context {
     return roots;
   }
 
+  /** The first entry of each key of a directory. */
+  firstEntries(directory) {
+    let first = this.directoryFirst.get(directory);
+    if (!first) {
+      first = new Map();
+      for (const entry of this.entries(directory)) if (!first.has(entry.key)) first.set(entry.key, entry);
+      this.directoryFirst.set(directory, first);
+    }
+    return first;
+  }
+
   /** The first base entry of a key in the view of a root. */
   baseEntry(root, key) {
     for (const seen of this.view(root)) {
       for (const directory of seen.directories) {
         if (directory.kind !== 'base') continue;
-        const found = this.entries(directory).find((e) => e.key === key);
+        const found = this.firstEntries(directory).get(key);
         if (found) return found;
       }
     }
@@ -382,11 +406,12 @@ export const RULES = [
             if (!entry.translatable) continue;
             const text = TEXT_OF(entry);
             if (!hasWords(text) || VALUE_REFERENCE.test(text)) continue;
+            let written = null;
             const lacking = languages.filter(
               (l) =>
                 l.types.has(entry.type) &&
-                !isWrittenIn(text, l.language) &&
-                !l.chain.some((d) => ctx.keys(d).has(key)),
+                !l.chain.some((d) => ctx.keys(d).has(key)) &&
+                !(written ??= languagesOf(text)).has(l.language),
             );
             // A directory whose fallback lacks the entry too is not named: the fallback is.
             const named = lacking.filter((l) => !lacking.some((o) => o !== l && fallsBackTo(l.directory, o.directory)));

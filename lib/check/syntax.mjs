@@ -77,68 +77,130 @@ export function blankComments(text, { code = false } = {}) {
 // ---- JSON5 tokens --------------------------------------------------------------------------------------
 
 const PUNCTUATION = new Set(['{', '}', '[', ']', ':', ',']);
-const SPACE = /[\s\uFEFF]/;
 const ESCAPES = { b: '\b', f: '\f', n: '\n', r: '\r', t: '\t', v: '\v', 0: '\0' };
 
-/**
- * The tokens of a JSON5 text: { kind: 'punct'|'string'|'word', text, value, start, end } with UTF-16
- * indexes; null when the text holds something no JSON5 text holds (an unclosed string or comment, a
- * stray character).
- */
-function tokenize(text) {
-  const tokens = [];
+/** White space as JSON5 has it (ECMAScript's, and the byte order mark). */
+function isSpace(code) {
+  if (code <= 32) return code === 32 || code === 10 || code === 13 || code === 9 || code === 11 || code === 12;
+  return code === 0xa0 || code === 0xfeff || code === 0x2028 || code === 0x2029 || code === 0x1680 || (code >= 0x2000 && code <= 0x200a) || code === 0x202f || code === 0x205f || code === 0x3000;
+}
+
+// Character codes the tokenizer tells apart.
+const SLASH = 47;
+const STAR = 42;
+const BACKSLASH = 92;
+const QUOTE = 34;
+const APOSTROPHE = 39;
+const LINE_FEED = 10;
+const CARRIAGE_RETURN = 13;
+const DELIMITERS = new Set([...'{}[]:,"\'/'].map((c) => c.charCodeAt(0)));
+
+/** The value of the string token whose quotation mark is at `start`, from `start + 1` on: [value, end]; null when unclosed. */
+function readString(text, start, quote) {
   const n = text.length;
-  let i = 0;
-  while (i < n) {
-    const c = text[i];
-    if (SPACE.test(c)) {
-      i++;
-    } else if (c === '/' && text[i + 1] === '/') {
-      while (i < n && text[i] !== '\n' && text[i] !== '\r') i++;
-    } else if (c === '/' && text[i + 1] === '*') {
-      const end = text.indexOf('*/', i + 2);
-      if (end === -1) return null;
-      i = end + 2;
-    } else if (PUNCTUATION.has(c)) {
-      tokens.push({ kind: 'punct', text: c, start: i, end: i + 1 });
-      i++;
-    } else if (c === '"' || c === "'") {
-      const start = i;
-      let value = '';
-      i++;
-      for (;;) {
-        if (i >= n) return null;
-        const d = text[i];
-        if (d === c) break;
-        if (d === '\n' || d === '\r') return null;
-        if (d === '\\') {
-          const e = text[i + 1];
-          if (e === 'u') {
-            value += String.fromCharCode(Number.parseInt(text.slice(i + 2, i + 6), 16) || 0);
-            i += 6;
-          } else if (e === 'x') {
-            value += String.fromCharCode(Number.parseInt(text.slice(i + 2, i + 4), 16) || 0);
-            i += 4;
-          } else if (e === '\r' && text[i + 2] === '\n') i += 3;
-          else if (e === '\n' || e === '\r' || e === '\u2028' || e === '\u2029') i += 2;
-          else {
-            value += ESCAPES[e] ?? e ?? '';
-            i += 2;
-          }
-        } else {
-          value += d;
-          i++;
-        }
+  let i = start + 1;
+  // Most strings hold no escape: their value is a slice.
+  for (; i < n; i++) {
+    const code = text.charCodeAt(i);
+    if (code === quote) return [text.slice(start + 1, i), i + 1];
+    if (code === BACKSLASH) break;
+    if (code === LINE_FEED || code === CARRIAGE_RETURN) return null;
+  }
+  let value = text.slice(start + 1, i);
+  for (;;) {
+    if (i >= n) return null;
+    const code = text.charCodeAt(i);
+    if (code === quote) return [value, i + 1];
+    if (code === LINE_FEED || code === CARRIAGE_RETURN) return null;
+    if (code === BACKSLASH) {
+      const e = text[i + 1];
+      if (e === 'u') {
+        value += String.fromCharCode(Number.parseInt(text.slice(i + 2, i + 6), 16) || 0);
+        i += 6;
+      } else if (e === 'x') {
+        value += String.fromCharCode(Number.parseInt(text.slice(i + 2, i + 4), 16) || 0);
+        i += 4;
+      } else if (e === '\r' && text[i + 2] === '\n') i += 3;
+      else if (e === '\n' || e === '\r' || e === '\u2028' || e === '\u2029') i += 2;
+      else {
+        value += ESCAPES[e] ?? e ?? '';
+        i += 2;
       }
-      i++;
-      tokens.push({ kind: 'string', value, start, end: i });
     } else {
-      // Numbers, true/false/null, Infinity/NaN and unquoted keys.
-      const start = i;
-      while (i < n && !SPACE.test(text[i]) && !PUNCTUATION.has(text[i]) && text[i] !== '"' && text[i] !== "'" && text[i] !== '/') i++;
-      if (i === start) return null;
-      tokens.push({ kind: 'word', text: text.slice(start, i), start, end: i });
+      value += text[i];
+      i++;
     }
+  }
+}
+
+/**
+ * Reads a JSON5 text one token at a time: `next()` reads the next token and gives its kind, one of
+ * { } [ ] : , or 's' (a string; `value` is its value) or 'w' (a number, true/false/null, Infinity/NaN,
+ * an unquoted key), '' at the end of the text, null where the text holds something no JSON5 text holds
+ * (an unclosed string or comment, a stray character). `start` and `end` are UTF-16 indexes of the token.
+ */
+class Lexer {
+  constructor(text) {
+    this.text = text;
+    this.i = 0;
+    this.kind = null;
+    this.start = 0;
+    this.end = 0;
+    this.value = undefined;
+  }
+
+  next() {
+    const { text } = this;
+    const n = text.length;
+    let i = this.i;
+    for (;;) {
+      if (i >= n) {
+        this.i = i;
+        this.start = this.end = i;
+        return (this.kind = '');
+      }
+      const code = text.charCodeAt(i);
+      if (isSpace(code)) {
+        i++;
+      } else if (code === SLASH && text.charCodeAt(i + 1) === SLASH) {
+        while (i < n && text.charCodeAt(i) !== LINE_FEED && text.charCodeAt(i) !== CARRIAGE_RETURN) i++;
+      } else if (code === SLASH && text.charCodeAt(i + 1) === STAR) {
+        const end = text.indexOf('*/', i + 2);
+        if (end === -1) return (this.kind = null);
+        i = end + 2;
+      } else if (code === QUOTE || code === APOSTROPHE) {
+        const read = readString(text, i, code);
+        if (read === null) return (this.kind = null);
+        this.start = i;
+        this.end = this.i = read[1];
+        this.value = read[0];
+        return (this.kind = 's');
+      } else if (DELIMITERS.has(code)) {
+        if (code === SLASH) return (this.kind = null);
+        this.start = i;
+        this.end = this.i = i + 1;
+        return (this.kind = text[i]);
+      } else {
+        const start = i;
+        while (i < n && !isSpace(text.charCodeAt(i)) && !DELIMITERS.has(text.charCodeAt(i))) i++;
+        this.start = start;
+        this.end = this.i = i;
+        return (this.kind = 'w');
+      }
+    }
+  }
+}
+
+/** The tokens of a JSON5 text as { kind: 'punct'|'string'|'word', text, value, start, end }; null as Lexer says. */
+function tokenize(text) {
+  const lexer = new Lexer(text);
+  const tokens = [];
+  for (let kind = lexer.next(); kind !== ''; kind = lexer.next()) {
+    if (kind === null) return null;
+    const { start, end } = lexer;
+    if (kind === 's') tokens.push({ kind: 'string', value: lexer.value, start, end });
+    else if (kind === 'w') tokens.push({ kind: 'word', text: text.slice(start, end), start, end });
+    else tokens.push({ kind: 'punct', text: kind, start, end });
   }
   return tokens;
 }
@@ -166,11 +228,10 @@ function wordValue(word) {
 
 /**
  * Reads one JSON5 value from tokens[at]: { value, start, end, next } (start and end: UTF-16 indexes of
- * the value's text), with `onMember(path, key, keyToken, member)` called for each member of each object
- * (path: the keys and indexes above it). Null when the tokens are no JSON5 value.
+ * the value's text). Null when the tokens are no JSON5 value.
  */
-function readValue(tokens, at, onMember = null) {
-  // An explicit stack: { container, isArray, path, key, keyToken, start }.
+function readValue(tokens, at) {
+  // An explicit stack: { container, isArray, key, members, start }.
   const stack = [];
   let index = at;
   let result = null;
@@ -181,12 +242,8 @@ function readValue(tokens, at, onMember = null) {
       return;
     }
     if (top.isArray) {
-      const member = { value, start, end };
-      onMember?.(top.path, top.container.length, null, member);
       top.container.push(value);
     } else {
-      const member = { value, start, end };
-      onMember?.(top.path, top.key, top.keyToken, member);
       top.container[top.key] = value;
       top.key = undefined;
     }
@@ -210,7 +267,6 @@ function readValue(tokens, at, onMember = null) {
       if (colon?.kind !== 'punct' || colon.text !== ':') return null;
       top.key = token.kind === 'string' ? token.value : identifierName(token.text);
       if (top.key === null) return null;
-      top.keyToken = token;
       top.members++;
       index += 2;
     } else if (top && top.isArray) {
@@ -227,11 +283,10 @@ function readValue(tokens, at, onMember = null) {
     }
     const token = tokens[index];
     if (!token) return null;
-    const path = top ? [...top.path, top.isArray ? top.container.length : top.key] : [];
     if (token.kind === 'punct' && (token.text === '{' || token.text === '[')) {
       if (stack.length >= MAX_DEPTH) return null;
       const isArray = token.text === '[';
-      stack.push({ container: isArray ? [] : {}, isArray, path, key: undefined, keyToken: null, members: 0, start: token.start });
+      stack.push({ container: isArray ? [] : {}, isArray, key: undefined, members: 0, start: token.start });
       index++;
       continue;
     }
@@ -281,49 +336,111 @@ function codePointCounter(text) {
 }
 
 /**
+ * The members of the object whose "{" is the lexer's token: for each, `onMember(key)` is called with the
+ * lexer at the first token of the member's value and must read the value (leaving the lexer at the token
+ * after it). Ends with the lexer after the "}"; false when the text is no JSON5 object there.
+ */
+function readMembers(lexer, onMember) {
+  let kind = lexer.next();
+  for (;;) {
+    if (kind === '}') {
+      lexer.next();
+      return true;
+    }
+    if (kind !== 's' && kind !== 'w') return false;
+    const key = kind === 's' ? lexer.value : identifierName(lexer.text.slice(lexer.start, lexer.end));
+    if (key === null || lexer.next() !== ':') return false;
+    lexer.next();
+    if (!onMember(key)) return false;
+    kind = lexer.kind;
+    if (kind === ',') kind = lexer.next();
+    else if (kind !== '}') return false;
+  }
+}
+
+/** The elements of the array whose "[" is the lexer's token, as readMembers reads members. */
+function readElements(lexer, onElement) {
+  let kind = lexer.next();
+  for (;;) {
+    if (kind === ']') {
+      lexer.next();
+      return true;
+    }
+    if (!onElement()) return false;
+    kind = lexer.kind;
+    if (kind === ',') kind = lexer.next();
+    else if (kind !== ']') return false;
+  }
+}
+
+/** Reads past one value from the lexer's token; its end (a UTF-16 index), or -1 when it is none. */
+function skipValue(lexer) {
+  let kind = lexer.kind;
+  if (kind === 's' || kind === 'w') {
+    if (kind === 'w' && wordValue(lexer.text.slice(lexer.start, lexer.end)) === undefined) return -1;
+    const end = lexer.end;
+    lexer.next();
+    return end;
+  }
+  if (kind !== '{' && kind !== '[') return -1;
+  // Nested values are only counted through: what they hold is not needed.
+  let depth = 0;
+  for (;;) {
+    if (kind === '{' || kind === '[') depth++;
+    else if (kind === '}' || kind === ']') depth--;
+    else if (kind === null || kind === '') return -1;
+    if (depth === 0) {
+      const end = lexer.end;
+      lexer.next();
+      return end;
+    }
+    kind = lexer.next();
+  }
+}
+
+/**
  * Every entry of an element file's text: each element of each array member of the top-level object
- * that is an object with a string "name", whatever its "value" is. Each as { type, name, value, attr,
+ * that is an object with a string "name", whatever its "value" is. Each as { type, name, value,
  * nameStart, nameEnd, valueStart, valueEnd } with code-point offsets of the name's and the value's
- * tokens (the value's whole text for arrays and objects; the name's when there is no value). Null when
- * the text is no JSON5 object.
+ * tokens (the value's whole text for arrays and objects; the name's when there is no value); `value` is
+ * the value of a string and undefined for any other. Read in one pass, without making the values. Null
+ * when the text is no JSON5 object of that shape.
  */
 export function elementEntries(text) {
-  const tokens = tokenize(text);
-  if (!tokens) return null;
-  const found = new Map();
-  const read = readValue(tokens, 0, (path, key, keyToken, member) => {
-    // path = [type, index]: a member of an entry object.
-    if (path.length !== 2 || typeof path[1] !== 'number' || (key !== 'name' && key !== 'value')) return;
-    const id = `${path[0]}\0${path[1]}`;
-    let entry = found.get(id);
-    if (!entry) found.set(id, (entry = { type: path[0], index: path[1] }));
-    if (key === 'name' && entry.name === undefined) entry.name = member;
-    else if (key === 'value' && entry.value === undefined) entry.value = member;
-  });
-  if (!read || read.next !== tokens.length || read.value === null || typeof read.value !== 'object' || Array.isArray(read.value)) {
-    return null;
-  }
-  const top = read.value;
+  const lexer = new Lexer(text);
   const at = codePointCounter(text);
   const entries = [];
-  for (const entry of found.values()) {
-    if (typeof entry.name?.value !== 'string') continue;
-    const list = top[entry.type];
-    const object = Array.isArray(list) ? list[entry.index] : undefined;
-    // A later member of the same key replaced this array: its entries are not the file's.
-    if (!object || typeof object !== 'object' || object.name !== entry.name.value) continue;
-    const value = entry.value ?? entry.name;
-    entries.push({
-      type: entry.type,
-      name: entry.name.value,
-      value: object.value,
-      attr: object.attr,
-      nameStart: at(entry.name.start),
-      nameEnd: at(entry.name.end),
-      valueStart: at(value.start),
-      valueEnd: at(value.end),
+  if (lexer.next() !== '{') return null;
+  const read = readMembers(lexer, (type) => {
+    if (lexer.kind !== '[') return skipValue(lexer) !== -1;
+    return readElements(lexer, () => {
+      if (lexer.kind !== '{') return skipValue(lexer) !== -1;
+      let name = null;
+      let value = null;
+      const ok = readMembers(lexer, (key) => {
+        const start = lexer.start;
+        const string = lexer.kind === 's' ? lexer.value : undefined;
+        const end = skipValue(lexer);
+        if (end === -1) return false;
+        if (key === 'name' && name === null && string !== undefined) name = { value: string, start, end };
+        else if (key === 'value' && value === null) value = { value: string, start, end };
+        return true;
+      });
+      if (ok && name !== null) {
+        const place = value ?? name;
+        entries.push({
+          type,
+          name: name.value,
+          value: value?.value,
+          nameStart: at(name.start),
+          nameEnd: at(name.end),
+          valueStart: at(place.start),
+          valueEnd: at(place.end),
+        });
+      }
+      return ok;
     });
-  }
-  entries.sort((a, b) => a.nameStart - b.nameStart);
+  });
+  if (!read || lexer.kind !== '') return null;
   return entries;
 }

@@ -303,7 +303,7 @@ async function scan(io, args) {
   }
   const display = displayPath(io);
   for (const file of model.elementFiles.values()) {
-    if (file.error?.unreadable) {
+    if (file.content === '' && file.error?.unreadable) {
       io.stderr.write(`tessaly scan: warning: ${display(file.fsPath)} cannot be read as UTF-8 text; its entries are not counted\n`);
     }
   }

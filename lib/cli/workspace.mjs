@@ -35,7 +35,15 @@ function exists(fsPath) {
  */
 export async function scanWorkspace(tessaly, workspace, { onProgress = () => {} } = {}) {
   const model = await gatherWorkspaceAsync(tessaly, workspace, { onProgress, sources: false });
-  return { model, document: describeWorkspace(model), files: describeEntries(model) };
+  let files = null;
+  return {
+    model,
+    document: describeWorkspace(model),
+    // Made when asked for: `scan` needs only the document.
+    get files() {
+      return (files ??= describeEntries(model));
+    },
+  };
 }
 
 /** Where a path is: relative to the workspace folder, and as a file URI. */
@@ -68,13 +76,14 @@ export function describeWorkspace(model) {
         if (!seenFiles.has(file.fsPath)) {
           seenFiles.add(file.fsPath);
           totals.elementFiles += 1;
-          totals.entries += file.entries.length;
+          totals.entries += file.entryCount ?? file.entries.length;
         }
         return {
           name: path.basename(file.fsPath),
-          ...location(file.fsPath),
-          entries: file.entries.length,
-          ...(file.error?.unreadable ? { unreadable: true } : {}),
+          path: location(file.fsPath).path,
+          uri: file.uri,
+          entries: file.entryCount ?? file.entries.length,
+          ...(file.content === '' && file.error?.unreadable ? { unreadable: true } : {}),
         };
       }),
       files: d.files.length,
@@ -163,7 +172,8 @@ export function describeEntries(model) {
           let known = seen.get(file.fsPath);
           if (!known) {
             known = {
-              ...location(file.fsPath),
+              path: location(file.fsPath).path,
+              uri: file.uri,
               fsPath: file.fsPath,
               file,
               context: {
