@@ -336,40 +336,30 @@ function codePointCounter(text) {
 }
 
 /**
- * The members of the object whose "{" is the lexer's token: for each, `onMember(key)` is called with the
- * lexer at the first token of the member's value and must read the value (leaving the lexer at the token
- * after it). Ends with the lexer after the "}"; false when the text is no JSON5 object there.
+ * The members of the object (`keyed`) or the elements of the array whose "{" or "[" is the lexer's
+ * token: for each, `onItem(key)` is called (key undefined for an element) with the lexer at the first
+ * token of the value and must read the value, leaving the lexer at the token after it. Ends with the
+ * lexer after the closing mark; false when the text is no JSON5 object or array there.
  */
-function readMembers(lexer, onMember) {
+function readItems(lexer, keyed, onItem) {
+  const close = keyed ? '}' : ']';
   let kind = lexer.next();
   for (;;) {
-    if (kind === '}') {
+    if (kind === close) {
       lexer.next();
       return true;
     }
-    if (kind !== 's' && kind !== 'w') return false;
-    const key = kind === 's' ? lexer.value : identifierName(lexer.text.slice(lexer.start, lexer.end));
-    if (key === null || lexer.next() !== ':') return false;
-    lexer.next();
-    if (!onMember(key)) return false;
-    kind = lexer.kind;
-    if (kind === ',') kind = lexer.next();
-    else if (kind !== '}') return false;
-  }
-}
-
-/** The elements of the array whose "[" is the lexer's token, as readMembers reads members. */
-function readElements(lexer, onElement) {
-  let kind = lexer.next();
-  for (;;) {
-    if (kind === ']') {
+    let key;
+    if (keyed) {
+      if (kind !== 's' && kind !== 'w') return false;
+      key = kind === 's' ? lexer.value : identifierName(lexer.text.slice(lexer.start, lexer.end));
+      if (key === null || lexer.next() !== ':') return false;
       lexer.next();
-      return true;
     }
-    if (!onElement()) return false;
+    if (!onItem(key)) return false;
     kind = lexer.kind;
     if (kind === ',') kind = lexer.next();
-    else if (kind !== ']') return false;
+    else if (kind !== close) return false;
   }
 }
 
@@ -411,13 +401,13 @@ export function elementEntries(text) {
   const at = codePointCounter(text);
   const entries = [];
   if (lexer.next() !== '{') return null;
-  const read = readMembers(lexer, (type) => {
+  const read = readItems(lexer, true, (type) => {
     if (lexer.kind !== '[') return skipValue(lexer) !== -1;
-    return readElements(lexer, () => {
+    return readItems(lexer, false, () => {
       if (lexer.kind !== '{') return skipValue(lexer) !== -1;
       let name = null;
       let value = null;
-      const ok = readMembers(lexer, (key) => {
+      const ok = readItems(lexer, true, (key) => {
         const start = lexer.start;
         const string = lexer.kind === 's' ? lexer.value : undefined;
         const end = skipValue(lexer);
