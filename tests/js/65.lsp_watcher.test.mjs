@@ -5,7 +5,8 @@ import test, { mock } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { covers, enclosingProject, isPrunedName, prunedBelow } from '../../lib/lsp/folders.mjs';
-import { ChangeBatcher, Changed, Created, Deleted, FolderWatcher, merged } from '../../lib/lsp/watcher.mjs';
+import { Engine } from '../../lib/lsp/engine.mjs';
+import { ChangeBatcher, Changed, Created, Deleted, FolderWatcher, merged, Watching } from '../../lib/lsp/watcher.mjs';
 import tessaly from './support/load.mjs';
 import { makeTree } from './support/workspace.mjs';
 
@@ -203,4 +204,63 @@ test('a folder watcher reports what changes below it, apart from pruned folders 
   const reported = seen.map((c) => c.fsPath);
   for (const fsPath of reported) assert.ok(!prunedBelow(tree.path('app'), fsPath), `${fsPath} is not reported`);
   assert.ok(reported.includes(tree.path('app/entry/src/main/resources/zh_CN')), 'a new folder is reported too');
+});
+
+/** Resolves once `test` holds, looking again after each short pause; fails after 20 s. */
+async function eventually(what, test) {
+  for (let waited = 0; !test(); waited += 20) {
+    assert.ok(waited < 20000, `${what} within 20 s`);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
+test('watching the folders read: only the outermost are watched; a burst too large reads each one it covers again', async (t) => {
+  const tree = await makeTree({ 'ws/app/inner/': {}, 'ws/node_modules/dep/': {}, 'other/': {} });
+  t.after(() => tree.cleanup());
+  const [ws, inner, dep, other] = ['ws', 'ws/app/inner', 'ws/node_modules/dep', 'other'].map((p) => tree.path(p));
+  const logs = [];
+  const rereads = [];
+  const log = { info: (m) => logs.push(m), warn: (m) => logs.push(m) };
+  const watching = new Watching({ log, onChanges: () => {}, onReread: (folders) => rereads.push(folders), limit: 3, delayMs: 50 });
+  t.after(() => watching.close());
+
+  watching.set([ws, inner, dep, other]);
+  // The inner folder is seen by the watcher of ws; the dependency folder is not (ws's watcher skips it).
+  assert.deepEqual([...watching.watchers.keys()], [ws, dep, other]);
+  await Promise.all([...watching.watchers.values()].map((w) => w.ready));
+  for (let i = 0; i < 40; i++) fs.writeFileSync(tree.path(`ws/app/f${i}.json`), '{}');
+  await eventually('a folder read again', () => rereads.length > 0);
+  assert.deepEqual(rereads[0], [ws, inner]);
+  assert.ok(logs.includes(`more than 3 changes on disk in ${ws} at once; reading it again`), logs.join('\n'));
+
+  // Folders that are no longer read lose their watchers; the rest keep theirs.
+  const kept = watching.watchers.get(other);
+  watching.set([other, inner]);
+  assert.deepEqual([...watching.watchers.keys()], [other, inner]);
+  assert.equal(watching.watchers.get(other), kept);
+  await eventually('watchers closed', () => logs.includes(`no longer watching ${ws}`) && logs.includes(`no longer watching ${dep}`));
+});
+
+test('a folder read again whole sees what changed on disk; one never read is not read', async (t) => {
+  const tree = await makeTree({
+    'app/build-profile.json5': "{ app: {}, modules: [{ name: 'entry', srcPath: './entry' }] }",
+    'app/entry/build-profile.json5': "{ targets: [{ name: 'default' }] }",
+    'app/entry/src/main/resources/base/element/string.json': '{"string":[{"name":"one","value":"V"}]}',
+    'app/entry/src/main/ets/Page.ets': 'const x = app.string.\n',
+  });
+  t.after(() => tree.cleanup());
+  const engine = new Engine(tessaly, { publish: () => {}, log: () => {} });
+  const app = tree.path('app');
+  assert.equal((await engine.addFolder(app)).folder, app);
+  const page = { textDocument: { uri: tessaly.Uri.file(tree.path('app/entry/src/main/ets/Page.ets')).toString() }, position: { line: 0, character: 21 } };
+  assert.deepEqual(engine.completion(page).items.map((i) => i.label), ['one']);
+
+  fs.writeFileSync(tree.path('app/entry/src/main/resources/base/element/string.json'), '{"string":[{"name":"two","value":"W"}]}');
+  fs.mkdirSync(tree.path('app/entry/src/main/resources/fr/element'), { recursive: true });
+  fs.writeFileSync(tree.path('app/entry/src/main/resources/fr/element/string.json'), '{"string":[{"name":"three","value":"X"}]}');
+  const report = await engine.rereadFolder(app);
+  assert.equal(report.folder, app);
+  assert.deepEqual(engine.completion(page).items.map((i) => i.label).sort(), ['three', 'two']);
+  assert.equal(await engine.rereadFolder(tree.path('app/entry')), null);
+  assert.deepEqual([...engine.workspaces.keys()], [app]);
 });
