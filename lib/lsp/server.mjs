@@ -7,6 +7,7 @@ import { createRequire } from 'node:module';
 import {
   createConnection,
   DidChangeWatchedFilesNotification,
+  DidChangeWorkspaceFoldersNotification,
   LSPErrorCodes,
   ProposedFeatures,
   ResponseError,
@@ -76,7 +77,6 @@ export function startServer({ input = process.stdin, output = process.stdout, wo
   /** The editor's workspace folders. */
   let folders = [];
   let watchDynamically = false;
-  let foldersChange = false;
   /** The editor's texts by URI. */
   const documents = new Map();
 
@@ -177,11 +177,11 @@ export function startServer({ input = process.stdin, output = process.stdout, wo
     });
   }
 
-  connection.onInitialize((params) => {
+  connection.onInitialize((request) => {
+    const params = request ?? {};
     encoding = chooseEncoding(params.capabilities);
     folders = initialFolders(tessaly, params, skip);
     watchDynamically = params.capabilities?.workspace?.didChangeWatchedFiles?.dynamicRegistration === true;
-    foldersChange = params.capabilities?.workspace?.workspaceFolders === true;
     // Started now, so that nothing the client sends after this answer finds no worker.
     startWorker();
     worker.postMessage({ kind: 'init', encoding, folders });
@@ -210,29 +210,31 @@ export function startServer({ input = process.stdin, output = process.stdout, wo
     } else {
       watchOnOwn();
     }
-    if (foldersChange) {
-      connection.workspace.onDidChangeWorkspaceFolders((event) => {
-        const what = (list) => (entry, problem) => skip(`workspace folder ${list}`, entry, problem);
-        const add = folderPaths(tessaly, event?.added, what('added'));
-        const remove = folderPaths(tessaly, event?.removed, what('removed'));
-        if (add.length === 0 && remove.length === 0) return;
-        folders = [...folders.filter((f) => !remove.includes(f)), ...add.filter((f) => !folders.includes(f))];
-        worker?.postMessage({ kind: 'folders', added: add, removed: remove });
-      });
-    }
+    // Handled here rather than through the library's workspace-folder feature, which reads the event of
+    // the parameters unchecked; registered after initialize, where that feature registers its own.
+    connection.onNotification(DidChangeWorkspaceFoldersNotification.type, (params) => {
+      const event = params?.event;
+      const what = (list) => (entry, problem) => skip(`workspace folder ${list}`, entry, problem);
+      const add = folderPaths(tessaly, event?.added, what('added'));
+      const remove = folderPaths(tessaly, event?.removed, what('removed'));
+      if (add.length === 0 && remove.length === 0) return;
+      folders = [...folders.filter((f) => !remove.includes(f)), ...add.filter((f) => !folders.includes(f))];
+      worker?.postMessage({ kind: 'folders', added: add, removed: remove });
+    });
   });
 
   // A document is known by the URI the client gave it; one without a local path (an unsaved buffer, a
   // remote file) is not passed on, and nor is a notification whose values do not fit.
-  connection.onDidOpenTextDocument(({ textDocument } = {}) => {
-    const { uri, text, version } = textDocument ?? {};
+  connection.onDidOpenTextDocument((params) => {
+    const { uri, text, version } = params?.textDocument ?? {};
     if (documentPath('didOpen', uri) === null) return;
     if (typeof text !== 'string') return skip('didOpen of', uri, 'no text');
     documents.set(uri, { text, version });
     worker?.postMessage({ kind: 'open', uri, text, version });
   });
-  connection.onDidChangeTextDocument(({ textDocument, contentChanges } = {}) => {
-    const { uri, version } = textDocument ?? {};
+  connection.onDidChangeTextDocument((params) => {
+    const { uri, version } = params?.textDocument ?? {};
+    const contentChanges = params?.contentChanges;
     const document = documents.get(uri);
     if (!document) return log.warn(`change of ${shown(uri)}, which is not open`);
     if (!validChanges(contentChanges)) return skip(`change of ${uri}:`, contentChanges, 'not a list of texts with ranges');
@@ -240,17 +242,18 @@ export function startServer({ input = process.stdin, output = process.stdout, wo
     document.version = version;
     worker?.postMessage({ kind: 'change', uri, text: document.text, version });
   });
-  connection.onDidCloseTextDocument(({ textDocument } = {}) => {
-    const uri = textDocument?.uri;
+  connection.onDidCloseTextDocument((params) => {
+    const uri = params?.textDocument?.uri;
     if (documentPath('didClose', uri) === null) return;
     documents.delete(uri);
     worker?.postMessage({ kind: 'close', uri });
   });
-  connection.onDidSaveTextDocument(({ textDocument } = {}) => {
-    const uri = textDocument?.uri;
+  connection.onDidSaveTextDocument((params) => {
+    const uri = params?.textDocument?.uri;
     if (documentPath('didSave', uri) !== null) worker?.postMessage({ kind: 'saved', uri });
   });
-  connection.onDidChangeWatchedFiles(({ changes } = {}) => {
+  connection.onDidChangeWatchedFiles((params) => {
+    const changes = params?.changes;
     if (!Array.isArray(changes)) return skip('didChangeWatchedFiles', changes, 'not a list of changes');
     const valid = changes.filter((change) => {
       const { problem } = filePath(tessaly, change?.uri);

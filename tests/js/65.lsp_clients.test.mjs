@@ -81,6 +81,7 @@ test('workspace folder changes with malformed entries: those are skipped and log
   client.notify('workspace/didChangeWorkspaceFolders', { event: { added: [{}], removed: [{}, entry('p0'), { uri: 5 }] } });
   client.notify('workspace/didChangeWorkspaceFolders', {});
   client.notify('workspace/didChangeWorkspaceFolders', { event: null });
+  client.notify('workspace/didChangeWorkspaceFolders');
   assert.equal(await definitionIn(client, tree, 'p0'), null);
   assert.deepEqual(await definitionIn(client, tree, 'p5'), [uriOf(strings(tree, 'p5'))]);
 
@@ -145,6 +146,10 @@ test('documents and file changes with malformed URIs or changes are skipped; the
   }
   for (const method of ['textDocument/didSave', 'textDocument/didClose']) {
     for (const textDocument of [{ uri: null }, { uri: [] }, { uri: 'untitled:1' }, {}]) client.notify(method, { textDocument });
+  }
+  // Notifications without parameters.
+  for (const method of ['textDocument/didOpen', 'textDocument/didChange', 'textDocument/didClose', 'textDocument/didSave', 'workspace/didChangeWatchedFiles']) {
+    client.notify(method);
   }
   // The entry renamed on disk: the valid change of a notification full of others is applied.
   fs.writeFileSync(strings(tree, 'p'), '{"string":[{"name":"uno","value":"V"}]}');
