@@ -211,8 +211,9 @@ describe('npm package', { skip: npmMissing(), timeout: 15 * 60_000 }, () => {
 
   it('depends on no package with install scripts', () => {
     const manifest = JSON.parse(readFileSync(path.join(root, 'package.json'), 'utf8'));
-    // The Node-API headers for the build, and the protocol library of `tessaly lsp`; neither has one.
-    assert.deepEqual(Object.keys(manifest.dependencies), ['node-api-headers', 'vscode-languageserver']);
+    // The Node-API headers for the build, and the protocol library and file watcher of `tessaly lsp`
+    // (chokidar, pure JavaScript); none has one.
+    assert.deepEqual(Object.keys(manifest.dependencies), ['chokidar', 'node-api-headers', 'vscode-languageserver']);
     assert.deepEqual(manifest.allowScripts, { 'tree-sitter': false, 'tree-sitter-json': false });
   });
 
@@ -265,7 +266,9 @@ describe('npm package', { skip: npmMissing(), timeout: 15 * 60_000 }, () => {
     assert.deepEqual(readdirSync(path.join(installed, 'build', 'Release')), ['tessaly.node'], 'no CMake intermediates are kept');
     const packages = readdirSync(path.join(project, 'node_modules')).filter((name) => !name.startsWith('.'));
     assert.deepEqual(packages.sort(), [
+      'chokidar',
       'node-api-headers',
+      'readdirp',
       'tessaly',
       'vscode-jsonrpc',
       'vscode-languageserver',
