@@ -1142,7 +1142,8 @@ export function linkViews(model) {
       const next = queue.shift();
       if (seen.has(next)) continue;
       seen.add(next);
-      for (const product of next.products) dependencyRoots.push(...product.resourceRoots);
+      // What a dependency ships: its test source sets stay its own.
+      for (const product of next.products) if (!isTestProduct(product)) dependencyRoots.push(...product.resourceRoots);
       queue.push(...next.dependencies);
     }
     const mainRoots = module.products.filter((p) => p.name === DEFAULT_TARGET).flatMap((p) => p.resourceRoots);

@@ -148,11 +148,39 @@ export function languagesOf(text) {
 const languageOf = (directory) => directory.qualifiers.find((q) => q.type === 'LanguageCode')?.value?.toLowerCase() ?? null;
 const hasLanguage = (directory) => languageOf(directory) !== null;
 
-/** Whether every qualifier of `general` is one of `specific`'s: a device that matches `specific` falls back to `general`. */
+/**
+ * Whether every qualifier of `general` is one of `specific`'s, and `general` has fewer: a device that
+ * matches `specific` falls back to `general`.
+ */
 function fallsBackTo(specific, general) {
+  return general.qualifiers.length < specific.qualifiers.length && serves(specific, general);
+}
+
+/**
+ * Whether a device that matches `specific` may take an entry from `general`: another qualifier
+ * directory whose qualifiers are all `specific`'s (the same ones in another root that the build merges,
+ * such as a dependency's zh_CN, or fewer).
+ */
+function serves(specific, general) {
   if (general === specific || general.kind !== 'qualifier') return false;
-  if (general.qualifiers.length >= specific.qualifiers.length) return false;
+  if (general.qualifiers.length > specific.qualifiers.length) return false;
   return general.qualifiers.every((g) => specific.qualifiers.some((q) => q.type === g.type && q.value === g.value));
+}
+
+// In a text that does not parse: an element type opening its array, or an entry's name.
+const WRITTEN = /["']?(\w+)["']?\s*:\s*\[|["']?name["']?\s*:\s*"((?:[^"\\\n]|\\.)*)"/g;
+const MEMBER_KEYS = new Set(['name', 'value', 'attr', 'quantity', 'parent']);
+
+/** The `type:name` keys written in an element file's text, read without parsing it. */
+export function writtenKeys(text) {
+  const keys = [];
+  let type = null;
+  for (const match of text.matchAll(WRITTEN)) {
+    if (match[1] !== undefined) {
+      if (!MEMBER_KEYS.has(match[1])) type = match[1];
+    } else if (type !== null) keys.push(`${type}:${match[2]}`);
+  }
+  return keys;
 }
 
 /** Everything the rules look up more than once, computed from the model once per run. */
@@ -196,13 +224,18 @@ class Context {
     return list;
   }
 
-  /** The keys a directory defines: its entries and its file resources. */
+  /**
+   * The keys a directory defines: its entries and its file resources, and the names written in its
+   * element files that do not parse (a broken file is reported once; what it means to define still
+   * counts, or every use of it would be reported too).
+   */
   keys(directory) {
     let keys = this.directoryKeys.get(directory);
     if (!keys) {
       keys = new Set();
       for (const entry of this.entries(directory)) keys.add(entry.key);
       for (const file of directory.files ?? []) keys.add(file.key);
+      for (const file of directory.elementFiles) if (file.error) for (const key of writtenKeys(file.content)) keys.add(key);
       this.directoryKeys.set(directory, keys);
     }
     return keys;
@@ -394,7 +427,7 @@ export const RULES = [
         const languages = own.map((directory) => {
           const types = new Set();
           for (const entry of ctx.entries(directory)) types.add(entry.type);
-          const chain = [directory, ...visible.filter((other) => fallsBackTo(directory, other))];
+          const chain = [directory, ...visible.filter((other) => serves(directory, other))];
           return { directory, language: languageOf(directory), types, chain };
         });
         for (const base of bases) {

@@ -309,3 +309,54 @@ describe('text readers', () => {
     }
   });
 });
+
+describe('what a product sees, in cases a generated workspace showed', () => {
+  const project = {
+    'ws/app/build-profile.json5': "{ app: {}, modules: [{ name: 'entry', srcPath: './entry' }, { name: 'lib', srcPath: './lib' }] }",
+    'ws/app/entry/build-profile.json5': "{ targets: [{ name: 'default' }] }",
+    'ws/app/entry/oh-package.json5': "{ dependencies: { lib: 'file:../lib' } }",
+    'ws/app/lib/build-profile.json5': "{ targets: [{ name: 'default' }, { name: 'ohosTest' }] }",
+    'ws/app/lib/src/main/resources/base/element/string.json': strings([['lib_title', 'Library']]),
+  };
+  const cases = [
+    {
+      name: 'a broken element file still defines the names written in it, so only the file is reported',
+      files: {
+        'ws/app/entry/src/main/resources/base/element/color.json':
+          '{"color":[{"name":"a","value":"#111111"},{"name":"b","value":"#222222"} {"name":"c","value":"#333333"}]}',
+        'ws/app/entry/src/main/resources/dark/element/color.json': '{"color":[{"name":"a","value":"#000000"}]}',
+        'ws/app/entry/src/main/ets/Index.ets': "Text('x').fontColor($r('app.color.a'))",
+      },
+      expected: [['invalid-element-file', 'app/entry/src/main/resources/base/element/color.json']],
+    },
+    {
+      name: "a dependency's test resources are not what it ships",
+      files: {
+        'ws/app/lib/src/ohosTest/resources/base/element/string.json': strings([['lib_test_only', 'Test']]),
+        'ws/app/entry/src/main/ets/Index.ets': "Text($r('app.string.lib_test_only')); Text($r('app.string.lib_title'))",
+      },
+      expected: [['unknown-reference', 'app/entry/src/main/ets/Index.ets']],
+    },
+    {
+      name: "a translation that a dependency's directory of the same language holds is there",
+      files: {
+        'ws/app/entry/src/main/resources/base/element/string.json': strings([['retry', 'Try again'], ['close', 'Close']]),
+        'ws/app/entry/src/main/resources/fr/element/string.json': strings([['close', 'Fermer']]),
+        'ws/app/lib/src/main/resources/fr/element/string.json': strings([['retry', 'Réessayer'], ['lib_title', 'Bibliothèque']]),
+      },
+      expected: [],
+    },
+  ];
+  for (const { name, files, expected } of cases) {
+    it(name, async () => {
+      const tree = await makeTree({ ...project, ...files });
+      try {
+        const model = gatherWorkspace(tessaly, tessaly.Uri.file(tree.path('ws')));
+        const found = check(tessaly, model).map((f) => [f.ruleId, path.relative(tree.path('ws'), f.location.fsPath)]);
+        assert.deepEqual(found, expected, JSON.stringify(check(tessaly, model).map((f) => f.message)));
+      } finally {
+        await tree.cleanup();
+      }
+    });
+  }
+});
