@@ -203,8 +203,12 @@ class Context {
 
   entryLocation(entry, part = 'name') {
     const { file } = entry;
-    const start = file.locate(part === 'name' ? entry.nameStart : entry.valueStart);
-    const end = file.locate(part === 'name' ? entry.nameEnd : entry.valueEnd);
+    const from = part === 'name' ? entry.nameStart : entry.valueStart;
+    const to = part === 'name' ? entry.nameEnd : entry.valueEnd;
+    const start = file.locate(from);
+    // A string token holds no line break: it ends on its own line.
+    const single = part === 'name' || entry.isString;
+    const end = single ? { line: start.line, column: start.column + (to - from) } : file.locate(to);
     return { fsPath: file.fsPath, line: start.line, column: start.column, endLine: end.line, endColumn: end.column };
   }
 
@@ -655,7 +659,7 @@ export function selectRules({ enable = [], disable = [] } = {}) {
 }
 
 function compareFindings(a, b) {
-  if (a.location.fsPath !== b.location.fsPath) return a.location.fsPath < b.location.fsPath ? -1 : 1;
+  if (a.location.fsPath !== b.location.fsPath) return a.file - b.file;
   return (
     (a.location.line ?? 0) - (b.location.line ?? 0) ||
     (a.location.column ?? 0) - (b.location.column ?? 0) ||
@@ -678,6 +682,10 @@ export function check(tessaly, model, { rules = selectRules() } = {}) {
       findings.push({ ruleId: rule.id, severity, message, location, related }),
     );
   }
+  // Files in path order, numbered once, so that the sort compares numbers and not long paths.
+  const paths = [...new Set(findings.map((f) => f.location.fsPath))].sort();
+  const order = new Map(paths.map((fsPath, i) => [fsPath, i]));
+  for (const finding of findings) Object.defineProperty(finding, 'file', { value: order.get(finding.location.fsPath) });
   return findings.sort(compareFindings);
 }
 
