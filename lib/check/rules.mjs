@@ -658,13 +658,26 @@ export function selectRules({ enable = [], disable = [] } = {}) {
   return RULES.filter((r) => (r.enabled !== false || enable.includes(r.id)) && !disable.includes(r.id));
 }
 
-function compareFindings(a, b) {
-  if (a.location.fsPath !== b.location.fsPath) return a.file - b.file;
-  return (
-    (a.location.line ?? 0) - (b.location.line ?? 0) ||
-    (a.location.column ?? 0) - (b.location.column ?? 0) ||
-    (a.ruleId < b.ruleId ? -1 : a.ruleId > b.ruleId ? 1 : 0)
-  );
+/** The findings sorted by file (path order), line, column and rule id, stably. */
+function sortFindings(findings) {
+  // Keys as numbers, so that the sort compares numbers and not long paths.
+  const paths = [...new Set(findings.map((f) => f.location.fsPath))].sort();
+  const fileOf = new Map(paths.map((fsPath, i) => [fsPath, i]));
+  const ruleOf = new Map(RULE_IDS.map((id) => [id, id]).sort(([a], [b]) => (a < b ? -1 : 1)).map(([id], i) => [id, i]));
+  const n = findings.length;
+  const file = new Uint32Array(n);
+  const line = new Float64Array(n);
+  const column = new Float64Array(n);
+  const rule = new Uint32Array(n);
+  findings.forEach((f, i) => {
+    file[i] = fileOf.get(f.location.fsPath);
+    line[i] = f.location.line ?? 0;
+    column[i] = f.location.column ?? 0;
+    rule[i] = ruleOf.get(f.ruleId) ?? 0;
+  });
+  const order = Array.from({ length: n }, (_, i) => i);
+  order.sort((a, b) => file[a] - file[b] || line[a] - line[b] || column[a] - column[b] || rule[a] - rule[b] || a - b);
+  return order.map((i) => findings[i]);
 }
 
 /**
@@ -682,11 +695,7 @@ export function check(tessaly, model, { rules = selectRules() } = {}) {
       findings.push({ ruleId: rule.id, severity, message, location, related }),
     );
   }
-  // Files in path order, numbered once, so that the sort compares numbers and not long paths.
-  const paths = [...new Set(findings.map((f) => f.location.fsPath))].sort();
-  const order = new Map(paths.map((fsPath, i) => [fsPath, i]));
-  for (const finding of findings) Object.defineProperty(finding, 'file', { value: order.get(finding.location.fsPath) });
-  return findings.sort(compareFindings);
+  return sortFindings(findings);
 }
 
 /** The findings located in one file (or folder), for a host that shows them per document. */
