@@ -939,6 +939,7 @@ function* projectSteps(tessaly, project, reading, kept) {
     modules: [],
     ignoredModules: [],
     appScope: null,
+    dependencySpecs: dependencySpecs(projectPath),
   };
   // The project's instance, for reading it again when its build profile changes.
   Object.defineProperty(projectModel, 'instance', { value: project, writable: true });
@@ -1116,21 +1117,29 @@ export function linkViews(model) {
     if (project.appScope) modules.push(project.appScope);
   }
   const byFolder = new Map(modules.filter((m) => !m.isAppScope).map((m) => [m.fsPath, m]));
-  const notes = [];
+  const notes = new Set();
+  const resolve = (spec, declaredIn) => {
+    const target = byFolder.get(spec.fsPath);
+    if (target) return target;
+    const where = path.relative(model.root, spec.fsPath);
+    const outside = where.startsWith('..') || path.isAbsolute(where);
+    notes.add(
+      `${path.relative(model.root, declaredIn) || '.'}: dependency '${spec.name}' (${spec.spec}) is ` +
+        (outside ? 'outside the workspace' : 'no module of the workspace') +
+        '; its resources are not seen',
+    );
+    return null;
+  };
   for (const module of modules) {
     module.dependencies = [];
-    for (const spec of module.dependencySpecs) {
-      const target = byFolder.get(spec.fsPath);
-      if (target && target !== module) module.dependencies.push(target);
-      else if (!target) {
-        const where = path.relative(model.root, spec.fsPath);
-        const outside = where.startsWith('..') || path.isAbsolute(where);
-        notes.push(
-          `${path.relative(model.root, module.fsPath) || '.'}: dependency '${spec.name}' (${spec.spec}) is ` +
-            (outside ? 'outside the workspace' : 'no module of the workspace') +
-            '; its resources are not seen',
-        );
-      }
+    if (module.isAppScope) continue;
+    // The project's own oh-package.json5 names dependencies of every module of the project.
+    const found = [
+      ...module.dependencySpecs.map((spec) => resolve(spec, module.fsPath)),
+      ...(module.project.dependencySpecs ?? []).map((spec) => resolve(spec, module.project.fsPath)),
+    ];
+    for (const target of found) {
+      if (target && target !== module && !module.dependencies.includes(target)) module.dependencies.push(target);
     }
   }
   for (const root of model.resourceRoots.values()) root.viewers = [];
@@ -1157,7 +1166,7 @@ export function linkViews(model) {
       for (const root of product.visibleRoots) if (!root.viewers.includes(product)) root.viewers.push(product);
     }
   }
-  model.notes = notes;
+  model.notes = [...notes];
   return model;
 }
 

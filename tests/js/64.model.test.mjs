@@ -338,6 +338,15 @@ describe('what a product sees, in cases a generated workspace showed', () => {
       expected: [['unknown-reference', 'app/entry/src/main/ets/Index.ets']],
     },
     {
+      name: "the project's oh-package.json5 names dependencies of every module",
+      files: {
+        'ws/app/entry/oh-package.json5': '{ "name": "entry" }',
+        'ws/app/oh-package.json5': '{ "name": "app", "dependencies": { "lib": "file:./lib" }, "devDependencies": { "tool": "^2.0.0" } }',
+        'ws/app/entry/src/main/ets/Index.ets': "Text($r('app.string.lib_title'))",
+      },
+      expected: [],
+    },
+    {
       name: "a translation that a dependency's directory of the same language holds is there",
       files: {
         'ws/app/entry/src/main/resources/base/element/string.json': strings([['retry', 'Try again'], ['close', 'Close']]),
