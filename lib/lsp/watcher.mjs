@@ -142,6 +142,7 @@ export class Watching {
 
   start(root) {
     const { log } = this;
+    let errors = 0;
     const watcher = new FolderWatcher(root, {
       ...this.limits,
       onChanges: (changes) => this.onChanges(changes),
@@ -149,7 +150,10 @@ export class Watching {
         log.warn(`more than ${watcher.batcher.limit} changes on disk in ${root} at once; reading it again`);
         this.onReread(this.folders.filter((f) => covers(root, f)));
       },
-      onError: (error) => log.warn(`watching ${root}: ${error?.message ?? error}`),
+      // The first error only: a tree past the system's watch limit fails once per folder.
+      onError: (error) => {
+        if (errors++ === 0) log.warn(`watching ${root}: ${error?.message ?? error} (later errors of this watcher are not logged)`);
+      },
     });
     this.watchers.set(root, watcher);
     watcher.ready.then(() => {
