@@ -12,7 +12,7 @@
 // with a test source set src/ohosTest/ of its own resources); library modules without "targets"
 // (common/, commons/<x>/) and feature modules with or without them (features/<x>/), joined by
 // oh-package.json5 dependencies written as "file:../x" or a plain relative path, in chains (app ->
-// feature -> common), beside registry dependencies; module.json5 files; ArkTS-like code that refers to
+// feature -> common), beside registry dependencies; module.json5 files; code that refers to
 // resources of every type through $r('app.<type>.<name>'), to system resources, with references left in
 // // and /* */ comments, URLs and "/*" inside strings, template strings; element files of every type
 // (numbers, booleans, plurals and arrays as values, "attr": { "translatable": false }); media and

@@ -2,6 +2,7 @@
 // document, and as SARIF 2.1.0 for code-scanning services.
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
+import { LIST, jsonPieces as listPieces } from '../cli/output.mjs';
 
 // 2: findings may have the severity "note" (counted apart, never failing a run), and the document
 // carries the workspace's inventory (projects, modules, products, resource roots, element files).
@@ -23,49 +24,49 @@ const plural = (count, one, many = `${one}s`) => `${count} ${count === 1 ? one :
 
 /**
  * The text report: findings grouped by file, each as "line:column  severity  message  rule", then a
- * summary line.
- * @param {{ colours: object, display: (fsPath: string) => string, checked: { elementFiles: number, sourceFiles: number } }} options
+ * summary line; as pieces, written as they are made (see lib/cli/output.mjs). Paths and messages are
+ * made safe for a terminal by `safe` (control characters escaped).
+ * @param {{ colours: object, display: (fsPath: string) => string, checked: { elementFiles: number, sourceFiles: number }, safe?: (text: string) => string }} options
  */
-export function formatText(findings, { colours: c, display, checked }) {
-  const out = [];
-  const byFile = new Map();
-  for (const finding of findings) {
-    const list = byFile.get(finding.location.fsPath) ?? [];
-    list.push(finding);
-    byFile.set(finding.location.fsPath, list);
-  }
-  for (const [fsPath, list] of byFile) {
-    out.push(c.underline(display(fsPath)));
-    const positions = list.map((f) => (f.location.line === null ? '' : `${f.location.line}:${f.location.column}`));
-    const width = Math.max(...positions.map((p) => p.length));
-    list.forEach((finding, i) => {
+export function* textPieces(findings, { colours: c, display, checked, safe = (text) => text }) {
+  // The findings come sorted by file: each file's run is one group.
+  for (let from = 0; from < findings.length; ) {
+    const fsPath = findings[from].location.fsPath;
+    let to = from;
+    let width = 0;
+    for (; to < findings.length && findings[to].location.fsPath === fsPath; to++) {
+      const { line, column } = findings[to].location;
+      width = Math.max(width, line === null ? 0 : `${line}:${column}`.length);
+    }
+    yield `${c.underline(safe(display(fsPath)))}\n`;
+    for (let i = from; i < to; i++) {
+      const finding = findings[i];
+      const { line, column } = finding.location;
+      const position = line === null ? '' : `${line}:${column}`;
       const severity =
         finding.severity === 'error' ? c.red('error  ') : finding.severity === 'note' ? c.cyan('note   ') : c.yellow('warning');
-      out.push(`  ${c.dim(positions[i].padEnd(width))}  ${severity}  ${finding.message}  ${c.dim(finding.ruleId)}`);
-    });
-    out.push('');
+      yield `  ${c.dim(position.padEnd(width))}  ${severity}  ${safe(finding.message)}  ${c.dim(finding.ruleId)}\n`;
+    }
+    yield '\n';
+    from = to;
   }
   const { errors, warnings, notes, files } = counts(findings);
+  const clean = `✔ no problems in ${plural(checked.elementFiles, 'element file')} and ${plural(checked.sourceFiles, 'source file')}`;
   if (findings.length === notes && notes > 0) {
-    out.push(
-      c.green(
-        `✔ no problems in ${plural(checked.elementFiles, 'element file')} and ${plural(checked.sourceFiles, 'source file')}` +
-          ` (${plural(notes, 'note')})`,
-      ),
-    );
+    yield `${c.green(`${clean} (${plural(notes, 'note')})`)}\n`;
   } else if (findings.length === 0) {
-    out.push(
-      c.green(
-        `✔ no problems in ${plural(checked.elementFiles, 'element file')} and ${plural(checked.sourceFiles, 'source file')}`,
-      ),
-    );
+    yield `${c.green(clean)}\n`;
   } else {
     const line =
       `✖ ${plural(findings.length - notes, 'problem')} (${plural(errors, 'error')}, ${plural(warnings, 'warning')}) ` +
       `in ${plural(files, 'file')}${notes > 0 ? `, and ${plural(notes, 'note')}` : ''}`;
-    out.push(errors > 0 ? c.bold(c.red(line)) : c.bold(c.yellow(line)));
+    yield `${errors > 0 ? c.bold(c.red(line)) : c.bold(c.yellow(line))}\n`;
   }
-  return `${out.join('\n')}\n`;
+}
+
+/** The text report as one string. */
+export function formatText(findings, options) {
+  return [...textPieces(findings, options)].join('');
 }
 
 function relativeTo(root, fsPath) {
@@ -83,24 +84,35 @@ function jsonLocation(root, location) {
   };
 }
 
-/** One JSON document: the rules that ran, the findings and the totals. */
-export function formatJson(findings, { model, rules, tool, checked, inventory = undefined }) {
+/** One JSON document: the rules that ran, the findings and the totals; as pieces, the findings one by one. */
+export function* jsonPieces(findings, { model, rules, tool, checked, inventory = undefined }) {
   const document = {
     version: JSON_FORMAT_VERSION,
     tool,
     workspace: { path: model.root, uri: model.uri },
     rules: rules.map((r) => ({ id: r.id, severity: r.severity, description: r.description })),
-    findings: findings.map((f) => ({
-      ruleId: f.ruleId,
-      severity: f.severity,
-      message: f.message,
-      ...jsonLocation(model.root, f.location),
-      related: f.related.map((r) => ({ message: r.message, ...jsonLocation(model.root, r) })),
-    })),
+    findings: LIST,
     totals: { ...counts(findings), elementFiles: checked.elementFiles, sourceFiles: checked.sourceFiles },
     inventory,
   };
-  return `${JSON.stringify(document, null, 2)}\n`;
+  const items = (function* () {
+    for (const f of findings) {
+      yield {
+        ruleId: f.ruleId,
+        severity: f.severity,
+        message: f.message,
+        ...jsonLocation(model.root, f.location),
+        related: f.related.map((r) => ({ message: r.message, ...jsonLocation(model.root, r) })),
+      };
+    }
+  })();
+  yield* listPieces(document, items);
+  yield '\n';
+}
+
+/** The JSON document as one string. */
+export function formatJson(findings, options) {
+  return [...jsonPieces(findings, options)].join('');
 }
 
 /** Where a SARIF result points: relative to the workspace when inside it, else an absolute file URI. */
@@ -121,8 +133,8 @@ function sarifPhysicalLocation(root, location) {
   return physicalLocation;
 }
 
-/** A SARIF 2.1.0 log with one run: the rules as the driver's rules, the findings as results. */
-export function formatSarif(findings, { model, rules, tool }) {
+/** A SARIF 2.1.0 log with one run: the rules as the driver's rules, the findings as results; as pieces. */
+export function* sarifPieces(findings, { model, rules, tool }) {
   const levels = { error: 'error', warning: 'warning', note: 'note' };
   const index = new Map(rules.map((r, i) => [r.id, i]));
   const log = {
@@ -146,25 +158,34 @@ export function formatSarif(findings, { model, rules, tool }) {
         },
         originalUriBaseIds: { WORKSPACE: { uri: `${model.uri.replace(/\/$/, '')}/` } },
         columnKind: 'unicodeCodePoints',
-        results: findings.map((f) => {
-          const result = {
-            ruleId: f.ruleId,
-            ruleIndex: index.get(f.ruleId),
-            level: levels[f.severity],
-            message: { text: f.message },
-            locations: [{ physicalLocation: sarifPhysicalLocation(model.root, f.location) }],
-          };
-          if (f.related.length > 0) {
-            result.relatedLocations = f.related.map((r, id) => ({
-              id,
-              physicalLocation: sarifPhysicalLocation(model.root, r),
-              message: { text: r.message },
-            }));
-          }
-          return result;
-        }),
+        results: LIST,
       },
     ],
   };
-  return `${JSON.stringify(log, null, 2)}\n`;
+  const results = (function* () {
+    for (const f of findings) {
+      const result = {
+        ruleId: f.ruleId,
+        ruleIndex: index.get(f.ruleId),
+        level: levels[f.severity],
+        message: { text: f.message },
+        locations: [{ physicalLocation: sarifPhysicalLocation(model.root, f.location) }],
+      };
+      if (f.related.length > 0) {
+        result.relatedLocations = f.related.map((r, id) => ({
+          id,
+          physicalLocation: sarifPhysicalLocation(model.root, r),
+          message: { text: r.message },
+        }));
+      }
+      yield result;
+    }
+  })();
+  yield* listPieces(log, results);
+  yield '\n';
+}
+
+/** The SARIF log as one string. */
+export function formatSarif(findings, options) {
+  return [...sarifPieces(findings, options)].join('');
 }

@@ -16,4 +16,4 @@ export {
   reloadProjectAsync,
 } from './model.mjs';
 export { check, findingsFor, selectRules, RULES, RULE_IDS, placeholders, placeholderDifferences, suggestDirectoryName } from './rules.mjs';
-export { formatText, formatJson, formatSarif, counts, JSON_FORMAT_VERSION } from './format.mjs';
+export { formatText, formatJson, formatSarif, textPieces, jsonPieces, sarifPieces, counts, JSON_FORMAT_VERSION } from './format.mjs';

@@ -12,11 +12,12 @@
 // The pieces can be made again one at a time (`readElementFile`, `readSourceFile`, `gatherResourceRoot`,
 // the reloads), so that a long-running host can refresh a file or a root; `linkViews` then puts together
 // again what each product sees.
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { LineIndex } from '../cli/positions.mjs';
-import { blankComments, elementEntries, parseJson5 } from './syntax.mjs';
+import { readRegularFile, readTextFile } from '../read_file.mjs';
+import { blankComments, codePointCounter, elementEntries, parseJson5 } from './syntax.mjs';
 
 /** Folders that no walk of ours enters: dependencies and hidden folders. */
 export function isPrunedName(name) {
@@ -547,15 +548,8 @@ export function findReferences(text, json) {
  * (binary, not UTF-8, too large, unreadable).
  */
 export function readSourceFile(fsPath) {
-  let bytes;
-  try {
-    const stats = statSync(fsPath);
-    if (!stats.isFile() || stats.size > SOURCE_SIZE_LIMIT) return null;
-    bytes = readFileSync(fsPath);
-  } catch {
-    return null;
-  }
-  if (bytes.subarray(0, 8192).includes(0)) return null;
+  const { bytes } = readRegularFile(fsPath, { limit: SOURCE_SIZE_LIMIT });
+  if (!bytes || bytes.subarray(0, 8192).includes(0)) return null;
   let text;
   try {
     text = utf8.decode(bytes);
@@ -571,13 +565,18 @@ export function sourceOfText(fsPath, text) {
   return { fsPath, json, text, references: findReferences(text, json), products: [], locate: indexLocator(text) };
 }
 
-/** 1-based line and column (in code points) of UTF-16 indexes into one text. */
+/**
+ * 1-based line and column (in code points) of UTF-16 indexes into one text. Each answer costs two
+ * binary searches (the line, and the surrogate pairs before the index), however long the line is.
+ */
 export function indexLocator(text) {
   let starts = null;
+  let codePoint = null;
   return (index) => {
     if (starts === null) {
       starts = [0];
       for (let at = text.indexOf('\n'); at !== -1; at = text.indexOf('\n', at + 1)) starts.push(at + 1);
+      codePoint = codePointCounter(text);
     }
     let low = 0;
     let high = starts.length - 1;
@@ -586,7 +585,7 @@ export function indexLocator(text) {
       if (starts[middle] <= index) low = middle;
       else high = middle - 1;
     }
-    return { line: low + 1, column: [...text.slice(starts[low], index)].length + 1 };
+    return { line: low + 1, column: codePoint(index) - codePoint(starts[low]) + 1 };
   };
 }
 
@@ -740,20 +739,16 @@ export function readModuleProfile(folder) {
     return { failure: `its folder cannot be read (${error.code ?? error.message})` };
   }
   if (!stats.isDirectory()) return { failure: 'it names a file, not a folder' };
-  const profile = path.join(folder, 'build-profile.json5');
-  try {
-    stats = statSync(profile);
-  } catch (error) {
-    if (error.code === 'ENOENT') return { failure: 'it has no build-profile.json5' };
-    return { failure: `its build-profile.json5 cannot be read (${error.code ?? error.message})` };
-  }
-  if (!stats.isFile()) return { failure: 'its build-profile.json5 is not a file' };
-  if (stats.size > SOURCE_SIZE_LIMIT) return { failure: 'its build-profile.json5 is too large to read' };
+  const read = readRegularFile(path.join(folder, 'build-profile.json5'));
+  if (read.failure === 'missing') return { failure: 'it has no build-profile.json5' };
+  if (read.failure === 'not-a-file') return { failure: 'its build-profile.json5 is not a file' };
+  if (read.failure === 'too-large') return { failure: 'its build-profile.json5 is too large to read' };
+  if (read.failure) return { failure: `its build-profile.json5 cannot be read (${read.code ?? read.failure})` };
   let text;
   try {
-    text = utf8.decode(readFileSync(profile));
-  } catch (error) {
-    return { failure: `its build-profile.json5 cannot be read (${error.code ?? error.message ?? 'not UTF-8'})` };
+    text = utf8.decode(read.bytes);
+  } catch {
+    return { failure: 'its build-profile.json5 cannot be read (not UTF-8 text)' };
   }
   const value = parseJson5(text);
   if (!isObject(value)) return { failure: 'its build-profile.json5 is not a JSON5 object' };
@@ -810,15 +805,8 @@ function locateModuleEntry(content, entry, lines) {
  * module folder. Registry versions ("^1.2.0") are left out.
  */
 export function dependencySpecs(moduleFolder) {
-  const manifest = path.join(moduleFolder, 'oh-package.json5');
-  let text;
-  try {
-    const stats = statSync(manifest);
-    if (!stats.isFile() || stats.size > SOURCE_SIZE_LIMIT) return [];
-    text = utf8.decode(readFileSync(manifest));
-  } catch {
-    return [];
-  }
+  const text = readTextFile(path.join(moduleFolder, 'oh-package.json5'), { limit: SOURCE_SIZE_LIMIT });
+  if (text === null) return [];
   const value = parseJson5(text);
   if (!isObject(value)) return [];
   const specs = [];
@@ -1218,11 +1206,7 @@ function sourcesOf(modules, reading) {
  * keeps the old profile when the new one does not qualify (unreadable, not JSON5, no "targets").
  */
 function showsDisk(instance) {
-  try {
-    return readFileSync(instance.getBuildProfileUri().fsPath, 'utf8') === instance.getBuildProfileContent();
-  } catch {
-    return false;
-  }
+  return readTextFile(instance.getBuildProfileUri().fsPath) === instance.getBuildProfileContent();
 }
 
 /**

@@ -9,7 +9,10 @@ import path from 'node:path';
 import { parseArgs } from 'node:util';
 import { gatherWorkspaceAsync } from '../check/model.mjs';
 import { check, RULES, selectRules } from '../check/rules.mjs';
-import { counts, formatJson, formatSarif, formatText } from '../check/format.mjs';
+import { counts } from '../check/format.mjs';
+import { jsonPieces as checkJsonPieces, sarifPieces, textPieces } from '../check/format.mjs';
+import { jsonPieces, LIST, writePieces } from './output.mjs';
+import { safeLines, safeText } from './terminal.mjs';
 import { palette, renderTree } from './tree.mjs';
 import { describeInventory, scanWorkspace } from './workspace.mjs';
 
@@ -249,7 +252,7 @@ function openFolder(io, command, folder) {
   const pruned = prunedComponent(uri.fsPath);
   if (pruned) {
     io.stderr.write(
-      `tessaly ${command}: warning: ${uri.fsPath} lies inside "${pruned}", which the project search skips ` +
+      `tessaly ${command}: warning: ${safeText(uri.fsPath)} lies inside "${safeText(pruned)}", which the project search skips ` +
         '(like node_modules, oh_modules and hidden folders): nothing below it is found\n',
     );
   }
@@ -298,27 +301,26 @@ async function scan(io, args) {
   for (const project of document.projects) {
     for (const ignored of project.ignoredModules) {
       const name = ignored.name ? `module '${ignored.name}'` : 'a module';
-      io.stderr.write(`tessaly scan: warning: ${name} of ${project.path} is not loaded: ${ignored.reason}\n`);
+      io.stderr.write(`tessaly scan: warning: ${safeText(name)} of ${safeText(project.path)} is not loaded: ${safeText(ignored.reason)}\n`);
     }
   }
   const display = displayPath(io);
   for (const file of model.elementFiles.values()) {
     if (file.content === '' && file.error?.unreadable) {
-      io.stderr.write(`tessaly scan: warning: ${display(file.fsPath)} cannot be read as UTF-8 text; its entries are not counted\n`);
+      io.stderr.write(`tessaly scan: warning: ${safeText(display(file.fsPath))} cannot be read as UTF-8 text; its entries are not counted\n`);
     }
   }
 }
 
-/** The entries of the scanned element files, with line and column of each name and value. */
-export function entries(files, { names = [], types = [] } = {}) {
-  const result = [];
+/** The entries of the scanned element files, with line and column of each name and value, one at a time. */
+export function* entries(files, { names = [], types = [] } = {}) {
   for (const { path: filePath, uri, fsPath, file, context } of files) {
     for (const entry of file.entries) {
       if (names.length && !names.includes(entry.name)) continue;
       if (types.length && !types.includes(entry.type)) continue;
       const at = file.locate(entry.nameStart);
       const valueAt = file.locate(entry.valueStart);
-      result.push({
+      yield {
         path: filePath,
         uri,
         fsPath,
@@ -341,10 +343,9 @@ export function entries(files, { names = [], types = [] } = {}) {
         product: context.product,
         products: context.products,
         resourceDirectory: context.resourceDirectory,
-      });
+      };
     }
   }
-  return result;
 }
 
 async function refs(io, args) {
@@ -375,24 +376,32 @@ async function refs(io, args) {
       );
     }
   }
-  const found = entries(files, { names: values.name, types: values.type });
+  // Every format is written as it is made: the output of a large workspace is never one string.
+  const found = () => entries(files, { names: values.name, types: values.type });
   if (format === 'json') {
-    const shown = found.map(({ fsPath, ...entry }) => entry);
-    io.stdout.write(`${JSON.stringify({ version: REFS_FORMAT_VERSION, entries: shown }, null, 2)}\n`);
+    const shown = (function* () {
+      for (const { fsPath, ...entry } of found()) yield entry;
+    })();
+    await writePieces(io.stdout, (function* () {
+      yield* jsonPieces({ version: REFS_FORMAT_VERSION, entries: LIST }, shown);
+      yield '\n';
+    })());
     return;
   }
   if (format === 'ndjson') {
-    const lines = found.map(({ fsPath, ...entry }) => `${JSON.stringify({ version: REFS_FORMAT_VERSION, ...entry })}\n`);
-    io.stdout.write(lines.join(''));
+    await writePieces(io.stdout, (function* () {
+      for (const { fsPath, ...entry } of found()) yield `${JSON.stringify({ version: REFS_FORMAT_VERSION, ...entry })}\n`;
+    })());
     return;
   }
   // On a terminal the location is coloured as search tools colour theirs: the path magenta, the numbers green.
   const c = palette(colours);
   const display = displayPath(io);
-  const lines = found.map(
-    (e) => `${c.magenta(display(e.fsPath))}:${c.green(String(e.line))}:${c.green(String(e.column))}  ${e.ets}  ${e.json}\n`,
-  );
-  io.stdout.write(lines.join(''));
+  await writePieces(io.stdout, (function* () {
+    for (const e of found()) {
+      yield `${c.magenta(safeText(display(e.fsPath)))}:${c.green(String(e.line))}:${c.green(String(e.column))}  ${safeText(e.ets)}  ${safeText(e.json)}\n`;
+    }
+  })());
 }
 
 async function checkCommand(io, args) {
@@ -430,15 +439,15 @@ async function checkCommand(io, args) {
   } finally {
     progress.done();
   }
-  if (values.verbose) for (const note of model.notes) io.stderr.write(`tessaly check: note: ${note}\n`);
+  if (values.verbose) for (const note of model.notes) io.stderr.write(`tessaly check: note: ${safeText(note)}\n`);
   const findings = check(tessaly, model, { rules });
   const checked = { elementFiles: model.elementFiles.size, sourceFiles: model.sourceFiles.size };
   const tool = { name: 'tessaly', version: version() };
-  if (format === 'json') {
-    io.stdout.write(formatJson(findings, { model, rules, tool, checked, inventory: describeInventory(model) }));
-  }
-  else if (format === 'sarif') io.stdout.write(formatSarif(findings, { model, rules, tool }));
-  else io.stdout.write(formatText(findings, { colours: palette(colours), display: displayPath(io), checked }));
+  let pieces;
+  if (format === 'json') pieces = checkJsonPieces(findings, { model, rules, tool, checked, inventory: describeInventory(model) });
+  else if (format === 'sarif') pieces = sarifPieces(findings, { model, rules, tool });
+  else pieces = textPieces(findings, { colours: palette(colours), display: displayPath(io), checked, safe: safeText });
+  await writePieces(io.stdout, pieces);
   const { errors, warnings } = counts(findings);
   if (warnings > maxWarnings) {
     io.stderr.write(`tessaly check: ${warnings} warnings, more than --max-warnings ${maxWarnings} allows\n`);
@@ -498,11 +507,11 @@ export async function main(
     if (error instanceof UsageError) {
       const name = error.command ? `tessaly ${error.command}` : 'tessaly';
       const usage = HELP[error.command ?? 'main'].split('\n')[0];
-      io.stderr.write(`${name}: ${error.message}\n${usage}\nRun '${name} --help' for more.\n`);
+      io.stderr.write(`${name}: ${safeLines(error.message)}\n${usage}\nRun '${name} --help' for more.\n`);
       return 2;
     }
     if (error instanceof Failure) {
-      io.stderr.write(`tessaly${command ? ` ${command}` : ''}: ${error.message}\n`);
+      io.stderr.write(`tessaly${command ? ` ${command}` : ''}: ${safeLines(error.message)}\n`);
       return 1;
     }
     io.stderr.write(`tessaly: ${error && error.stack ? error.stack : error}\n`);

@@ -1,4 +1,5 @@
 // Renders the scan document (workspace.mjs) as an indented tree for people.
+import { safeText } from './terminal.mjs';
 
 const CODES = { bold: 1, dim: 2, underline: 4, red: 31, green: 32, yellow: 33, magenta: 35, cyan: 36 };
 
@@ -21,6 +22,16 @@ export function summary(totals) {
     plural(totals.elementFiles, 'element file', 'element files'),
     plural(totals.entries, 'entry', 'entries'),
   ].join(', ');
+}
+
+/** A copy of a value with every string in it made safe for a terminal. */
+function terminalSafe(value) {
+  if (typeof value === 'string') return safeText(value);
+  if (Array.isArray(value)) return value.map(terminalSafe);
+  if (value !== null && typeof value === 'object') {
+    return Object.fromEntries(Object.entries(value).map(([key, item]) => [key, terminalSafe(item)]));
+  }
+  return value;
 }
 
 /** Turns the document into nodes { label, children }. */
@@ -89,6 +100,8 @@ function nodes(document, c) {
  */
 export function renderTree(document, { colours }) {
   const c = palette(colours);
+  // Every name and path in the document comes from disk: made safe for a terminal before it is drawn.
+  document = terminalSafe(document);
   const lines = [c.bold(document.workspace.path)];
   const walk = (children, prefix) => {
     children.forEach((node, index) => {

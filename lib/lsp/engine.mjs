@@ -5,7 +5,8 @@
 //
 // The engine runs in the server's worker thread (worker.mjs), so that reading a workspace never blocks
 // the thread that speaks the protocol.
-import { readFileSync, statSync } from 'node:fs';
+import { statSync } from 'node:fs';
+import { readTextFile } from '../read_file.mjs';
 import { findReferences } from '../check/index.mjs';
 import { isJsonSource } from '../check/model.mjs';
 import { completionItem, diagnosticSeverity, hover } from './protocol.mjs';
@@ -73,13 +74,8 @@ export class Engine {
     if (open) return open.text;
     const held = this.workspaceOf(fsPath)?.textOf(fsPath);
     if (held != null) return held;
-    try {
-      const stats = statSync(fsPath);
-      if (stats.isFile() && stats.size <= TEXT_SIZE_LIMIT) return readFileSync(fsPath, 'utf8');
-    } catch {
-      // gone, a folder, or unreadable: positions are taken as they are
-    }
-    return null;
+    // Gone, a folder, a FIFO or a device, or unreadable: positions are taken as they are.
+    return readTextFile(fsPath, { limit: TEXT_SIZE_LIMIT });
   }
 
   linesOf(fsPath) {
