@@ -1,6 +1,6 @@
 // Runs every benchmark stage in this folder, one after the other, each in its own Node.js process, in
 // name order. A stage is a bench/*.mjs file other than this one; common.mjs, the workspace generator
-// make-workspace.mjs and names beginning with "_" are helpers, not stages. `npm run bench [-- name ...]` runs only the named stages.
+// make-workspace.mjs, make-app-workspace.mjs and names beginning with "_" are helpers, not stages. `npm run bench [-- name ...]` runs only the named stages.
 // A stage that fails is reported and the others still run; the exit code is 1 when any failed.
 import { spawnSync } from 'node:child_process';
 import { readdirSync } from 'node:fs';
@@ -8,7 +8,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const HELPERS = new Set(['run.mjs', 'common.mjs', 'make-workspace.mjs']);
+const HELPERS = new Set(['run.mjs', 'common.mjs', 'make-workspace.mjs', 'make-app-workspace.mjs']);
 const wanted = process.argv.slice(2).map((name) => name.replace(/\.mjs$/, ''));
 const stages = readdirSync(here)
   .filter((name) => name.endsWith('.mjs') && !HELPERS.has(name) && !name.startsWith('_'))
