@@ -538,10 +538,15 @@ export function findReferences(text, json) {
   const found = [];
   pattern.lastIndex = 0;
   for (let match = pattern.exec(searched); match !== null; match = pattern.exec(searched)) {
+    // The start of a name made at run time ('app.string.title_' + index) names no entry of its own.
+    if (!json && JOINED.test(searched.slice(pattern.lastIndex, pattern.lastIndex + 64))) continue;
     found.push({ type: match[1], name: match[2], index: match.index, length: match[0].length });
   }
   return found;
 }
+
+/** What follows a reference whose string is joined to more: its closing quote, then `+` or `.concat(`. */
+const JOINED = /^['"`]\s*(?:\+|\.concat\()/;
 
 /**
  * One source file: its text and the references in it, or null when it is not a regular text file

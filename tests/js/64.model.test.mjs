@@ -247,6 +247,9 @@ describe('text readers', () => {
       assert.equal(blanked.length, text.length);
     }
     assert.deepEqual(findReferences("// app.string.a\nconst b = 'app.string.b';", false).map((r) => r.name), ['b']);
+    // A name made at run time is no reference; a whole one beside it is.
+    const joined = "$r('app.string.day_' + i); $r(\"app.media.icon_\" +n); $r('app.string.title')";
+    assert.deepEqual(findReferences(joined, false).map((r) => r.name), ['title']);
     assert.deepEqual(findReferences('{ // "$string:a"\n "x": "$string:b" }', true).map((r) => r.name), ['b']);
   });
 
