@@ -805,9 +805,9 @@ function locateModuleEntry(content, entry, lines) {
 }
 
 /**
- * The local dependencies a module's oh-package.json5 names: every "dependencies", "devDependencies" and
+ * The dependencies a module's oh-package.json5 names: every "dependencies", "devDependencies" and
  * "dynamicDependencies" value that is a `file:` path or a relative or absolute path, resolved against the
- * module folder. Registry versions ("^1.2.0") are left out.
+ * module folder ({ name, spec, fsPath }); a registry version ("^1.2.0") as { name, spec, installed: true }.
  */
 export function dependencySpecs(moduleFolder) {
   const text = readTextFile(path.join(moduleFolder, 'oh-package.json5'), { limit: SOURCE_SIZE_LIMIT });
@@ -820,8 +820,10 @@ export function dependencySpecs(moduleFolder) {
     for (const [name, spec] of Object.entries(value[group])) {
       if (typeof spec !== 'string') continue;
       const local = spec.startsWith('file:') ? spec.slice(5) : /^\.{1,2}(?:[/\\]|$)|^\//.test(spec) ? spec : null;
-      if (local === null || local === '') continue;
-      specs.push({ name, spec, fsPath: path.resolve(moduleFolder, local) });
+      if (local === '') continue;
+      // A package from a registry is found where the package manager installs it, if it is installed.
+      if (local === null) specs.push({ name, spec, installed: true });
+      else specs.push({ name, spec, fsPath: path.resolve(moduleFolder, local) });
     }
   }
   return specs;
@@ -881,8 +883,42 @@ function newReading(onProgress = () => {}) {
     counts: { projects: 0, modules: 0, elementFiles: 0, sourceFiles: 0 },
     elementFiles: new Map(),
     resourceRoots: new Map(),
+    /** Roots of installed packages, by folder: seen by the products that depend on them, never checked. */
+    packageRoots: new Map(),
+    packageFiles: new Map(),
     onProgress,
   };
+}
+
+/**
+ * The resource roots of the installed packages (oh_modules/<name> of the module or of the project) that
+ * the modules of a project name by a registry version: what those packages ship is seen by the
+ * products, though nothing in them is checked (the package is not the workspace's to fix).
+ */
+function* packageSteps(tessaly, projectModel, reading) {
+  const anchor = anchorProduct(tessaly, projectModel);
+  for (const module of projectModel.modules) {
+    module.packageRoots = [];
+    const specs = [
+      ...module.dependencySpecs.map((spec) => [spec, module.fsPath]),
+      ...projectModel.dependencySpecs.map((spec) => [spec, projectModel.fsPath]),
+    ];
+    for (const [spec, folder] of specs) {
+      if (!spec.installed || !anchor) continue;
+      const installedIn = [module.fsPath, folder, projectModel.fsPath].map((f) => path.join(f, 'oh_modules', spec.name));
+      const packageFolder = installedIn.find(isDirectory);
+      if (!packageFolder) continue;
+      const resources = [path.join(packageFolder, 'src', 'main', 'resources'), path.join(packageFolder, 'resources')].find(isDirectory);
+      if (!resources) continue;
+      let root = reading.packageRoots.get(resources);
+      if (root === undefined) {
+        const resource = tessaly.Resource.create(anchor, resources);
+        root = resource ? yield* resourceRootSteps(tessaly, resource, reading.packageFiles, 'package') : null;
+        reading.packageRoots.set(resources, root);
+      }
+      if (root && !module.packageRoots.includes(root)) module.packageRoots.push(root);
+    }
+  }
 }
 
 /**
@@ -979,6 +1015,7 @@ function* projectSteps(tessaly, project, reading, kept) {
   }
   projectModel.modules = slots.map((slot) => (slot.entry ? slot.module : slot));
   projectModel.appScope = yield* appScopeSteps(tessaly, projectModel, reading);
+  yield* packageSteps(tessaly, projectModel, reading);
   return projectModel;
 }
 
@@ -1112,6 +1149,7 @@ export function linkViews(model) {
   const byFolder = new Map(modules.filter((m) => !m.isAppScope).map((m) => [m.fsPath, m]));
   const notes = new Set();
   const resolve = (spec, declaredIn) => {
+    if (spec.installed) return null;
     const target = byFolder.get(spec.fsPath);
     if (target) return target;
     const where = path.relative(model.root, spec.fsPath);
@@ -1146,6 +1184,7 @@ export function linkViews(model) {
       seen.add(next);
       // What a dependency ships: its test source sets stay its own.
       for (const product of next.products) if (!isTestProduct(product)) dependencyRoots.push(...product.resourceRoots);
+      dependencyRoots.push(...(next.packageRoots ?? []));
       queue.push(...next.dependencies);
     }
     const mainRoots = module.products.filter((p) => p.name === DEFAULT_TARGET).flatMap((p) => p.resourceRoots);
@@ -1154,6 +1193,7 @@ export function linkViews(model) {
       const visible = new Set(product.resourceRoots);
       if (isTestProduct(product)) for (const root of mainRoots) visible.add(root);
       for (const root of dependencyRoots) visible.add(root);
+      for (const root of module.packageRoots ?? []) visible.add(root);
       for (const root of appScopeRoots) visible.add(root);
       product.visibleRoots = [...visible];
       for (const root of product.visibleRoots) if (!root.viewers.includes(product)) root.viewers.push(product);

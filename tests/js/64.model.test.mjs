@@ -341,6 +341,17 @@ describe('what a product sees, in cases a generated workspace showed', () => {
       expected: [['unknown-reference', 'app/entry/src/main/ets/Index.ets']],
     },
     {
+      name: 'an installed package a module depends on is seen, and nothing in it is checked',
+      files: {
+        'ws/app/entry/oh-package.json5': "{ dependencies: { lib: 'file:../lib', '@acme/widgets': '^1.2.0' } }",
+        'ws/app/entry/oh_modules/@acme/widgets/src/main/resources/base/element/string.json':
+          '{"string":[{"name":"widget_title","value":"W"},{"name":"widget_title","value":"W2"}]}',
+        'ws/app/entry/oh_modules/@acme/widgets/src/main/resources/base/media/widget_icon.png': 'png',
+        'ws/app/entry/src/main/ets/Index.ets': "Text($r('app.string.widget_title')); Image($r('app.media.widget_icon'))",
+      },
+      expected: [],
+    },
+    {
       name: "the project's oh-package.json5 names dependencies of every module",
       files: {
         'ws/app/entry/oh-package.json5': '{ "name": "entry" }',
