@@ -312,8 +312,8 @@ export function parseJson5(text) {
 
 // ---- element entries ---------------------------------------------------------------------------------
 
-/** UTF-16 index → code-point offset in one text. */
-function codePointCounter(text) {
+/** UTF-16 index → code-point offset in one text (a binary search over the text's surrogate pairs). */
+export function codePointCounter(text) {
   if (!/[\uD800-\uDBFF]/.test(text)) return (index) => index;
   const pairs = [];
   for (let i = 0; i < text.length - 1; i++) {
