@@ -133,9 +133,20 @@ export declare class Project {
    * projects in the same order.
    */
   static findAllAsync(detector: ProjectDetector): Promise<Project[]>;
-  /** Reads the project's build profile again; keeps the old one when the new one does not qualify. */
+  /**
+   * Reads the project's build profile again; keeps the old one when the new one does not qualify. Of
+   * overlapping reloads of one project (`reload` and `reloadAsync`), the latest begun wins: what a reload
+   * read is taken only when no reload begun after it has been taken already, so the project never goes
+   * back to an older read. `reload` is always the latest begun, so a profile that qualifies is always
+   * taken. A profile that does not qualify is not taken and holds no earlier `reloadAsync` back: what
+   * that one read, when it completes, is still newer than what the project shows.
+   */
   static reload(project: Project): void;
-  /** `reload` on the thread pool: resolves with `undefined` once the project shows what was read. */
+  /**
+   * `reload` on the thread pool, begun when called: resolves with `undefined` once the project shows what
+   * was read, or, when a reload begun later has been taken first (the latest begun wins), with
+   * `undefined` as well, the project left as that one made it.
+   */
   static reloadAsync(project: Project): Promise<void>;
   /** The text of build-profile.json5 as last read, comments and layout kept. */
   getBuildProfileContent(): string;
@@ -167,9 +178,20 @@ export declare class Module {
   static findAll(project: Project): Module[];
   /** `findAll` on the thread pool, from the project's build profile as it was when called. */
   static findAllAsync(project: Project): Promise<Module[]>;
-  /** Reads the module's build profile again; keeps the old one when the new one does not qualify. */
+  /**
+   * Reads the module's build profile again; keeps the old one when the new one does not qualify. Of
+   * overlapping reloads of one module (`reload` and `reloadAsync`), the latest begun wins: what a reload
+   * read is taken only when no reload begun after it has been taken already, so the module never goes
+   * back to an older read. `reload` is always the latest begun, so a profile that qualifies is always
+   * taken. A profile that does not qualify is not taken and holds no earlier `reloadAsync` back: what
+   * that one read, when it completes, is still newer than what the module shows.
+   */
   static reload(module: Module): void;
-  /** `reload` on the thread pool: resolves with `undefined` once the module shows what was read. */
+  /**
+   * `reload` on the thread pool, begun when called: resolves with `undefined` once the module shows what
+   * was read, or, when a reload begun later has been taken first (the latest begun wins), with
+   * `undefined` as well, the module left as that one made it.
+   */
   static reloadAsync(module: Module): Promise<void>;
   /** The text of the module's build-profile.json5 as last read, comments and layout kept. */
   getBuildProfileContent(): string;
@@ -269,9 +291,18 @@ export declare class ElementJsonFile {
   static findAll(elementDirectory: ElementDirectory): ElementJsonFile[];
   /** `findAll` on the thread pool. */
   static findAllAsync(elementDirectory: ElementDirectory): Promise<ElementJsonFile[]>;
-  /** Reads the file's text again ("" when it cannot be read). */
+  /**
+   * Reads the file's text again ("" when it cannot be read). Of overlapping reloads of one file (`reload`
+   * and `reloadAsync`), the latest begun wins: the text a reload read is taken only when no reload begun
+   * after it has been taken already, so the file never goes back to an older text. `reload` is always the
+   * latest begun, so its text is always taken.
+   */
   static reload(file: ElementJsonFile): void;
-  /** `reload` on the thread pool: resolves with `undefined` once the file shows the text read. */
+  /**
+   * `reload` on the thread pool, begun when called: resolves with `undefined` once the file shows the
+   * text read, or, when a reload begun later has been taken first (the latest begun wins), with
+   * `undefined` as well, the file left as that one made it.
+   */
   static reloadAsync(file: ElementJsonFile): Promise<void>;
   /** The file's text as last read; "" when it could not be read as UTF-8. */
   getContent(): string;

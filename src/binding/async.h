@@ -26,6 +26,7 @@
 #include "binding/error.h"
 #include "binding/results.h"
 #include "binding/wrap.h"
+#include "utils/reload/reload_order.h"
 
 namespace tessaly::binding {
 
@@ -283,22 +284,26 @@ class ChildJob {
   Output output_{};
 };
 
-/// A job changing an instance of C: Read(input) on the pool, Apply(value, fresh) back on the JavaScript
-/// thread, where the instance, kept alive meanwhile, is updated.
+/// A job reloading an instance of C: Read(input) on the pool, Apply(value, fresh, ticket) back on the
+/// JavaScript thread, where the instance, kept alive meanwhile, is updated. `ticket` is the reload's
+/// place among the reloads of the instance (utils::reload::ReloadOrder), taken when the call was made:
+/// by it Apply leaves the instance as it is when a reload begun later has been applied already.
 template <class C, class Input, auto Read, auto Apply>
 class UpdateJob {
  public:
-  UpdateJob(Kept<C> target, Input input) : target_(std::move(target)), input_(std::move(input)) {}
+  UpdateJob(Kept<C> target, Input input, utils::reload::Ticket ticket)
+      : target_(std::move(target)), input_(std::move(input)), ticket_(ticket) {}
 
   void run() { fresh_ = Read(input_); }
   void finish() {
-    Apply(target_.get().value, std::move(fresh_));
+    Apply(target_.get().value, std::move(fresh_), ticket_);
     claim_shared(target_.get().value);
   }
 
  private:
   Kept<C> target_;
   Input input_;
+  utils::reload::Ticket ticket_;
   std::remove_cvref_t<decltype(Read(std::declval<const Input&>()))> fresh_{};
 };
 

@@ -20,7 +20,9 @@ std::optional<Module> create_at(const std::string& location) { return Module::cr
 project::BuildProfile read_again(const project::BuildProfileFile& profile) {
   return profile.read_again(&project::passes_module_check);
 }
-void replace(Module& module, project::BuildProfile&& fresh) { module.build_profile.replace(std::move(fresh)); }
+void replace(Module& module, project::BuildProfile&& fresh, utils::reload::Ticket ticket) {
+  module.build_profile.replace(std::move(fresh), ticket);
+}
 
 b::ChildJob<Module, Project, &Module::find_all> find_all_async(b::ParentRef<Project> project) {
   return {project.value(), std::move(project)};
@@ -30,7 +32,8 @@ b::ChildJob<Module, std::string, &create_at> create_async(b::ParentRef<Project> 
 }
 b::UpdateJob<Module, project::BuildProfileFile, &read_again, &replace> reload_async(b::Kept<Module> module) {
   project::BuildProfileFile profile = module.value().build_profile;
-  return {std::move(module), std::move(profile)};
+  const utils::reload::Ticket ticket = module.get().value.build_profile.reloads.begin();
+  return {std::move(module), std::move(profile), ticket};
 }
 
 const b::ClassDefinition<Module> kDefinition{

@@ -32,7 +32,7 @@ std::optional<BuildProfileFile> BuildProfileFile::read(const std::string& folder
   if (!profile || !check(profile->value)) return std::nullopt;
   auto uri = utils::uri::Uri::file(path);
   std::shared_ptr<const utils::json::JsonValue> value(profile, &profile->value);
-  return BuildProfileFile{std::move(path), std::move(uri), std::move(profile), std::move(value)};
+  return BuildProfileFile{std::move(path), std::move(uri), std::move(profile), std::move(value), {}};
 }
 
 BuildProfile BuildProfileFile::read_again(BuildProfileCheck check) const {
@@ -41,8 +41,8 @@ BuildProfile BuildProfileFile::read_again(BuildProfileCheck check) const {
   return profile;
 }
 
-void BuildProfileFile::replace(BuildProfile&& fresh) {
-  if (!fresh) return;
+void BuildProfileFile::replace(BuildProfile&& fresh, utils::reload::Ticket ticket) {
+  if (!fresh || !reloads.take(ticket)) return;
   value = std::shared_ptr<const utils::json::JsonValue>(fresh, &fresh->value);
   block = std::move(fresh);
 }

@@ -9,6 +9,7 @@
 
 #include "utils/json/json_value.h"
 #include "utils/memory/shared_bytes.h"
+#include "utils/reload/reload_order.h"
 #include "utils/uri/uri.h"
 
 namespace tessaly::project {
@@ -57,15 +58,24 @@ struct BuildProfileFile {
   BuildProfile block;
   /// The value of `block`, sharing its ownership. Always passes the check it was read with.
   std::shared_ptr<const utils::json::JsonValue> value;
+  /// The order of the reloads of this file: which read `block` is, and which reads may still replace it.
+  utils::reload::ReloadOrder reloads;
 
   /// The build profile in `folder` (a local path, not empty) when it reads, parses and passes `check`.
   static std::optional<BuildProfileFile> read(const std::string& folder, BuildProfileCheck check);
-  /// Reads the same file again; keeps the old content and value unless the new ones pass `check`.
-  void reload(BuildProfileCheck check) { replace(read_again(check)); }
-  /// The first half of reload(): the file read again, when it passes `check`. Touches nothing here.
+  /// Reads the same file again; keeps the old content and value unless the new ones pass `check`. Always
+  /// the latest reload begun, so a read that passes is always taken.
+  void reload(BuildProfileCheck check) {
+    const utils::reload::Ticket ticket = reloads.begin();
+    replace(read_again(check), ticket);
+  }
+  /// The first half of reload(): the file read again, when it passes `check`. Touches nothing here; may
+  /// run on any thread, on a copy. The reload's ticket is taken from `reloads` when it begins.
   BuildProfile read_again(BuildProfileCheck check) const;
-  /// The second half: takes `fresh` as the content and value; nothing when it is null.
-  void replace(BuildProfile&& fresh);
+  /// The second half: takes `fresh`, read by the reload of `ticket`, as the content and value; nothing
+  /// when it is null (it did not pass the check, and takes no place in the order) or when a reload begun
+  /// after that one has been taken already (the file never goes back to an older read).
+  void replace(BuildProfile&& fresh, utils::reload::Ticket ticket);
 
   const std::string& content() const noexcept { return block->text; }
   /// The shared block's size, told to the engine once for all who share it.

@@ -23,7 +23,9 @@ std::vector<Project> find_all_walking_in_parallel(const Detector& detector) {
 }
 std::optional<Project> create_at(const std::string& location) { return Project::create(location); }
 BuildProfile read_again(const BuildProfileFile& profile) { return profile.read_again(&passes_project_check); }
-void replace(Project& project, BuildProfile&& fresh) { project.build_profile.replace(std::move(fresh)); }
+void replace(Project& project, BuildProfile&& fresh, utils::reload::Ticket ticket) {
+  project.build_profile.replace(std::move(fresh), ticket);
+}
 
 b::ChildJob<Project, Detector, &find_all_walking_in_parallel> find_all_async(b::ParentRef<Detector> detector) {
   return {detector.value(), std::move(detector)};
@@ -33,7 +35,8 @@ b::ChildJob<Project, std::string, &create_at> create_async(b::ParentRef<Detector
 }
 b::UpdateJob<Project, BuildProfileFile, &read_again, &replace> reload_async(b::Kept<Project> project) {
   BuildProfileFile profile = project.value().build_profile;
-  return {std::move(project), std::move(profile)};
+  const utils::reload::Ticket ticket = project.get().value.build_profile.reloads.begin();
+  return {std::move(project), std::move(profile), ticket};
 }
 
 const b::ClassDefinition<Project> kDefinition{

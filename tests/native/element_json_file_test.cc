@@ -2,6 +2,7 @@
 // in it, which share one snapshot of their texts.
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -87,6 +88,39 @@ TEST(ElementJsonFile, ParseAndReload) {
   tree.remove("e/x.json");
   ElementJsonFile::reload(file);
   EXPECT_EQ(file.get_content(), "");  // unreadable now: empty, not the old text
+}
+
+TEST(ElementJsonFile, AReadComingBackLateIsTakenOnlyWhenNoReloadBegunLaterWas) {
+  // A read made apart (as on the thread pool) comes back after the file changed again and other
+  // reloads ran: `then` is what happens meanwhile, `shown` the content once it is back.
+  struct Case {
+    const char* name;
+    std::vector<const char*> then;  // texts written, each followed by a reload; null: the file removed
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"nothing meanwhile", {}, "v1"},
+      {"a reload of a newer text meanwhile", {"v2"}, "v2"},
+      // An unreadable file is a read like any other, empty text, taken in its turn.
+      {"a reload of the file removed meanwhile", {nullptr}, ""},
+      {"two reloads meanwhile", {"v2", "v3"}, "v3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempTree tree;
+    tree.write("e/x.json", "v0");
+    auto file = *ElementJsonFile::create(tree.path("e/x.json"));
+    tree.write("e/x.json", "v1");
+    const auto ticket = file.reloads.begin();
+    auto late = ElementJsonFile::read_content(file.uri.fs_path_text());
+    for (const char* text : c.then) {
+      if (text != nullptr) tree.write("e/x.json", text);
+      else tree.remove("e/x.json");
+      ElementJsonFile::reload(file);
+    }
+    file.take_reloaded(std::move(late), ticket);
+    EXPECT_EQ(file.get_content(), c.shown);
+  }
 }
 
 TEST(ElementJsonFileReference, EntriesShareTheSnapshotTheCallerGave) {

@@ -2,6 +2,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +93,42 @@ TEST(ProjectReload, ReplacesOnlyWithAPassingProfileAndLeavesHeldValuesWhole) {
   tree.remove("p/build-profile.json5");
   Project::reload(project);
   EXPECT_EQ(project.get_build_profile_content(), "{ app: { v: 2 }, modules: [] }");
+}
+
+TEST(ProjectReload, AReadComingBackLateIsTakenOnlyWhenNoReloadBegunLaterWas) {
+  // A read made apart (as on the thread pool) comes back after the file changed again and other
+  // reloads ran: `then` is what happens meanwhile, `shown` the profile's "v" once it is back.
+  struct Case {
+    const char* name;
+    std::vector<const char*> then;  // profiles written, each followed by a reload
+    int shown;
+  };
+  const Case cases[] = {
+      {"nothing meanwhile", {}, 1},
+      {"a reload of a newer profile meanwhile", {"{ app: { v: 2 }, modules: [] }"}, 2},
+      {"a reload of a profile that fails the check: it holds nothing back", {"{ app: [], modules: [] }"}, 1},
+      {"a newer profile, then one that fails the check",
+       {"{ app: { v: 2 }, modules: [] }", "{ app: [], modules: [] }"},
+       2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempTree tree;
+    tree.write("p/build-profile.json5", "{ app: { v: 0 }, modules: [] }");
+    auto project = *Project::create(tree.path("p"));
+    tree.write("p/build-profile.json5", "{ app: { v: 1 }, modules: [] }");
+    const auto ticket = project.build_profile.reloads.begin();
+    auto late = project.build_profile.read_again(&project::passes_project_check);
+    ASSERT_TRUE(late);
+    for (const char* profile : c.then) {
+      tree.write("p/build-profile.json5", profile);
+      Project::reload(project);
+    }
+    project.build_profile.replace(std::move(late), ticket);
+    EXPECT_EQ(utils::json::write_json(*project.get_parsed_build_profile()),
+              R"({"app":{"v":)" + std::to_string(c.shown) + R"(},"modules":[]})");
+    EXPECT_EQ(project.get_build_profile_content(), "{ app: { v: " + std::to_string(c.shown) + " }, modules: [] }");
+  }
 }
 
 TEST(ModuleCreate, TakesFoldersWhoseProfileHasATargetsArray) {

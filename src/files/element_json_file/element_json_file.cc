@@ -34,7 +34,7 @@ std::optional<ElementJsonFile> ElementJsonFile::create(std::string_view path) {
   Uri uri = Uri::file(path);
   const std::string file_path = uri.fs_path_text();
   if (!ends_with_json(file_path) || !utils::fs::is_regular_file(file_path)) return std::nullopt;
-  ElementJsonFile file{std::move(uri), nullptr, std::make_unique<GuardedParser>()};
+  ElementJsonFile file{std::move(uri), nullptr, std::make_unique<GuardedParser>(), nullptr, {}};
   file.set_content(read_content(file_path));
   return file;
 }
@@ -75,7 +75,10 @@ std::shared_ptr<const FileText> ElementJsonFile::read_content(const std::string&
   return block;
 }
 
-void ElementJsonFile::reload(ElementJsonFile& file) { file.set_content(read_content(file.uri.fs_path_text())); }
+void ElementJsonFile::reload(ElementJsonFile& file) {
+  const utils::reload::Ticket ticket = file.reloads.begin();
+  file.take_reloaded(read_content(file.uri.fs_path_text()), ticket);
+}
 
 // GCC 12 reports the JsonValue moved into the result's variant as maybe uninitialized (a known false
 // positive of its variant move at -O2); nothing is read before it is written.

@@ -14,6 +14,7 @@
 #include "element_directory/element_directory.h"
 #include "utils/json/json_value.h"
 #include "utils/memory/shared_bytes.h"
+#include "utils/reload/reload_order.h"
 #include "utils/result/result.h"
 #include "utils/uri/uri.h"
 
@@ -54,11 +55,19 @@ struct ElementJsonFile {
   std::unique_ptr<GuardedParser> parser;
   /// The block `content` points into (set with it by set_content()).
   const FileText* block = nullptr;
+  /// The order of the reloads of this file: which read `content` is, and which reads may still replace it.
+  utils::reload::ReloadOrder reloads;
 
   /// Takes `text` (never null) as the file's content.
   void set_content(std::shared_ptr<const FileText> text) {
     block = text.get();
     content = std::shared_ptr<const std::string>(std::move(text), &block->text);
+  }
+  /// Takes `text` (never null), read by the reload of `ticket` (from `reloads`, taken when it began), as
+  /// the content, unless a reload begun after that one has been taken already: the file never goes back
+  /// to an older read. Every read is taken otherwise, one that failed as empty text.
+  void take_reloaded(std::shared_ptr<const FileText> text, utils::reload::Ticket ticket) {
+    if (reloads.take(ticket)) set_content(std::move(text));
   }
 
   /// The content's block, shared with every other file object that read the same bytes.
@@ -73,6 +82,7 @@ struct ElementJsonFile {
   /// The regular files of the directory whose extension is exactly "json", in listing order.
   static std::vector<ElementJsonFile> find_all(const element_directory::ElementDirectory& directory);
   /// Reads the file again; the content becomes empty when it cannot be read as a regular UTF-8 file.
+  /// Always the latest reload begun, so what it reads is always taken.
   static void reload(ElementJsonFile& file);
   /// What reload() would set the content to, read from the file at `path` (the uri's fsPath as text): the
   /// block of the same path still in use when the bytes read equal its text, otherwise a new one.

@@ -17,7 +17,9 @@ b::Result<std::vector<b::Node<ElementJsonFile>>> find_all(b::ParentRef<ElementDi
 }
 
 std::optional<ElementJsonFile> create_at(const std::string& path) { return ElementJsonFile::create(path); }
-void replace(ElementJsonFile& file, std::shared_ptr<const FileText>&& content) { file.set_content(std::move(content)); }
+void replace(ElementJsonFile& file, std::shared_ptr<const FileText>&& content, utils::reload::Ticket ticket) {
+  file.take_reloaded(std::move(content), ticket);
+}
 
 b::ChildJob<ElementJsonFile, ElementDirectory, &ElementJsonFile::find_all> find_all_async(
     b::ParentRef<ElementDirectory> directory) {
@@ -30,7 +32,8 @@ b::ChildJob<ElementJsonFile, std::string, &create_at> create_async(b::ParentRef<
 b::UpdateJob<ElementJsonFile, std::string, &ElementJsonFile::read_content, &replace> reload_async(
     b::Kept<ElementJsonFile> file) {
   std::string path = file.value().uri.fs_path_text();
-  return {std::move(file), std::move(path)};
+  const utils::reload::Ticket ticket = file.get().value.reloads.begin();
+  return {std::move(file), std::move(path), ticket};
 }
 
 const b::ClassDefinition<ElementJsonFile> kDefinition{
