@@ -167,6 +167,63 @@ function serves(specific, general) {
   return general.qualifiers.every((g) => specific.qualifiers.some((q) => q.type === g.type && q.value === g.value));
 }
 
+// How a language directory stands towards a text of base (translationStatus).
+/** It, or a directory it falls back to, has the entry. */
+export const TRANSLATED = 'translated';
+/** Neither it nor any fallback has the entry: missing-translation reports it. */
+export const MISSING = 'missing';
+/** The base text is already written in the directory's language: a device shows it as it is. */
+export const IN_LANGUAGE = 'in-language';
+/** The directory translates no entry of the type (no plural at all, say): it is not asked to. */
+export const TYPE_NOT_TRANSLATED = 'type-not-translated';
+
+/**
+ * The texts of a root's base directories that are to be translated, each with how every language
+ * directory of the root stands towards it: the one judgement that missing-translation reports on and
+ * that translation coverage counts. Texts to be translated: `string` and `plural` entries, the first of
+ * each name in a base directory, not marked translatable: false, with a letter outside placeholders,
+ * addresses, colours and numbers, and no whole reference. A directory has an entry when it or a
+ * directory it falls back to has it: another language directory that a product of the root sees whose
+ * qualifiers are all its own (ar for ar-wearable, a dependency's zh_CN for zh_CN).
+ * Yields nothing for a root without base or without a language directory.
+ * @param {Context} ctx
+ * @param {object} root a resource root of the model
+ * @returns {Iterable<{ entry: object, languages: { directory: object, language: string }[], status: string[] }>}
+ *   `languages` (the same array for every entry of the root) are the root's language directories in
+ *   root order, and status[i] is TRANSLATED, MISSING, IN_LANGUAGE or TYPE_NOT_TRANSLATED for languages[i]
+ */
+export function* translationStatus(ctx, root) {
+  const bases = root.directories.filter((d) => d.kind === 'base');
+  const own = root.directories.filter((d) => d.kind === 'qualifier' && hasLanguage(d));
+  if (bases.length === 0 || own.length === 0) return;
+  // Every language directory the products of this root see: where fallbacks are found.
+  const visible = ctx.view(root).flatMap((r) => r.directories.filter((d) => d.kind === 'qualifier' && hasLanguage(d)));
+  const languages = own.map((directory) => {
+    const types = new Set();
+    for (const entry of ctx.entries(directory)) types.add(entry.type);
+    const chain = [directory, ...visible.filter((other) => serves(directory, other))];
+    return { directory, language: languageOf(directory), types, chain };
+  });
+  for (const base of bases) {
+    const done = new Set();
+    for (const entry of ctx.entries(base)) {
+      const { key } = entry;
+      if (!TEXT_TYPES.has(entry.type) || done.has(key)) continue;
+      done.add(key);
+      if (!entry.translatable) continue;
+      const text = TEXT_OF(entry);
+      if (!hasWords(text) || VALUE_REFERENCE.test(text)) continue;
+      let written = null;
+      const status = languages.map((l) => {
+        if (!l.types.has(entry.type)) return TYPE_NOT_TRANSLATED;
+        if (l.chain.some((d) => ctx.keys(d).has(key))) return TRANSLATED;
+        return (written ??= languagesOf(text)).has(l.language) ? IN_LANGUAGE : MISSING;
+      });
+      yield { entry, languages, status };
+    }
+  }
+}
+
 // In a text that does not parse: an element type opening its array, or an entry's name.
 const WRITTEN = /["']?(\w+)["']?\s*:\s*\[|["']?name["']?\s*:\s*"((?:[^"\\\n]|\\.)*)"/g;
 const MEMBER_KEYS = new Set(['name', 'value', 'attr', 'quantity', 'parent']);
@@ -184,7 +241,7 @@ export function writtenKeys(text) {
 }
 
 /** Everything the rules look up more than once, computed from the model once per run. */
-class Context {
+export class Context {
   constructor(tessaly, model) {
     this.tessaly = tessaly;
     this.model = model;
@@ -423,41 +480,15 @@ export const RULES = [
       'to translate that type.',
     run(ctx, report) {
       for (const root of ctx.model.resourceRoots.values()) {
-        const bases = root.directories.filter((d) => d.kind === 'base');
-        const own = root.directories.filter((d) => d.kind === 'qualifier' && hasLanguage(d));
-        if (bases.length === 0 || own.length === 0) continue;
-        // Every language directory the products of this root see: where fallbacks are found.
-        const visible = ctx.view(root).flatMap((r) => r.directories.filter((d) => d.kind === 'qualifier' && hasLanguage(d)));
-        const languages = own.map((directory) => {
-          const types = new Set();
-          for (const entry of ctx.entries(directory)) types.add(entry.type);
-          const chain = [directory, ...visible.filter((other) => serves(directory, other))];
-          return { directory, language: languageOf(directory), types, chain };
-        });
-        for (const base of bases) {
-          const done = new Set();
-          for (const entry of ctx.entries(base)) {
-            const { key } = entry;
-            if (!TEXT_TYPES.has(entry.type) || done.has(key)) continue;
-            done.add(key);
-            if (!entry.translatable) continue;
-            const text = TEXT_OF(entry);
-            if (!hasWords(text) || VALUE_REFERENCE.test(text)) continue;
-            let written = null;
-            const lacking = languages.filter(
-              (l) =>
-                l.types.has(entry.type) &&
-                !l.chain.some((d) => ctx.keys(d).has(key)) &&
-                !(written ??= languagesOf(text)).has(l.language),
-            );
-            // A directory whose fallback lacks the entry too is not named: the fallback is.
-            const named = lacking.filter((l) => !lacking.some((o) => o !== l && fallsBackTo(l.directory, o.directory)));
-            if (named.length === 0) continue;
-            report({
-              message: `${entry.type} '${entry.name}' has no translation in ${nameList(named.map((l) => l.directory.name))}`,
-              location: ctx.entryLocation(entry),
-            });
-          }
+        for (const { entry, languages, status } of translationStatus(ctx, root)) {
+          const lacking = languages.filter((_, i) => status[i] === MISSING);
+          // A directory whose fallback lacks the entry too is not named: the fallback is.
+          const named = lacking.filter((l) => !lacking.some((o) => o !== l && fallsBackTo(l.directory, o.directory)));
+          if (named.length === 0) continue;
+          report({
+            message: `${entry.type} '${entry.name}' has no translation in ${nameList(named.map((l) => l.directory.name))}`,
+            location: ctx.entryLocation(entry),
+          });
         }
       }
     },
