@@ -19,6 +19,8 @@ import { definitionText, isWithin, markdownCell, Workspace } from './workspace.m
 export const COMPLETION_LIMIT = 500;
 /** Files larger than this are not read only to turn a position into a line and character. */
 const TEXT_SIZE_LIMIT = 16 * 1024 * 1024;
+/** The line tables kept for files not open, the most recently used ones. */
+export const LINE_CACHE_LIMIT = 64;
 
 
 // The reference being typed at the end of the text before the cursor.
@@ -40,9 +42,15 @@ export class Engine {
     this.workspaces = new Map();
     /** The folder read for each editor folder: the folder itself, or the project that encloses it. */
     this.folderReads = new Map();
-    /** Open documents by path: { uri, text, version }. */
+    /**
+     * Open documents by path: { uri, text, version, lines }, `lines` made when first needed. Each change
+     * makes a new record, so a record's lines are those of its text.
+     */
     this.documents = new Map();
-    /** The text and lines last used per path, so that conversions do not split a text twice. */
+    /**
+     * The lines of files not open, so that conversions do not split a text twice: the most recently used
+     * LINE_CACHE_LIMIT of them, least recent first. An open document's lines are held by its record.
+     */
     this.lineCache = new Map();
     /** The diagnostics last published per URI, as JSON, so that only changes are sent. */
     this.published = new Map();
@@ -79,12 +87,24 @@ export class Engine {
   }
 
   linesOf(fsPath) {
+    const open = this.documents.get(fsPath);
+    if (open) {
+      open.lines ??= new TextLines(open.text);
+      return open.lines;
+    }
     const text = this.textOf(fsPath) ?? '';
-    const cached = this.lineCache.get(fsPath);
-    if (cached && cached.text === text) return cached;
-    const lines = new TextLines(text);
+    let lines = this.lineCache.get(fsPath);
+    if (lines?.text !== text) lines = new TextLines(text);
+    this.lineCache.delete(fsPath);
     this.lineCache.set(fsPath, lines);
+    if (this.lineCache.size > LINE_CACHE_LIMIT) this.lineCache.delete(this.lineCache.keys().next().value);
     return lines;
+  }
+
+  /** Drops the lines kept for paths that no folder holds any longer (after a folder went). */
+  dropLinesOutside() {
+    for (const fsPath of this.lineCache.keys()) if (!this.workspaceOf(fsPath)) this.lineCache.delete(fsPath);
+    for (const [fsPath, document] of this.documents) if (!this.workspaceOf(fsPath)) delete document.lines;
   }
 
   /** The protocol range of [start, end) code points of a file. */
@@ -176,6 +196,7 @@ export class Engine {
     const workspace = this.workspaces.get(fsPath);
     if (!workspace) return;
     this.workspaces.delete(fsPath);
+    this.dropLinesOutside();
     // Its findings go; a file that another folder also holds gets that folder's findings.
     const paths = [...workspace.findings.keys()];
     const owners = new Set(paths.map((fsPath) => this.workspaceOf(fsPath)).filter(Boolean));
@@ -206,6 +227,8 @@ export class Engine {
 
   open(uri, text, version) {
     const fsPath = this.fsPathOf(uri);
+    // While open, the file's lines are the document's.
+    this.lineCache.delete(fsPath);
     this.documents.set(fsPath, { uri, text, version });
     const workspace = this.workspaceOf(fsPath);
     if (workspace && workspace.textOf(fsPath) !== text) workspace.update(fsPath, text);

@@ -2,6 +2,7 @@
 // the module's URI parser takes URI text only (anything else throws), and text it cannot parse denotes
 // "file:///", so an entry without a usable file URI must be told apart here, skipped and logged, while the
 // valid entries beside it are still applied.
+import { statSync } from 'node:fs';
 import path from 'node:path';
 
 /** A client value in a log line: as JSON, shortened. */
@@ -51,10 +52,27 @@ export function rootPathOf(value) {
 }
 
 /**
- * The folder paths of a list of folder entries; each entry that has none is reported to `skip(entry,
- * problem)`. A value that is not a list is reported once and gives no folder.
+ * Why a path the client names as a folder to read cannot be one: it names a file (or a FIFO, a device),
+ * which would become a "workspace" of its own holding nothing. Only the path is looked at (a stat, which
+ * follows links and opens nothing); a path that names nothing is not refused here (it is read as an
+ * empty folder, and the log says so). Null when the path may be read.
  */
-export function folderPaths(tessaly, entries, skip) {
+export function notAFolder(fsPath) {
+  let stats;
+  try {
+    stats = statSync(fsPath);
+  } catch {
+    return null;
+  }
+  return stats.isDirectory() ? null : 'not a folder';
+}
+
+/**
+ * The folder paths of a list of folder entries; each entry that has none is reported to `skip(entry,
+ * problem)`, and so, for folders to be read (`toRead`), is each entry that names a file. A value that is
+ * not a list is reported once and gives no folder.
+ */
+export function folderPaths(tessaly, entries, skip, { toRead = false } = {}) {
   if (entries === undefined || entries === null) return [];
   if (!Array.isArray(entries)) {
     skip(entries, 'not a list');
@@ -63,7 +81,8 @@ export function folderPaths(tessaly, entries, skip) {
   const paths = [];
   for (const entry of entries) {
     const { fsPath, problem } = folderPath(tessaly, entry);
-    if (problem) skip(entry, problem);
+    const refused = problem ?? (toRead ? notAFolder(fsPath) : null);
+    if (refused) skip(entry, refused);
     else if (!paths.includes(fsPath)) paths.push(fsPath);
   }
   return paths;

@@ -13,7 +13,8 @@ import {
   ResponseError,
   TextDocumentSyncKind,
 } from 'vscode-languageserver/node.js';
-import { filePath, folderPath, folderPaths, rootPathOf, shown, validChanges } from './params.mjs';
+import { lifecycleStreams } from './lifecycle.mjs';
+import { filePath, folderPath, folderPaths, notAFolder, rootPathOf, shown, validChanges } from './params.mjs';
 import { applyChanges, UTF16, UTF32 } from './text.mjs';
 import { Watching } from './watcher.mjs';
 
@@ -27,10 +28,13 @@ export function chooseEncoding(capabilities) {
 
 /**
  * The folders of an initialize request: its workspace folders, else its root URI, else its root path.
- * Entries without a usable file URI are reported to `skip(what, value, problem)` and left out.
+ * Entries without a usable file URI, and those that name files, are reported to `skip(what, value,
+ * problem)` and left out.
  */
 function initialFolders(tessaly, params, skip) {
-  const folders = folderPaths(tessaly, params.workspaceFolders, (entry, problem) => skip('workspace folder', entry, problem));
+  const folders = folderPaths(tessaly, params.workspaceFolders, (entry, problem) => skip('workspace folder', entry, problem), {
+    toRead: true,
+  });
   if (folders.length > 0) return folders;
   for (const [what, value, read] of [
     ['rootUri', params.rootUri, (uri) => folderPath(tessaly, { uri }).fsPath],
@@ -38,8 +42,9 @@ function initialFolders(tessaly, params, skip) {
   ]) {
     if (value === undefined || value === null) continue;
     const folder = read(value);
-    if (folder) return [folder];
-    skip(what, value, 'no local folder');
+    const problem = folder ? notAFolder(folder) : 'no local folder';
+    if (!problem) return [folder];
+    skip(what, value, problem);
   }
   return [];
 }
@@ -51,7 +56,12 @@ function initialFolders(tessaly, params, skip) {
  */
 export function startServer({ input = process.stdin, output = process.stdout, workerUrl = new URL('./worker.mjs', import.meta.url) } = {}) {
   const tessaly = require('../index.cjs');
-  const connection = createConnection(ProposedFeatures.all, input, output);
+  // The connection reads through a reader that keeps the protocol's lifecycle (lifecycle.mjs). Given a
+  // reader rather than the stream, the library no longer ends the process when the stream ends: that is
+  // done here, with the exit code it would give (0 once shutdown was received).
+  const { reader, writer } = lifecycleStreams(input, output, (message) => log.warn(message));
+  for (const event of ['end', 'close']) input.on(event, () => process.exit(reader.shutDown ? 0 : 1));
+  const connection = createConnection(ProposedFeatures.all, reader, writer);
   const log = {
     log: (m) => connection.console.log(m),
     info: (m) => connection.console.info(m),
@@ -215,7 +225,7 @@ export function startServer({ input = process.stdin, output = process.stdout, wo
     connection.onNotification(DidChangeWorkspaceFoldersNotification.type, (params) => {
       const event = params?.event;
       const what = (list) => (entry, problem) => skip(`workspace folder ${list}`, entry, problem);
-      const add = folderPaths(tessaly, event?.added, what('added'));
+      const add = folderPaths(tessaly, event?.added, what('added'), { toRead: true });
       const remove = folderPaths(tessaly, event?.removed, what('removed'));
       if (add.length === 0 && remove.length === 0) return;
       folders = [...folders.filter((f) => !remove.includes(f)), ...add.filter((f) => !folders.includes(f))];

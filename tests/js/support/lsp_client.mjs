@@ -4,11 +4,15 @@
 //   const client = await LspClient.start({ folders: ['/ws'], encodings: ['utf-32', 'utf-16'] });
 //   LspClient.start({ folders, server: [script, ...args] })  // another server program, run by node
 //   LspClient.start({ folders, initialize: { rootUri: 42 } })  // initialize parameters given as they are
+//   const bare = LspClient.connect({ env })      // the server started, nothing sent yet
+//   await bare.initialize({ folders })           // initialize and initialized, as start sends them
 //   client.open(path, text)                      // textDocument/didOpen (language by extension)
 //   await client.request('textDocument/hover', { textDocument: { uri }, position })
 //   await client.diagnostics(path, (list) => list.length > 0)   // the next publication that matches
 //   client.logs                                  // window/logMessage messages, in order
 //   client.errors                                // what the reader could not read as a message
+//   await client.sendBody('not JSON')            // a message body of these bytes, framed as the protocol frames it
+//   client.answersWithoutId                      // responses with id null (to what the server could not read)
 //   await client.stop()                          // shutdown, exit; resolves with the exit code
 import { spawn } from 'node:child_process';
 import path from 'node:path';
@@ -25,6 +29,21 @@ export const cliPath = path.resolve(here, '../../../bin/tessaly.mjs');
 
 export const uriOf = (fsPath) => pathToFileURL(fsPath).href;
 
+/** A stream reader that shows each message to `tap` before the connection handles it. */
+class TappedReader extends StreamMessageReader {
+  constructor(readable, tap) {
+    super(readable);
+    this.tap = tap;
+  }
+
+  listen(callback) {
+    return super.listen((message) => {
+      this.tap(message);
+      callback(message);
+    });
+  }
+}
+
 export class LspClient {
   /**
    * @param {{ folders: string[], encodings?: string[], capabilities?: object, env?: object, server?: string[], initialize?: object }} options
@@ -32,9 +51,20 @@ export class LspClient {
    *   initialize parameters (the folders, say); `server` is the program and arguments node runs in place
    *   of `tessaly lsp --stdio`.
    */
-  static async start({ folders, encodings, capabilities = {}, env = process.env, server = [cliPath, 'lsp', '--stdio'], initialize = {} }) {
-    const client = new LspClient(env, server);
-    client.initializeResult = await client.request('initialize', {
+  static async start(options) {
+    const client = LspClient.connect(options);
+    await client.initialize(options);
+    return client;
+  }
+
+  /** Starts the server and sends nothing: `{ env, server }` as for `start`. */
+  static connect({ env = process.env, server = [cliPath, 'lsp', '--stdio'] } = {}) {
+    return new LspClient(env, server);
+  }
+
+  /** Sends initialize (resolving with its result, kept as `initializeResult`), then initialized. */
+  async initialize({ folders, encodings, capabilities = {}, initialize = {} }) {
+    this.initializeResult = await this.request('initialize', {
       processId: process.pid,
       rootUri: folders.length ? uriOf(folders[0]) : null,
       workspaceFolders: folders.map((f) => ({ uri: uriOf(f), name: path.basename(f) })),
@@ -46,8 +76,8 @@ export class LspClient {
       },
       ...initialize,
     });
-    client.notify('initialized', {});
-    return client;
+    await this.notify('initialized', {});
+    return this.initializeResult;
   }
 
   constructor(env, server) {
@@ -56,8 +86,12 @@ export class LspClient {
     this.child.stderr.setEncoding('utf8');
     this.child.stderr.on('data', (chunk) => (this.stderr += chunk));
     this.exited = new Promise((resolve) => this.child.once('exit', (code) => resolve(code)));
+    /** Responses whose id is null: the connection matches them to no request, so they are kept here. */
+    this.answersWithoutId = [];
     this.connection = createMessageConnection(
-      new StreamMessageReader(this.child.stdout),
+      new TappedReader(this.child.stdout, (message) => {
+        if (message?.id === null && ('error' in message || 'result' in message)) this.answersWithoutId.push(message);
+      }),
       new StreamMessageWriter(this.child.stdin),
     );
     this.logs = [];
@@ -114,6 +148,16 @@ export class LspClient {
     return this.connection.sendNotification(method, ParameterStructures.byName, params);
   }
 
+  /**
+   * Writes one message of these body bytes (text as UTF-8) with its Content-Length header, as one write
+   * of the pipe; call it when no other message is on its way, so that the frames do not interleave.
+   */
+  sendBody(body) {
+    const bytes = Buffer.from(body);
+    const frame = Buffer.concat([Buffer.from(`Content-Length: ${bytes.length}\r\n\r\n`, 'ascii'), bytes]);
+    return new Promise((resolve, reject) => this.child.stdin.write(frame, (error) => (error ? reject(error) : resolve())));
+  }
+
   /** Resolves with the first diagnostics published for `fsPath` from now on that `test` accepts. */
   diagnostics(fsPath, test = () => true, timeoutMs = 20000) {
     return this.wait({ uri: uriOf(fsPath), test }, timeoutMs, `diagnostics for ${fsPath}`);
@@ -151,11 +195,14 @@ export class LspClient {
   }
 
   async shutdown() {
-    try {
-      await this.request('shutdown');
-      this.notify('exit');
-    } catch {
-      this.child.kill();
+    // A server that has exited, or whose input was closed, is only waited for.
+    if (this.child.exitCode === null && this.child.signalCode === null && !this.child.stdin.writableEnded) {
+      try {
+        await this.request('shutdown');
+        await this.notify('exit');
+      } catch {
+        this.child.kill();
+      }
     }
     const code = await this.exited;
     this.connection.dispose();
