@@ -331,7 +331,9 @@ export declare class ElementJsonFileReference {
   static findAll(elementJsonFile: ElementJsonFile): ElementJsonFileReference[];
   /**
    * `findAll` with the search on the thread pool, over the file's content as it was when called (a
-   * reload meanwhile does not change the result); many calls at once run in parallel.
+   * reload meanwhile does not change the result); many calls at once run in parallel, except that the
+   * tree parses of files with syntax errors share a budget of 1 GiB in the process: a large one waits
+   * until those running leave room for it (the entries are the same).
    */
   static findAllAsync(elementJsonFile: ElementJsonFile): Promise<ElementJsonFileReference[]>;
   /** The very element file passed to `findAll`. */

@@ -13,6 +13,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "utils/text/utf8.h"
@@ -362,6 +363,26 @@ TEST(EntrySearch, ParseOverItsBudgetIsStoppedAndTheParserStaysUsable) {
   // The stopped parse left nothing behind that changes the next one.
   EXPECT_EQ(parser.tree(text(5000)), expected);
   EXPECT_EQ(parser.entries(R"({"s":[{"name":"a","value":"b"}],"x":1} ,)"), expected);
+}
+
+TEST(EntrySearch, TreeParsesWaitTheirTurnInTheProcessBudgetAndGiveTheSameEntries) {
+  auto& budget = ejr::tree_parses();
+  ASSERT_EQ(budget.limit(), ejr::kParseBytesInFlight);
+  const std::string broken = R"({"s":[{"name":"a","value":"b"}]} ,)";
+  const std::vector<Entry> expected = {entry(R"("s")", R"("a")", R"("b")", 14, 17, 26, 29)};
+  // Others in flight hold all but less than this parse's budget: it waits until they are done.
+  const std::size_t others = budget.limit() - ejr::parse_budget(broken.size()) + 1;
+  ASSERT_TRUE(budget.try_acquire(others));
+  JsonParser parser;
+  std::vector<Entry> found;
+  std::thread parse([&] { found = parser.tree(broken); });
+  while (budget.waiting() != 1) std::this_thread::yield();
+  budget.release(others);
+  parse.join();
+  EXPECT_EQ(found, expected);
+  // What the parse held is given back with the tree.
+  EXPECT_EQ(budget.held(), 0u);
+  EXPECT_EQ(budget.holders(), 0u);
 }
 
 TEST(EntrySearch, ParserWithoutLanguageGivesNothing) {

@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 
+#include "utils/memory/byte_budget.h"
 #include "utils/text/utf8.h"
 
 #if defined(__x86_64__)
@@ -98,16 +99,28 @@ void counted_free(void* block) noexcept {
 [[maybe_unused]] const bool kCountingAllocator =
     (ts_set_allocator(counted_malloc, counted_calloc, counted_realloc, counted_free), true);
 
-// Stops a parse (tree-sitter asks every hundred or so steps) once it holds more than its budget.
+// Stops a parse (tree-sitter asks every hundred or so steps) once it holds more than its budget, and
+// notes the most it held.
 struct ParseBudget {
   std::int64_t start;
   std::int64_t limit;
+  std::int64_t peak = 0;
+
+  std::int64_t note() noexcept {
+    const std::int64_t held = tree_sitter_bytes - start;
+    peak = std::max(peak, held);
+    return held;
+  }
 };
 
 bool over_budget(TSParseState* state) {
-  const auto* budget = static_cast<const ParseBudget*>(state->payload);
-  return tree_sitter_bytes - budget->start > budget->limit;
+  auto* budget = static_cast<ParseBudget*>(state->payload);
+  return budget->note() > budget->limit;
 }
+
+// A parse that held this much or more gives the memory it freed back to the system when it ends (see
+// find_entry_views_with_tree); below it, what a parse frees is left for the next one on its thread.
+constexpr std::int64_t kGiveBackAfterBytes = std::int64_t{64} << 20;
 
 // The whole rest of the text from `byte` on, as one chunk.
 const char* read_text(void* payload, std::uint32_t byte, TSPoint, std::uint32_t* bytes_read) {
@@ -1050,21 +1063,43 @@ std::string_view strip_quotes(std::string_view token) {
   return token;
 }
 
+utils::memory::ByteBudget& tree_parses() noexcept {
+  // Never destroyed: a parse on a pool thread may still be waiting for its turn while the process exits.
+  static auto* budget = new utils::memory::ByteBudget(kParseBytesInFlight);
+  return *budget;
+}
+
 std::vector<EntryView> find_entry_views_with_tree(TSParser* parser, std::mutex& parser_lock, std::string_view text) {
   if (parser == nullptr || text.size() > kMaxTextBytes) return {};
-  std::unique_ptr<TSTree, TreeDeleter> tree;
+  // Held until the tree is freed, and taken before the parser's lock, so that no lock is held while the
+  // parse waits for its turn.
+  const utils::memory::HeldBytes turn(tree_parses(), parse_budget(text.size()));
+  std::vector<EntryView> entries;
+  std::int64_t peak = 0;
   {
-    const std::lock_guard<std::mutex> hold(parser_lock);
-    // A parse never resumes an earlier, interrupted one: it starts from scratch with no old tree.
-    ts_parser_reset(parser);
-    ParseBudget budget{tree_sitter_bytes, static_cast<std::int64_t>(parse_budget(text.size()))};
-    const TSInput input{&text, read_text, TSInputEncodingUTF8, nullptr};
-    tree.reset(ts_parser_parse_with_options(parser, nullptr, input, TSParseOptions{&budget, over_budget}));
-    // A parse stopped over its budget leaves its stacks and trees in the parser: release them now.
-    if (tree == nullptr) ts_parser_reset(parser);
+    std::unique_ptr<TSTree, TreeDeleter> tree;
+    {
+      const std::lock_guard<std::mutex> hold(parser_lock);
+      // A parse never resumes an earlier, interrupted one: it starts from scratch with no old tree.
+      ts_parser_reset(parser);
+      ParseBudget budget{tree_sitter_bytes, static_cast<std::int64_t>(parse_budget(text.size()))};
+      const TSInput input{&text, read_text, TSInputEncodingUTF8, nullptr};
+      tree.reset(ts_parser_parse_with_options(parser, nullptr, input, TSParseOptions{&budget, over_budget}));
+      budget.note();
+      peak = budget.peak;
+      // A parse stopped over its budget leaves its stacks and trees in the parser: release them now.
+      if (tree == nullptr) ts_parser_reset(parser);
+    }
+    // No tree: no language set, or the parse went over its budget; no entries.
+    if (tree != nullptr) entries = TreeWalk(tree.get(), text).run();
   }
-  if (tree == nullptr) return {};  // no language set, or the parse went over its budget
-  return TreeWalk(tree.get(), text).run();
+  // What the parse freed stays in this thread's malloc arena, where a parse on another thread cannot use
+  // it: after a large one it goes back to the system before the next parse is let in, so that what the
+  // parses in flight hold together stays within tree_parses() in resident memory as well (measured:
+  // four parses of 16 MB of unclosed nesting run one after the other held 2.2 GB without this, 0.55 GB
+  // with it).
+  if (peak >= kGiveBackAfterBytes) ::malloc_trim(0);
+  return entries;
 }
 
 std::vector<Entry> copies_of(const std::vector<EntryView>& views) {

@@ -11,6 +11,8 @@
 
 #include <tree_sitter/api.h>
 
+#include "utils/memory/byte_budget.h"
+
 namespace tessaly::references::element_json_file_reference {
 
 /// One entry of an element array: an object with a string "name" member and a string "value" member.
@@ -46,7 +48,9 @@ std::string_view strip_quotes(std::string_view token);
 /// Entries come in document order. A null parser, a parser without a language and text of 4 GiB or more
 /// give no entries; so does a parse that would hold more than parse_budget(text.size()) bytes, which is
 /// stopped there (and the parser reset), so a text of unclosed nesting cannot make it hold a hundred
-/// times the text or more.
+/// times the text or more. Before it parses, the call waits its turn in tree_parses() for that budget
+/// (so the tree parses of the process hold at most kParseBytesInFlight together, or one parse alone);
+/// the entries are the same whether it waited or not.
 std::vector<Entry> find_entries_with_tree(TSParser* parser, std::mutex& parser_lock, std::string_view text);
 
 /// The memory one tree parse may hold: kParseBytesPerTextByte per byte of text plus kParseBaseBytes.
@@ -60,6 +64,18 @@ inline constexpr std::size_t kParseBaseBytes = std::size_t{16} << 20;
 constexpr std::size_t parse_budget(std::size_t text_bytes) noexcept {
   return kParseBytesPerTextByte * text_bytes + kParseBaseBytes;
 }
+
+/// What the tree parses running at once in the process may hold together: each holds its parse_budget()
+/// in tree_parses() while it runs, and waits its turn while those running leave too little room. Files
+/// of a few megabytes never wait for each other (a 1 MiB file's budget is 48 MiB), while parses of text
+/// beyond 15.5 MiB, whose budgets take more than half of this, run one at a time: without it, four files
+/// of unclosed nesting searched at once (each stopped at its own budget, about 34 bytes per byte of a
+/// 16 MB text) held 2.2 GB together.
+inline constexpr std::size_t kParseBytesInFlight = std::size_t{1} << 30;
+
+/// The budget every tree parse of the process holds its parse_budget() in while it runs (see
+/// kParseBytesInFlight). Lives as long as the process.
+utils::memory::ByteBudget& tree_parses() noexcept;
 
 /// The fast path: one pass over `text` without a tree. For text that the JSON grammar parses without any
 /// ERROR or MISSING node, and that this scanner is sure about, gives exactly what find_entries_with_tree
