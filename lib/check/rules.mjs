@@ -3,7 +3,8 @@
 //
 // A finding: { ruleId, severity, message, location, related } where location is
 // { fsPath, line, column, endLine, endColumn } (1-based, columns in code points; line and column are null
-// for a folder or a file as a whole) and related lists the other places a message names.
+// for a folder or a file as a whole) and related lists the other places a message names. A finding a fix
+// can be made for also has `subject`, not enumerable: the model objects the fix works on (fixes.mjs).
 import path from 'node:path';
 import { textsOf } from './model.mjs';
 
@@ -413,6 +414,7 @@ export const RULES = [
             message: `${entry.type} '${entry.name}' is defined twice in ${directory.name}: first at ${ctx.where(earlier)}`,
             location: ctx.entryLocation(entry),
             related: [{ ...ctx.entryLocation(earlier), message: 'first definition' }],
+            subject: { entry, earlier },
           });
         }
       }
@@ -453,6 +455,7 @@ export const RULES = [
             report({
               message: `'${folder.name}' in ${ctx.relative(root.fsPath)} is no resource directory name; did you mean '${suggestion}'?`,
               location,
+              subject: { folder, suggestion },
             });
             continue;
           }
@@ -463,6 +466,7 @@ export const RULES = [
               'are not checked' +
               (suggestion ? ` (the nearest name it reads is '${suggestion}')` : ''),
             location,
+            subject: { folder, suggestion },
           });
         }
       }
@@ -488,6 +492,7 @@ export const RULES = [
           report({
             message: `${entry.type} '${entry.name}' has no translation in ${nameList(named.map((l) => l.directory.name))}`,
             location: ctx.entryLocation(entry),
+            subject: { entry, directories: named.map((l) => l.directory) },
           });
         }
       }
@@ -512,6 +517,7 @@ export const RULES = [
                 `${entry.type} '${entry.name}' is defined in ${directory.name} but not in base, ` +
                 'so devices without that qualifier get nothing',
               location: ctx.entryLocation(entry),
+              subject: { entry, base: root.directories.find((d) => d.kind === 'base') ?? null },
             });
           }
         }
@@ -560,6 +566,7 @@ export const RULES = [
         report({
           message: `${text} names no ${reference.type} entry of ${productNames(source.products)}`,
           location: { fsPath: source.fsPath, ...at, endLine: at.line, endColumn: at.column + reference.length },
+          subject: { type: reference.type, name: reference.name, products: source.products },
         });
       }
       for (const file of ctx.model.elementFiles.values()) {
@@ -572,6 +579,7 @@ export const RULES = [
             report({
               message: `${found.text} names no ${found.type} entry of ${productNames(products)}`,
               location: { ...location, ...inner },
+              subject: { type: found.type, name: found.name, products },
             });
           }
         }
@@ -666,6 +674,7 @@ export const RULES = [
               ? `${entry.type} '${entry.name}' is empty in ${directory.name} where base has text`
               : `${entry.type} '${entry.name}' has an empty value`,
             location: ctx.entryLocation(entry, 'value'),
+            subject: { entry, base: directory?.kind === 'qualifier' ? ctx.baseEntry(directory.root, entry.key) : null },
           });
         }
       }
@@ -722,9 +731,13 @@ export function check(tessaly, model, { rules = selectRules() } = {}) {
   const ctx = new Context(tessaly, model);
   const findings = [];
   for (const rule of rules) {
-    rule.run(ctx, ({ message, location, related = [], severity = rule.severity }) =>
-      findings.push({ ruleId: rule.id, severity, message, location, related }),
-    );
+    rule.run(ctx, ({ message, location, related = [], severity = rule.severity, subject }) => {
+      const finding = { ruleId: rule.id, severity, message, location, related };
+      // What a fix needs (the entry, the directories, the products): kept off the enumerable fields,
+      // so that a finding still serialises as the reports write it.
+      if (subject) Object.defineProperty(finding, 'subject', { value: subject });
+      findings.push(finding);
+    });
   }
   return sortFindings(findings);
 }

@@ -15,6 +15,7 @@ import { jsonPieces, LIST, writePieces } from './output.mjs';
 import { safeLines, safeText } from './terminal.mjs';
 import { palette, renderTree } from './tree.mjs';
 import { describeInventory, scanWorkspace } from './workspace.mjs';
+import { runFixes } from './fix.mjs';
 
 const require = createRequire(import.meta.url);
 
@@ -82,6 +83,7 @@ ${commonOptions(18)}
 The folder is a path or a file: URI and defaults to the current directory.
 `,
   check: `Usage: tessaly check [folder] [--rule ID]... [--disable ID]... [--max-warnings N] [--format FORMAT] [--verbose]
+                     [--fix | --fix-dry-run]
 
 Finds mistakes in the resources of the workspace and in the references to them,
 and prints each with file:line:column.
@@ -96,6 +98,9 @@ Options:
   --format FORMAT     text (the default), json or sarif (SARIF 2.1.0)
   --verbose           also tell, on stderr, what the model leaves out (dependencies
                       outside the workspace or that name no module)
+  --fix               apply the safe fixes to the files, then report what is left
+  --fix-dry-run       print the safe fixes as a unified diff (on stderr with
+                      --format json or sarif) and report as if they were applied
 ${commonOptions(22)}
 
 Exit code 0 when there is no error (and no more warnings than --max-warnings
@@ -411,8 +416,11 @@ async function checkCommand(io, args) {
     'max-warnings': { type: 'string' },
     format: { type: 'string' },
     verbose: { type: 'boolean' },
+    fix: { type: 'boolean' },
+    'fix-dry-run': { type: 'boolean' },
   });
   const format = oneOf('check', 'format', values.format, ['text', 'json', 'sarif']) ?? 'text';
+  if (values.fix && values['fix-dry-run']) throw new UsageError("give either '--fix' or '--fix-dry-run'", 'check');
   let maxWarnings = Infinity;
   if (values['max-warnings'] !== undefined) {
     if (!/^\d+$/.test(values['max-warnings'])) {
@@ -440,7 +448,19 @@ async function checkCommand(io, args) {
     progress.done();
   }
   if (values.verbose) for (const note of model.notes) io.stderr.write(`tessaly check: note: ${safeText(note)}\n`);
-  const findings = check(tessaly, model, { rules });
+  let findings = check(tessaly, model, { rules });
+  if (values.fix || values['fix-dry-run']) {
+    const diffs = [];
+    const { remaining, summary } = runFixes(findings, {
+      dryRun: Boolean(values['fix-dry-run']),
+      display: displayPath(io),
+      diff: (text) => diffs.push(text),
+      warn: (text) => io.stderr.write(`tessaly check: ${safeText(text)}\n`),
+    });
+    if (diffs.length > 0) await writePieces(format === 'text' ? io.stdout : io.stderr, diffs);
+    io.stderr.write(`tessaly check: ${summary}\n`);
+    findings = remaining;
+  }
   const checked = { elementFiles: model.elementFiles.size, sourceFiles: model.sourceFiles.size };
   const tool = { name: 'tessaly', version: version() };
   let pieces;
