@@ -17,6 +17,7 @@ import { lifecycleStreams } from './lifecycle.mjs';
 import { filePath, folderPath, folderPaths, notAFolder, rootPathOf, shown, validChanges } from './params.mjs';
 import { applyChanges, UTF16, UTF32 } from './text.mjs';
 import { Watching } from './watcher.mjs';
+import { featureCapabilities, registerFeatures } from './feature_routes.mjs';
 
 const require = createRequire(import.meta.url);
 
@@ -141,11 +142,12 @@ export function startServer({ input = process.stdin, output = process.stdout, wo
           if (!request) break;
           pending.delete(message.id);
           if (message.cancelled) request.reject(new ResponseError(LSPErrorCodes.RequestCancelled, 'request cancelled'));
-          else if (message.error !== undefined) request.reject(new ResponseError(-32603, message.error));
+          else if (message.error !== undefined) request.reject(new ResponseError(message.code ?? -32603, message.error));
           else request.resolve(message.result);
           break;
         }
         default:
+          features.message(message);
           break;
       }
     });
@@ -165,15 +167,16 @@ export function startServer({ input = process.stdin, output = process.stdout, wo
       // A worker that died takes its model along: a new one reads the folders and documents again.
       log.error(`worker stopped (exit code ${code}); reading the workspace again`);
       startWorker();
-      worker.postMessage({ kind: 'init', encoding, folders });
+      worker.postMessage({ kind: 'init', encoding, folders, ...features.init() });
       for (const [uri, document] of documents) worker.postMessage({ kind: 'open', uri, ...document });
     });
   }
 
-  function forward(method, params, token) {
+  /** Asks the worker; a request about a document (`document`, the default) is asked only for a local file. */
+  function forward(method, params, token, { document = true } = {}) {
     if (token.isCancellationRequested) throw new ResponseError(LSPErrorCodes.RequestCancelled, 'request cancelled');
     // The worker answers about local files only; any other document has no answer.
-    if (documentPath(method, params?.textDocument?.uri) === null) return null;
+    if (document && documentPath(method, params?.textDocument?.uri) === null) return null;
     const id = nextId++;
     if (nextId > 0x7fffffff) nextId = 1;
     return new Promise((resolve, reject) => {
@@ -194,7 +197,8 @@ export function startServer({ input = process.stdin, output = process.stdout, wo
     watchDynamically = params.capabilities?.workspace?.didChangeWatchedFiles?.dynamicRegistration === true;
     // Started now, so that nothing the client sends after this answer finds no worker.
     startWorker();
-    worker.postMessage({ kind: 'init', encoding, folders });
+    features.initialize(params);
+    worker.postMessage({ kind: 'init', encoding, folders, ...features.init() });
     return {
       capabilities: {
         positionEncoding: encoding,
@@ -203,6 +207,7 @@ export function startServer({ input = process.stdin, output = process.stdout, wo
         definitionProvider: true,
         hoverProvider: true,
         referencesProvider: true,
+        ...featureCapabilities(),
         workspace: { workspaceFolders: { supported: true, changeNotifications: true } },
       },
       serverInfo: { name: 'tessaly', version: require('../../package.json').version },
@@ -210,6 +215,7 @@ export function startServer({ input = process.stdin, output = process.stdout, wo
   });
 
   connection.onInitialized(() => {
+    features.initialized();
     if (watchDynamically) {
       connection.client
         .register(DidChangeWatchedFilesNotification.type, { watchers: [{ globPattern: '**/*' }] })
@@ -277,6 +283,7 @@ export function startServer({ input = process.stdin, output = process.stdout, wo
   connection.onDefinition((params, token) => forward('definition', params, token));
   connection.onHover((params, token) => forward('hover', params, token));
   connection.onReferences((params, token) => forward('references', params, token));
+  const features = registerFeatures({ connection, forward, post: (message) => worker?.postMessage(message), log });
 
   connection.onShutdown(async () => {
     stopping = true;

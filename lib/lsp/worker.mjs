@@ -1,11 +1,12 @@
 // The worker thread of the language server: it loads the module, owns the engine and does all reading
 // of the workspace, so that the protocol thread stays free while a folder is read or checked.
 //
-// Messages from the protocol thread: init, folders, open, change, close, saved, watched, reread, request.
-// Messages to it: ready, folder, roots, response, publish, log.
+// Messages from the protocol thread: init, folders, open, change, close, saved, watched, reread, request,
+// settings. Messages to it: ready, folder, roots, response, publish, log, applyEdit, refreshInlays.
 import { createRequire } from 'node:module';
 import { parentPort, workerData } from 'node:worker_threads';
 import { Engine } from './engine.mjs';
+import { FEATURE_REQUESTS, Features } from './features.mjs';
 
 const require = createRequire(import.meta.url);
 
@@ -27,6 +28,8 @@ const cancelled = new Int32Array(workerData.cancelled);
 const isCancelled = (id) => Atomics.load(cancelled, id % cancelled.length) === id;
 
 let engine = null;
+/** Rename, code actions, inline values, colours, symbols and links (features.mjs). */
+let features = null;
 const REQUESTS = new Set(['completion', 'definition', 'hover', 'references']);
 
 /** Changes not yet applied, by path: the newest text of each document wins. */
@@ -95,7 +98,18 @@ function scheduleCheck() {
     toCheck.clear();
     forced.clear();
     guarded('checking', () => engine.checkAndPublish(workspaces, force));
+    // What was changed may be what inline values show.
+    if (workspaces.length > 0) post({ kind: 'refreshInlays' });
   });
+}
+
+/** Checks at once what changed, so that code actions work on the findings of the newest text. */
+function checkNow() {
+  flush();
+  if (toCheck.size === 0) return;
+  const workspaces = [...toCheck];
+  toCheck.clear();
+  guarded('checking', () => engine.checkAndPublish(workspaces));
 }
 
 async function addFolders(folders) {
@@ -130,13 +144,14 @@ function postRoots() {
 }
 
 const handlers = {
-  async init({ encoding, folders }) {
+  async init({ encoding, folders, capabilities, settings }) {
     const tessaly = require('../index.cjs');
     engine = new Engine(tessaly, {
       encoding,
       publish: (uri, diagnostics) => post({ kind: 'publish', uri, diagnostics }),
       log,
     });
+    features = new Features(engine, { capabilities, settings });
     const started = performance.now();
     await addFolders(folders);
     flush();
@@ -183,15 +198,26 @@ const handlers = {
     flush();
     for (const change of changes) await settled(`reading ${change.uri}`, () => engine.watched(change.uri));
   },
+  settings({ settings }) {
+    features.configure(settings);
+  },
   request({ id, method, params }) {
     if (isCancelled(id)) return post({ kind: 'response', id, cancelled: true });
-    if (!REQUESTS.has(method)) return post({ kind: 'response', id, error: `unknown request ${method}` });
+    const feature = FEATURE_REQUESTS.has(method);
+    if (!feature && !REQUESTS.has(method)) return post({ kind: 'response', id, error: `unknown request ${method}` });
     flush();
+    if (method === 'codeAction') checkNow();
     try {
-      post({ kind: 'response', id, result: engine[method](params) ?? null });
+      const result = feature
+        ? method === 'colorPresentation'
+          ? features.colorPresentation(params, (edit) => post({ kind: 'applyEdit', label: 'Change the colour', edit }))
+          : features[method](params)
+        : engine[method](params);
+      post({ kind: 'response', id, result: result ?? null });
     } catch (error) {
-      log('error', `${method} failed: ${describe(error)}`);
-      post({ kind: 'response', id, error: String(error?.message ?? error) });
+      // A refusal (a rename to a name that exists) is the user's message, not a failure of the server.
+      if (error?.code === undefined) log('error', `${method} failed: ${describe(error)}`);
+      post({ kind: 'response', id, error: String(error?.message ?? error), code: error?.code });
     }
   },
 };

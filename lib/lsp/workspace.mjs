@@ -74,6 +74,8 @@ export class Workspace {
     this.findings = new Map();
     /** What changed since the last check: resource roots, source files, or everything. */
     this.scope = { full: true, roots: new Set(), sources: new Set() };
+    /** Counts the changes of the definitions, so that an index made of them knows when it is stale. */
+    this.generation = 0;
   }
 
   /**
@@ -149,6 +151,7 @@ export class Workspace {
   }
 
   changed(products = null) {
+    this.generation++;
     this.referenceIndex = null;
     this.completionCache.clear();
     if (products === null) {
