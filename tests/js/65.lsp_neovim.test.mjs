@@ -1,8 +1,10 @@
 // The language server under a real editor: a headless Neovim (0.7 API, as Debian bookworm ships it)
 // starts `tessaly lsp --stdio` with vim.lsp.start_client, opens a page of a small project, asks for
 // completion, definition and hover, adds and removes a second folder (this version sends an empty
-// entry in the list it does not use), and sees a file changed on disk although it watches none for the
-// server. The Lua side (children/lsp_neovim.lua) writes every answer to a JSON file checked here.
+// entry in the list it does not use), sees a file changed on disk although it watches none for the
+// server, applies a quick fix and a rename and writes the files they change. The Lua side
+// (children/lsp_neovim.lua) writes every answer to a JSON file checked here. Version 0.7 has no inlay
+// hints, so inline values are tested over JSON-RPC only (65.lsp_editing.test.mjs).
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -25,7 +27,7 @@ function project(name, entries) {
   };
 }
 
-test('Neovim 0.7 as the client: completion, definition, hover, folders added and removed, a change on disk', { skip: missing }, async (t) => {
+test('Neovim 0.7 as the client: completion, definition, hover, folders added and removed, a change on disk, a quick fix, a rename', { skip: missing }, async (t) => {
   const tree = await makeTree(
     {
       ...project('ws/shop', [
@@ -55,6 +57,7 @@ test('Neovim 0.7 as the client: completion, definition, hover, folders added and
       renamed_strings: JSON.stringify({ string: [{ name: 'welcome', value: 'Welcome' }, { name: 'farewell', value: 'Goodbye' }] }),
       complete: { line: 1, character: 'const x = app.string.'.length },
       define: { line: 0, character: 'Text(app.string.gre'.length },
+      new_name: 'salutation',
       timeout_ms: 20000,
       out,
     }),
@@ -89,6 +92,14 @@ test('Neovim 0.7 as the client: completion, definition, hover, folders added and
 
   // Neovim 0.7 sends an empty entry (an empty Lua table, `[]` in its JSON) in `removed` when it adds a
   // folder and in `added` when it removes one.
+  // The quick fix created the entry the page names, written as the file writes its others (on one
+  // line, no spaces); the rename changed it and the reference, and nothing else.
+  assert.equal(results.actions[0], "Create string 'greeting' in base of entry");
+  assert.deepEqual(results.prepared.placeholder, 'greeting');
+  const renamed = JSON.stringify({ string: [{ name: 'welcome', value: 'Welcome' }, { name: 'farewell', value: 'Goodbye' }] });
+  assert.equal(fs.readFileSync(strings, 'utf8'), `${renamed.slice(0, -2)},{"name":"salutation","value":""}]}\n`);
+  assert.equal(fs.readFileSync(tree.path('ws/shop/entry/src/main/ets/Page.ets'), 'utf8'), PAGE.replace('greeting', 'salutation'));
+
   assert.match(log, /^workspace folder removed \[\] skipped: /m);
   assert.match(log, /^workspace folder added \[\] skipped: /m);
   assert.match(log, new RegExp(`^no longer watching ${tree.path('second')}$`, 'm'));

@@ -75,6 +75,32 @@ local function steps()
   end)
   results.completion_after = ask('textDocument/completion', at(uri, config.complete.line, config.complete.character))
 
+  -- A quick fix for the reference that now names nothing: the entry created in the base file, applied
+  -- as this version applies workspace edits (to buffers), then written to disk.
+  local here = { line = config.define.line, character = config.define.character }
+  local actions = ask('textDocument/codeAction', { textDocument = { uri = uri }, range = { start = here, ['end'] = here }, context = { diagnostics = {} } })
+  results.actions = {}
+  local chosen = nil
+  for _, action in ipairs(actions or {}) do
+    table.insert(results.actions, action.title)
+    if action.kind == 'quickfix' and not chosen then chosen = action end
+  end
+  if not chosen then error('no quick fix for the unknown reference') end
+  vim.lsp.util.apply_workspace_edit(chosen.edit, client.offset_encoding)
+  vim.cmd('silent wall')
+  wait_for('diagnostics after the quick fix', function()
+    for _, code in ipairs(results.diagnostics[uri] or {}) do
+      if code == 'unknown-reference' then return false end
+    end
+    return true
+  end)
+
+  -- A rename from the reference in the page: the page and the base file edited, then written.
+  results.prepared = ask('textDocument/prepareRename', at(uri, here.line, here.character))
+  local edit = ask('textDocument/rename', { textDocument = { uri = uri }, position = here, newName = config.new_name })
+  vim.lsp.util.apply_workspace_edit(edit, client.offset_encoding)
+  vim.cmd('silent wall')
+
   vim.lsp.stop_client(client_id)
   wait_for('client stopped', function() return vim.lsp.client_is_stopped(client_id) end)
 end
