@@ -50,18 +50,22 @@ export function* textPieces(findings, { colours: c, display, checked, safe = (te
     yield '\n';
     from = to;
   }
-  const { errors, warnings, notes, files } = counts(findings);
+  const { text, tone } = summaryLine(counts(findings), checked);
+  if (tone === 'clean') yield `${c.green(text)}\n`;
+  else yield `${tone === 'error' ? c.bold(c.red(text)) : c.bold(c.yellow(text))}\n`;
+}
+
+/**
+ * The summary line of the text report without colours, from the counts of the findings, and its tone:
+ * 'clean' (no problem, maybe notes), 'error' (an error among the problems) or 'warning'.
+ */
+export function summaryLine({ errors, warnings, notes, files }, checked) {
   const clean = `✔ no problems in ${plural(checked.elementFiles, 'element file')} and ${plural(checked.sourceFiles, 'source file')}`;
-  if (findings.length === notes && notes > 0) {
-    yield `${c.green(`${clean} (${plural(notes, 'note')})`)}\n`;
-  } else if (findings.length === 0) {
-    yield `${c.green(clean)}\n`;
-  } else {
-    const line =
-      `✖ ${plural(findings.length - notes, 'problem')} (${plural(errors, 'error')}, ${plural(warnings, 'warning')}) ` +
-      `in ${plural(files, 'file')}${notes > 0 ? `, and ${plural(notes, 'note')}` : ''}`;
-    yield `${errors > 0 ? c.bold(c.red(line)) : c.bold(c.yellow(line))}\n`;
-  }
+  if (errors + warnings === 0) return { text: notes > 0 ? `${clean} (${plural(notes, 'note')})` : clean, tone: 'clean' };
+  const text =
+    `✖ ${plural(errors + warnings, 'problem')} (${plural(errors, 'error')}, ${plural(warnings, 'warning')}) ` +
+    `in ${plural(files, 'file')}${notes > 0 ? `, and ${plural(notes, 'note')}` : ''}`;
+  return { text, tone: errors > 0 ? 'error' : 'warning' };
 }
 
 /** The text report as one string. */

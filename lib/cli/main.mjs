@@ -4,7 +4,7 @@
 // warnings), 2 usage error (unknown command or option, a missing or wrong option value, too many folders,
 // an empty folder argument, a URL that is not file:).
 import { createRequire } from 'node:module';
-import { readdirSync, statSync } from 'node:fs';
+import { createWriteStream, readdirSync, readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
 import { gatherWorkspaceAsync } from '../check/model.mjs';
@@ -15,6 +15,7 @@ import { jsonPieces, LIST, writePieces } from './output.mjs';
 import { safeLines, safeText } from './terminal.mjs';
 import { palette, renderTree } from './tree.mjs';
 import { describeInventory, scanWorkspace } from './workspace.mjs';
+import { makeReport, readEarlierReport } from '../report/index.mjs';
 import { runFixes } from './fix.mjs';
 
 const require = createRequire(import.meta.url);
@@ -43,6 +44,8 @@ Commands:
   scan [folder]   print the workspace as a tree (or as JSON with --json)
   refs [folder]   list element entries as file:line:column with their references
   check [folder]  find mistakes in resources and in the references to them
+  report [folder] write translation coverage and the findings of check as one
+                  HTML page (or JSON with --format json)
   lsp --stdio     run the language server for editors over stdin and stdout
 
 Options:
@@ -105,6 +108,27 @@ ${commonOptions(22)}
 
 Exit code 0 when there is no error (and no more warnings than --max-warnings
 allows), 1 otherwise, 2 for a usage error.
+The folder is a path or a file: URI and defaults to the current directory.
+`,
+  report: `Usage: tessaly report [folder] [--out FILE] [--format FORMAT] [--compare OLD.json]
+
+Writes the translation coverage of the workspace with the findings of check:
+a heat map of products by languages (the share of the texts of base each
+language has, with the fallbacks and exceptions of missing-translation), bars
+per language, the findings by rule and file, and a grid of one product's
+entries by languages. The HTML page is one file that needs nothing else.
+
+Options:
+  --out FILE          write to FILE instead of stdout (file links in the page
+                      are relative to FILE's folder)
+  --format FORMAT     html (the default) or json (the same numbers, one document)
+  --compare OLD.json  also show what changed since that earlier
+                      \`tessaly report --format json\`: translations added and
+                      removed per language, coverage up or down per cell
+${commonOptions(22)}
+
+Exit code 0 when the report is written (whatever it finds), 1 when the folder
+or OLD.json cannot be read or FILE cannot be written, 2 for a usage error.
 The folder is a path or a file: URI and defaults to the current directory.
 `,
   lsp: `Usage: tessaly lsp --stdio
@@ -409,6 +433,19 @@ async function refs(io, args) {
   })());
 }
 
+/** Reads the workspace model with its source files, with a progress line on a terminal. */
+async function gatherWithProgress(io, tessaly, uri, doing) {
+  const progress = progressLine(
+    io.stderr,
+    (t) => `${doing}: ${t.projects} projects, ${t.elementFiles} element files, ${t.sourceFiles} source files`,
+  );
+  try {
+    return await gatherWorkspaceAsync(tessaly, uri, { onProgress: (totals) => progress.update(totals) });
+  } finally {
+    progress.done();
+  }
+}
+
 async function checkCommand(io, args) {
   const { values, positionals } = parse('check', args, {
     rule: { type: 'string', multiple: true },
@@ -437,16 +474,7 @@ async function checkCommand(io, args) {
   }
   const colours = useColours(io, 'check', values);
   const { tessaly, uri } = openFolder(io, 'check', onlyFolder('check', positionals));
-  const progress = progressLine(
-    io.stderr,
-    (t) => `checking: ${t.projects} projects, ${t.elementFiles} element files, ${t.sourceFiles} source files`,
-  );
-  let model;
-  try {
-    model = await gatherWorkspaceAsync(tessaly, uri, { onProgress: (totals) => progress.update(totals) });
-  } finally {
-    progress.done();
-  }
+  const model = await gatherWithProgress(io, tessaly, uri, 'checking');
   if (values.verbose) for (const note of model.notes) io.stderr.write(`tessaly check: note: ${safeText(note)}\n`);
   let findings = check(tessaly, model, { rules });
   if (values.fix || values['fix-dry-run']) {
@@ -475,6 +503,64 @@ async function checkCommand(io, args) {
   return errors > 0 || warnings > maxWarnings ? 1 : 0;
 }
 
+/** Writes the pieces to a file, or to stdout when no file is named. */
+async function writeOutput(io, file, pieces) {
+  if (file === undefined) {
+    await writePieces(io.stdout, pieces);
+    return;
+  }
+  const stream = createWriteStream(path.resolve(io.cwd, file));
+  const failed = new Promise((_, reject) => stream.once('error', reject));
+  try {
+    await Promise.race([failed, writePieces(stream, pieces)]);
+    await Promise.race([failed, new Promise((resolve) => stream.end(resolve))]);
+  } catch (error) {
+    stream.destroy();
+    throw new Failure(`cannot write ${file}: ${error.message}`);
+  }
+}
+
+async function reportCommand(io, args) {
+  const { values, positionals } = parse('report', args, {
+    out: { type: 'string' },
+    format: { type: 'string' },
+    compare: { type: 'string' },
+  });
+  const format = oneOf('report', 'format', values.format, ['html', 'json']) ?? 'html';
+  useColours(io, 'report', values);
+  let earlier = null;
+  if (values.compare !== undefined) {
+    let text;
+    try {
+      text = readFileSync(path.resolve(io.cwd, values.compare), 'utf8');
+    } catch (error) {
+      throw new Failure(`cannot read ${values.compare}: ${error.code === 'ENOENT' ? 'no such file' : error.message}`);
+    }
+    try {
+      earlier = readEarlierReport(text, values.compare);
+    } catch (error) {
+      throw new Failure(error.message);
+    }
+  }
+  const { tessaly, uri } = openFolder(io, 'report', onlyFolder('report', positionals));
+  const model = await gatherWithProgress(io, tessaly, uri, 'reading');
+  // SOURCE_DATE_EPOCH (seconds) fixes the time the report says it was made, for reproducible output.
+  const epoch = io.env.SOURCE_DATE_EPOCH;
+  const generated = /^\d+$/.test(epoch ?? '') ? new Date(Number(epoch) * 1000).toISOString() : new Date().toISOString();
+  const report = makeReport(tessaly, model, { tool: { name: 'tessaly', version: version() }, generated, earlier });
+  if (format === 'json') {
+    const { roots, ...rest } = report.document;
+    await writeOutput(io, values.out, (function* () {
+      yield* jsonPieces({ ...rest, roots: LIST }, roots);
+      yield '\n';
+    })());
+    return 0;
+  }
+  const linkFrom = values.out === undefined ? io.cwd : path.dirname(path.resolve(io.cwd, values.out));
+  await writeOutput(io, values.out, [report.html({ linkFrom })]);
+  return 0;
+}
+
 function lsp(io, args) {
   const { values, positionals } = parse('lsp', args, { stdio: { type: 'boolean' } });
   if (positionals.length > 0) throw new UsageError(`unexpected argument '${positionals[0]}'`, 'lsp');
@@ -493,7 +579,7 @@ function version() {
   return require('../../package.json').version;
 }
 
-const COMMANDS = { scan, refs, check: checkCommand, lsp };
+const COMMANDS = { scan, refs, check: checkCommand, report: reportCommand, lsp };
 
 /**
  * Runs the command line with `argv` (without the node and script paths).
