@@ -67,12 +67,13 @@ local function steps()
   -- This version asks for no file watching: the server watches the folder and sees a file changed.
   wait_for('watcher', function() return logged('watching ' .. config.root .. ' for changes') end)
   vim.fn.writefile(vim.split(config.renamed_strings, '\n'), config.strings)
-  wait_for('diagnostics after the change on disk', function()
+  local function unknown_reference()
     for _, code in ipairs(results.diagnostics[uri] or {}) do
       if code == 'unknown-reference' then return true end
     end
     return false
-  end)
+  end
+  wait_for('diagnostics after the change on disk', unknown_reference)
   results.completion_after = ask('textDocument/completion', at(uri, config.complete.line, config.complete.character))
 
   -- A quick fix for the reference that now names nothing: the entry created in the base file, applied
@@ -88,12 +89,7 @@ local function steps()
   if not chosen then error('no quick fix for the unknown reference') end
   vim.lsp.util.apply_workspace_edit(chosen.edit, client.offset_encoding)
   vim.cmd('silent wall')
-  wait_for('diagnostics after the quick fix', function()
-    for _, code in ipairs(results.diagnostics[uri] or {}) do
-      if code == 'unknown-reference' then return false end
-    end
-    return true
-  end)
+  wait_for('diagnostics after the quick fix', function() return not unknown_reference() end)
 
   -- A rename from the reference in the page: the page and the base file edited, then written.
   results.prepared = ask('textDocument/prepareRename', at(uri, here.line, here.character))
