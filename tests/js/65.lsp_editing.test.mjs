@@ -15,7 +15,7 @@ const INDEX = [
   "Text($r('app.string.greeting')).fontColor($r('app.color.accent'))",
   "Image($r('app.media.app_icon'))",
   "Text('Sign in now')",
-  'Text(sys.string.ohos_id)',
+  'Text(sys.string.device_name)',
   "Text($r('app.string.nowhere'))",
   '',
 ].join('\n');
@@ -134,8 +134,8 @@ test('rename an entry from a reference and from its definition: every directory,
       assert.equal(refused.code, -32803, newName);
       assert.match(refused.message, message, newName);
     }
-    const system = await refusal(client.request('textDocument/prepareRename', { textDocument: { uri: uriOf(index) }, position: place(INDEX, 'ohos_id') }));
-    assert.match(system.message, /sys\.string\.ohos_id is a system resource/);
+    const system = await refusal(client.request('textDocument/prepareRename', { textDocument: { uri: uriOf(index) }, position: place(INDEX, 'device_name') }));
+    assert.match(system.message, /sys\.string\.device_name is a system resource/);
     const unknown = await refusal(client.request('textDocument/prepareRename', { textDocument: { uri: uriOf(index) }, position: place(INDEX, 'nowhere') }));
     assert.match(unknown.message, /no string entry named 'nowhere'/);
     assert.equal(await client.request('textDocument/prepareRename', { textDocument: { uri: uriOf(index) }, position: { line: 3, character: 1 } }), null);
