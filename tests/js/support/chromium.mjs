@@ -24,7 +24,7 @@ export function findChromium(env = process.env) {
  * Launches Chromium with a fresh profile folder; `close()` ends it and removes the folder.
  * @returns {Promise<{ context: import('playwright-core').BrowserContext, page: import('playwright-core').Page, close: () => Promise<void> }>}
  */
-export async function launchChromium(executablePath, { width = 1280, height = 900 } = {}) {
+export async function launchChromium(executablePath, { width = 1280, height = 900, javaScriptEnabled = true } = {}) {
   const { chromium } = await import('playwright-core');
   const profile = mkdtempSync(path.join(os.tmpdir(), 'tessaly-chromium-'));
   const args = [
@@ -43,6 +43,7 @@ export async function launchChromium(executablePath, { width = 1280, height = 90
     args,
     headless: true,
     viewport: { width, height },
+    javaScriptEnabled,
   });
   const page = context.pages()[0] ?? (await context.newPage());
   return {
