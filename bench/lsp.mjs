@@ -2,7 +2,9 @@
 // the worker takes to read the workspace and to the end of the first index with every finding published
 // (the server's log lines), the latency of completion and definition requests after warm-up (median and
 // p99, measured at the client, so the JSON-RPC round trip over the pipes is included), and the time from
-// an edit of an element file to the fresh diagnostics of that file.
+// an edit of an element file to the fresh diagnostics of that file; then the editing requests: a rename
+// of an entry with 1,000 references, the code actions of one line of an element file, the inlay hints of
+// a 2,000-line code file, and workspace symbols for 3-letter queries over every entry of the workspace.
 //
 //   node bench/lsp.mjs [--preset large] [--requests N] [--edits N]
 //
@@ -105,6 +107,57 @@ for (let i = 0; i < edits; i++) {
   await waitFor;
   editMs.push(Number(process.hrtime.bigint() - start) / 1e6);
 }
+
+/** Latencies of `ask(i)` after `warm` warm-up calls: `count` of them. */
+async function latencies(count, warm, ask) {
+  const ms = [];
+  for (let i = 0; i < warm + count; i++) {
+    const { ms: took, result } = await timed(() => ask(i));
+    if (result === null || result === undefined) throw new Error(`no answer on call ${i}`);
+    if (i >= warm) ms.push(took);
+  }
+  return ms;
+}
+
+// A rename of an entry that 1,000 lines of one more source file name.
+const renamed = picked.names[1];
+const renamePath = path.join(picked.sourceFolder, 'ets', 'BenchRename.ets');
+client.open(renamePath, `${Array.from({ length: 1000 }, () => `Text(app.string.${renamed})`).join('\n')}\n`);
+let renameEdits = 0;
+const renameMs = await latencies(Math.max(10, Math.round(requests / 15)), 3, async () => {
+  const edit = await client.request('textDocument/rename', { ...client.at(renamePath, 0, 'Text(app.string.'.length + 1), newName: `${renamed}_bench` });
+  renameEdits = Object.values(edit.changes ?? {}).reduce((sum, list) => sum + list.length, 0);
+  return edit;
+});
+// The code actions of one line of the element file (an entry's line).
+const actionsMs = await latencies(requests, warmup, () =>
+  client.request('textDocument/codeAction', {
+    textDocument: client.at(picked.elementFile, 0, 0).textDocument,
+    range: { start: { line: 2, character: 0 }, end: { line: 2, character: 200 } },
+    context: { diagnostics: [] },
+  }),
+);
+// The inlay hints of a 2,000-line code file, one reference per line.
+const inlayPath = path.join(picked.sourceFolder, 'ets', 'BenchInlay.ets');
+client.open(inlayPath, `${Array.from({ length: 2000 }, (_, i) => `Text(app.string.${used[i % used.length]}) // line ${i}`).join('\n')}\n`);
+let hints = 0;
+const inlayMs = await latencies(requests, warmup, async () => {
+  const list = await client.request('textDocument/inlayHint', {
+    textDocument: client.at(inlayPath, 0, 0).textDocument,
+    range: { start: { line: 0, character: 0 }, end: { line: 2000, character: 0 } },
+  });
+  hints = list.length;
+  return list;
+});
+// Workspace symbols for 3-letter queries: starts and middles of the names (the first query makes the index).
+const queries = picked.names.flatMap((name) => [name.slice(0, 3), name.slice(2, 5)]).filter((q) => q.length === 3);
+const firstSymbols = await timed(() => client.request('workspace/symbol', { query: queries[0] }));
+let symbols = 0;
+const symbolMs = await latencies(requests, warmup, async (i) => {
+  const list = await client.request('workspace/symbol', { query: queries[i % queries.length] });
+  symbols = Math.max(symbols, list.length);
+  return list;
+});
 await client.stop();
 
 const expected = summary.expected;
@@ -122,6 +175,11 @@ console.log(
       ['completion after app.string.', fmt.ms(median(completionMs)), fmt.ms(percentile(completionMs, 99))],
       ['definition on app.string.<name>', fmt.ms(median(definitionMs)), fmt.ms(percentile(definitionMs, 99))],
       ['element file edit (unsaved) → its fresh diagnostics', fmt.ms(median(editMs)), fmt.ms(percentile(editMs, 99))],
+      [`rename of an entry with 1,000 references (${renameEdits} edits)`, fmt.ms(median(renameMs)), fmt.ms(percentile(renameMs, 99))],
+      ['code actions for one line of an element file', fmt.ms(median(actionsMs)), fmt.ms(percentile(actionsMs, 99))],
+      [`inlay hints for a 2,000-line code file (${hints} hints)`, fmt.ms(median(inlayMs)), fmt.ms(percentile(inlayMs, 99))],
+      ['workspace symbols, first query (the index made)', fmt.ms(firstSymbols.ms), ''],
+      [`workspace symbols for a 3-letter query (at most ${symbols} symbols)`, fmt.ms(median(symbolMs)), fmt.ms(percentile(symbolMs, 99))],
     ],
   ),
 );

@@ -16,8 +16,13 @@ export class CodePoints {
   }
 
   index(offset) {
+    return this.textLines().indexOfCodePoint(offset);
+  }
+
+  /** The lines of the text, made when first asked for. */
+  textLines() {
     this.lines ??= new TextLines(this.text);
-    return this.lines.indexOfCodePoint(offset);
+    return this.lines;
   }
 }
 

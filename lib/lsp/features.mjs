@@ -179,10 +179,19 @@ export class Features {
     return reference ? this.colourEntry(workspace, chosen.directory.root.products, 'color', reference[1], depth + 1) : null;
   }
 
+  /**
+   * The protocol range of code points [start, end) of an element file: through the lines kept with the
+   * file's model, so that answers naming entries of many files (workspace symbols) split each file once.
+   */
+  fileRange(file, start, end) {
+    const lines = codePointsOf(file).textLines();
+    const { encoding } = this.engine;
+    return { start: lines.positionOfCodePoint(start, encoding), end: lines.positionOfCodePoint(end, encoding) };
+  }
+
   /** The range of an entry's value without its quotation marks, in its file's text. */
   valueRange(entry) {
-    const at = codePointsOf(entry.file);
-    return this.engine.indexRange(this.engine.linesOf(entry.file.fsPath), at.index(entry.valueStart) + 1, at.index(entry.valueEnd) - 1);
+    return this.fileRange(entry.file, entry.valueStart + 1, entry.valueEnd - 1);
   }
 
   /** The colours of a file: [{ range, colour, entry }]. */
@@ -311,8 +320,7 @@ export class Features {
   }
 
   entryNameRange(entry) {
-    const at = codePointsOf(entry.file);
-    return this.engine.indexRange(this.engine.linesOf(entry.file.fsPath), at.index(entry.nameStart) + 1, at.index(entry.nameEnd) - 1);
+    return this.fileRange(entry.file, entry.nameStart + 1, entry.nameEnd - 1);
   }
 
   documentLink(params) {

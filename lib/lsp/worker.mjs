@@ -38,6 +38,8 @@ const pendingChanges = new Map();
 const toCheck = new Set();
 const forced = new Set();
 let flushScheduled = false;
+/** The generation of each workspace's definitions when the client last asked for inline values again. */
+const shownGeneration = new WeakMap();
 let checkScheduled = false;
 
 function describe(error) {
@@ -98,8 +100,13 @@ function scheduleCheck() {
     toCheck.clear();
     forced.clear();
     guarded('checking', () => engine.checkAndPublish(workspaces, force));
-    // What was changed may be what inline values show.
-    if (workspaces.length > 0) post({ kind: 'refreshInlays' });
+    // Inline values show definitions: the client asks again when those changed (an element file, a root).
+    let definitionsChanged = false;
+    for (const workspace of workspaces) {
+      if (shownGeneration.get(workspace) !== workspace.generation) definitionsChanged = true;
+      shownGeneration.set(workspace, workspace.generation);
+    }
+    if (definitionsChanged) post({ kind: 'refreshInlays' });
   });
 }
 
