@@ -49,6 +49,7 @@ export async function launchChromium(executablePath, { width = 1280, height = 90
   return {
     context,
     page,
+    profile,
     async close() {
       await context.close();
       rmSync(profile, { recursive: true, force: true });
