@@ -6,7 +6,7 @@
 //
 // The workspace is generated once into bench/.cache/<preset> and reused (common.mjs). Needs chromium on
 // PATH for the browser figures; without it they are left out.
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -40,7 +40,8 @@ const rows = [
 
 /** Resident memory of a process and all its descendants, in MB (from /proc). */
 function treeRss(pid) {
-  const children = execFileSync('ps', ['-o', 'pid=', '--ppid', String(pid)], { encoding: 'utf8' }).split('\n').filter(Boolean);
+  // ps exits 1 when the process has no children.
+  const children = spawnSync('ps', ['-o', 'pid=', '--ppid', String(pid)], { encoding: 'utf8' }).stdout.split('\n').filter(Boolean);
   let kb = 0;
   try {
     kb = Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0);
@@ -65,7 +66,7 @@ if (chromium) {
     const { metrics } = await session.send('Performance.getMetrics');
     heaps.push(metrics.find((m) => m.name === 'JSHeapUsedSize').value / 1e6);
     // The browser's own process: the oldest one started with this profile folder.
-    const browserPid = Number(execFileSync('pgrep', ['-o', '-f', `--user-data-dir=${profile}`], { encoding: 'utf8' }).trim() || 0);
+    const browserPid = Number(execFileSync('pgrep', ['-o', '-f', `user-data-dir=${profile}`], { encoding: 'utf8' }).trim() || 0);
     if (browserPid) rss.push(treeRss(browserPid));
     await browser.close();
   }
