@@ -7,6 +7,8 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { applyChanges } from '../../lib/lsp/text.mjs';
+import { formatColour, parseColour } from '../../lib/lsp/colours.mjs';
+import { EXACT, PREFIX, SUBSEQUENCE, SUBSTRING, SymbolIndex } from '../../lib/lsp/symbols.mjs';
 import { LspClient, uriOf } from './support/lsp_client.mjs';
 import { makeTree } from './support/workspace.mjs';
 
@@ -375,4 +377,57 @@ test('document symbols, workspace symbols ranked, links to files', async (t) => 
   assert.deepEqual(links.map((l) => [l.range.start, new URL(l.target).pathname]), [
     [place(INDEX, 'app.media.app_icon'), at('AppScope/resources/base/media/app_icon.png')],
   ]);
+});
+
+test('symbol ranking: exact, prefix, substring, subsequence, letter case ignored, bounded', () => {
+  const names = ['Tab', 'table_title', 'stable', 'tally_bar', 'tab_a', 'tab_b', 'other'];
+  const directory = { kind: 'base', fsPath: '/r/base', name: 'base' };
+  const file = { fsPath: '/r/base/element/string.json', entries: names.map((name) => ({ type: 'string', name })) };
+  directory.elementFiles = [file];
+  directory.files = [{ type: 'media', name: 'tab_icon', fsPath: '/r/base/media/tab_icon.png' }];
+  const index = new SymbolIndex({ generation: 0, model: { resourceRoots: new Map([['/r', { directories: [directory] }]]) } });
+  const search = (query, limit = 100) => index.search(query, limit).map((hit) => [hit.name, hit.rank]);
+  assert.deepEqual(search('tab'), [
+    ['Tab', EXACT],
+    ['tab_a', PREFIX],
+    ['tab_b', PREFIX],
+    ['tab_icon', PREFIX],
+    ['table_title', PREFIX],
+    ['stable', SUBSTRING],
+    ['tally_bar', SUBSEQUENCE],
+  ]);
+  assert.deepEqual(search('TAB', 3), [['Tab', EXACT], ['tab_a', PREFIX], ['tab_b', PREFIX]]);
+  assert.deepEqual(search('tbl'), [['table_title', SUBSEQUENCE], ['stable', SUBSEQUENCE]].sort((a, b) => (a[0] < b[0] ? -1 : 1)));
+  assert.deepEqual(search('xyz'), []);
+  assert.equal(search('').length, names.length + 1);
+});
+
+test('colour values read and written in their notation', () => {
+  // [value, channels read (alpha, red, green, blue as 0-255)]
+  const read = [
+    ['#f00', [255, 255, 0, 0]],
+    ['#8f00', [136, 255, 0, 0]],
+    ['#00FF00', [255, 0, 255, 0]],
+    ['#80000000', [128, 0, 0, 0]],
+    ['red', null],
+    ['#12345', null],
+  ];
+  for (const [value, channels] of read) {
+    const colour = parseColour(value);
+    assert.deepEqual(colour && [colour.alpha, colour.red, colour.green, colour.blue].map((c) => Math.round(c * 255)), channels, value);
+  }
+  // [like, chosen (alpha, red, green, blue as 0-255), written]
+  const written = [
+    ['#f00', [255, 0, 255, 0], '#0f0'],
+    ['#f00', [255, 1, 255, 0], '#01ff00'],
+    ['#f00', [136, 0, 255, 0], '#80f0'],
+    ['#8f00', [255, 0, 0, 255], '#f00f'],
+    ['#FF0000', [255, 18, 52, 86], '#123456'],
+    ['#FF0000', [128, 255, 255, 255], '#80FFFFFF'],
+    ['#ff000000', [255, 171, 205, 239], '#ffabcdef'],
+    ['#000000', [255, 171, 205, 239], '#ABCDEF'],
+  ];
+  for (const [like, [alpha, red, green, blue], expected] of written) {
+    assert.equal(formatColour({ alpha: alpha / 255, red: red / 255, green: green / 255, blue: blue / 255 }, like), expected, `${like} ${expected}`);
+  }
 });
