@@ -253,3 +253,17 @@ test('tessaly check --fix and --fix-dry-run', async (t) => {
   assert.match(again.stdout, /unknown-reference/);
   assert.equal(cli(['check', '--fix', '--fix-dry-run', 'app'], tree.root).code, 2);
 });
+
+test('tessaly check --fix writes a CRLF file with a byte-order mark back with both', async (t) => {
+  const translation = '\ufeff{\r\n\t"string": [\r\n\t\t{ "name": "title", "value": "" },\r\n\t\t{ "name": "bye", "value": "Au revoir" }\r\n\t]\r\n}\r\n';
+  const tree = await makeTree({
+    ...FIXABLE,
+    'app/entry/src/main/resources/fr/element/string.json': translation,
+  });
+  t.after(() => tree.cleanup());
+  const fixed = cli(['check', '--fix', 'app'], tree.root);
+  assert.match(fixed.stderr, /fixed 4 problems in 4 files/);
+  const fr = fs.readFileSync(tree.path('app/entry/src/main/resources/fr/element/string.json'));
+  assert.equal(fr.toString('utf8'), translation.replace('"value": ""', '"value": "Hello"'));
+  assert.deepEqual([...fr.subarray(0, 3)], [0xef, 0xbb, 0xbf]);
+});
