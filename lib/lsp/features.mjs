@@ -17,6 +17,7 @@ import { extraction, findingFixes } from './actions.mjs';
 import { formatColour, parseColour } from './colours.mjs';
 import { prepareRename, Refused, renameChanges } from './rename.mjs';
 import { SymbolIndex } from './symbols.mjs';
+import { TextLines } from './text.mjs';
 import { definitionText, markdownCell } from './workspace.mjs';
 
 /** Inline values longer than this many code points are cut, with an ellipsis. */
@@ -50,6 +51,8 @@ export class Features {
     this.fileRenames = this.documentChanges && operations.includes('rename');
     this.settings = { ...settings };
     this.symbolIndexes = new WeakMap();
+    /** The lines of each element file model, made when a range in it is first asked for. */
+    this.fileLines = new WeakMap();
   }
 
   configure(settings) {
@@ -184,7 +187,8 @@ export class Features {
    * file's model, so that answers naming entries of many files (workspace symbols) split each file once.
    */
   fileRange(file, start, end) {
-    const lines = codePointsOf(file).textLines();
+    let lines = this.fileLines.get(file);
+    if (lines?.text !== file.content) this.fileLines.set(file, (lines = new TextLines(file.content)));
     const { encoding } = this.engine;
     return { start: lines.positionOfCodePoint(start, encoding), end: lines.positionOfCodePoint(end, encoding) };
   }

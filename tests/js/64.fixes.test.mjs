@@ -118,6 +118,15 @@ test('an added entry is written as the file writes its entries', async (t) => {
   }
 });
 
+test('entries after characters outside the Basic Multilingual Plane: code points found as UTF-16 indexes', async (t) => {
+  const file = await fileOf(t, '{ "string": [ { "name": "party", "value": "🎉🎉 time" }, { "name": "after", "value": "x🎉" } ] }');
+  const [party, after] = file.entries;
+  assert.equal(applyEdits(file.content, [renameEntryEdit(file, after, 'later')]), file.content.replace('"after"', '"later"'));
+  assert.equal(applyEdits(file.content, [setValueEdit(file, after, 'y')]), file.content.replace('"x🎉"', '"y"'));
+  assert.equal(applyEdits(file.content, [setValueEdit(file, party, '🎈')]), file.content.replace('"🎉🎉 time"', '"🎈"'));
+  assert.equal(applyEdits(file.content, [removeEntryEdit(file, party)]), '{ "string": [ { "name": "after", "value": "x🎉" } ] }');
+});
+
 test('removing an entry takes its separator along, wherever it stands', () => {
   const text = "{ string: [\n  { name: 'a', value: 'A' },\n  { name: 'b', value: 'B' },\n  { name: 'c', value: 'C' },\n] }";
   // [name removed, expected text]
