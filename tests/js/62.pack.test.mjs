@@ -214,7 +214,18 @@ describe('npm package', { skip: npmMissing(), timeout: 15 * 60_000 }, () => {
     // The Node-API headers for the build, and the protocol library and file watcher of `tessaly lsp`
     // (chokidar, pure JavaScript); none has one.
     assert.deepEqual(Object.keys(manifest.dependencies), ['chokidar', 'node-api-headers', 'vscode-languageserver']);
-    assert.deepEqual(manifest.allowScripts, { 'tree-sitter': false, 'tree-sitter-json': false });
+    // The denied scripts are all of dev dependencies: the tree-sitter sources, and the packer of the
+    // VS Code extension's test with its signing tool and credential store.
+    assert.deepEqual(manifest.allowScripts, {
+      '@vscode/vsce-sign': false,
+      keytar: false,
+      'tree-sitter': false,
+      'tree-sitter-json': false,
+    });
+    const lock = JSON.parse(readFileSync(path.join(root, 'package-lock.json'), 'utf8'));
+    for (const name of Object.keys(manifest.allowScripts)) {
+      assert.equal(lock.packages[`node_modules/${name}`]?.dev, true, `${name} is not a dev dependency alone`);
+    }
   });
 
   it('installs with scripts denied and no compiler on PATH, and works through the prebuilt binary', () => {
