@@ -24,7 +24,19 @@ export function findChromium(env = process.env) {
  * Launches Chromium with a fresh profile folder; `close()` ends it and removes the folder.
  * @returns {Promise<{ context: import('playwright-core').BrowserContext, page: import('playwright-core').Page, close: () => Promise<void> }>}
  */
-export async function launchChromium(executablePath, { width = 1280, height = 900, javaScriptEnabled = true } = {}) {
+export async function launchChromium(executablePath, options = {}) {
+  // A start that hangs (seen once on a machine busy with the rest of the suite) is tried again with a
+  // fresh profile, up to three times, before the failure is the test's.
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await launchOnce(executablePath, { ...options, timeout: 60_000 });
+    } catch (error) {
+      if (attempt >= 3 || error?.name !== 'TimeoutError') throw error;
+    }
+  }
+}
+
+async function launchOnce(executablePath, { width = 1280, height = 900, javaScriptEnabled = true, timeout }) {
   const { chromium } = await import('playwright-core');
   const profile = mkdtempSync(path.join(os.tmpdir(), 'tessaly-chromium-'));
   const args = [
@@ -38,13 +50,20 @@ export async function launchChromium(executablePath, { width = 1280, height = 90
   // Chromium refuses to run as root with its sandbox on.
   if (process.getuid?.() === 0) args.push('--no-sandbox');
   // playwright-core takes the profile folder (--user-data-dir) as the first argument of a persistent context.
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath,
-    args,
-    headless: true,
-    viewport: { width, height },
-    javaScriptEnabled,
-  });
+  let context;
+  try {
+    context = await chromium.launchPersistentContext(profile, {
+      executablePath,
+      args,
+      headless: true,
+      viewport: { width, height },
+      javaScriptEnabled,
+      timeout,
+    });
+  } catch (error) {
+    rmSync(profile, { recursive: true, force: true });
+    throw error;
+  }
   const page = context.pages()[0] ?? (await context.newPage());
   return {
     context,
