@@ -431,3 +431,29 @@ test('colour values read and written in their notation', () => {
     assert.equal(formatColour({ alpha: alpha / 255, red: red / 255, green: green / 255, blue: blue / 255 }, like), expected, `${like} ${expected}`);
   }
 });
+
+test('what a product sees, in the answers: names of dependencies and AppScope, every kind, values as they read', async (t) => {
+  const { client, at, tree } = await setUp(t);
+  await tree.add({ 'app/common/src/main/resources/fr/element/string.json': '{"string":[{"name":"shared_title","value":"Caf\\u00e9 partag\\u00e9"}]}' });
+  client.notify('workspace/didChangeWatchedFiles', { changes: [{ uri: uriOf(at('common/src/main/resources/fr/element/string.json')), type: 1 }] });
+  const index = at('entry/src/main/ets/Index.ets');
+  client.open(index, INDEX);
+  const ask = (method, needle, offset) => client.request(method, client.at(index, place(INDEX, needle).line, place(INDEX, needle, offset).character));
+  // Definitions in the dependency's files and in AppScope's (a file resource opens the file).
+  const shared = await ask('textDocument/definition', 'app.string.shared_title', 12);
+  assert.deepEqual(shared.map((d) => path.relative(tree.path('app'), new URL(d.uri).pathname)).sort(), [
+    'common/src/main/resources/base/element/string.json',
+    'common/src/main/resources/fr/element/string.json',
+    'common/src/main/resources/zh_CN/element/string.json',
+  ]);
+  const icon = await ask('textDocument/definition', 'app.media.app_icon', 12);
+  assert.deepEqual(icon.map((d) => path.relative(tree.path('app'), new URL(d.uri).pathname)), ['AppScope/resources/base/media/app_icon.png']);
+  // Hover: each directory by its path, the value with its escapes read.
+  const hover = await ask('textDocument/hover', 'app.string.shared_title', 12);
+  assert.match(hover.contents.value, /\| common\/src\/main\/resources\/fr \| Café partagé \|/);
+  // Completion after app.: element types and file folders of every root the product sees.
+  const typed = 'Text($r(\'app.';
+  client.change(index, [{ range: { start: { line: 6, character: 0 }, end: { line: 6, character: 0 } }, text: typed }]);
+  const types = await client.request('textDocument/completion', client.at(index, 6, typed.length));
+  assert.deepEqual(types.items.map((i) => i.label).sort(), ['color', 'media', 'string']);
+});
