@@ -1189,14 +1189,22 @@ export function linkViews(model) {
     }
     const mainRoots = module.products.filter((p) => p.name === DEFAULT_TARGET).flatMap((p) => p.resourceRoots);
     const appScopeRoots = module.project.appScope?.products.flatMap((p) => p.resourceRoots) ?? [];
+    // AppScope's own files (app.json5) are resolved in the app the modules make: its roots, then theirs.
+    const appRoots = module.isAppScope
+      ? module.project.modules.flatMap((m) => m.products.filter((p) => !isTestProduct(p)).flatMap((p) => p.resourceRoots))
+      : [];
     for (const product of module.products) {
       const visible = new Set(product.resourceRoots);
+      for (const root of appRoots) visible.add(root);
       if (isTestProduct(product)) for (const root of mainRoots) visible.add(root);
       for (const root of dependencyRoots) visible.add(root);
       for (const root of module.packageRoots ?? []) visible.add(root);
       for (const root of appScopeRoots) visible.add(root);
       product.visibleRoots = [...visible];
-      for (const root of product.visibleRoots) if (!root.viewers.includes(product)) root.viewers.push(product);
+      // AppScope's product sees the modules' roots for its own references only: it is no viewer that
+      // would lend them the modules' translations or bases.
+      const viewed = module.isAppScope ? product.resourceRoots : product.visibleRoots;
+      for (const root of viewed) if (!root.viewers.includes(product)) root.viewers.push(product);
     }
   }
   model.notes = [...notes];

@@ -352,6 +352,14 @@ describe('what a product sees, in cases a generated workspace showed', () => {
       expected: [],
     },
     {
+      name: "AppScope's app.json5 may name what a module of the app defines",
+      files: {
+        'ws/app/AppScope/app.json5': '{ "app": { "label": "$string:lib_title", "icon": "$media:nowhere_icon" } }',
+        'ws/app/AppScope/resources/base/element/string.json': '{"string":[{"name":"app_name","value":"App"}]}',
+      },
+      expected: [['unknown-reference', 'app/AppScope/app.json5']],
+    },
+    {
       name: "the project's oh-package.json5 names dependencies of every module",
       files: {
         'ws/app/entry/oh-package.json5': '{ "name": "entry" }',
