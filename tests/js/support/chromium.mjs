@@ -24,19 +24,7 @@ export function findChromium(env = process.env) {
  * Launches Chromium with a fresh profile folder; `close()` ends it and removes the folder.
  * @returns {Promise<{ context: import('playwright-core').BrowserContext, page: import('playwright-core').Page, close: () => Promise<void> }>}
  */
-export async function launchChromium(executablePath, options = {}) {
-  // A start that hangs (seen once on a machine busy with the rest of the suite) is tried again with a
-  // fresh profile, up to three times, before the failure is the test's.
-  for (let attempt = 1; ; attempt++) {
-    try {
-      return await launchOnce(executablePath, { ...options, timeout: 60_000 });
-    } catch (error) {
-      if (attempt >= 3 || error?.name !== 'TimeoutError') throw error;
-    }
-  }
-}
-
-async function launchOnce(executablePath, { width = 1280, height = 900, javaScriptEnabled = true, timeout }) {
+export async function launchChromium(executablePath, { width = 1280, height = 900, javaScriptEnabled = true } = {}) {
   const { chromium } = await import('playwright-core');
   const profile = mkdtempSync(path.join(os.tmpdir(), 'tessaly-chromium-'));
   const args = [
@@ -50,15 +38,19 @@ async function launchOnce(executablePath, { width = 1280, height = 900, javaScri
   // Chromium refuses to run as root with its sandbox on.
   if (process.getuid?.() === 0) args.push('--no-sandbox');
   // playwright-core takes the profile folder (--user-data-dir) as the first argument of a persistent context.
+  // The browser is not the module: the sanitizer runtime that the sanitizer run preloads into every
+  // program it starts would only make Chromium hang at start-up.
+  const env = { ...process.env };
+  for (const name of ['LD_PRELOAD', 'ASAN_OPTIONS', 'LSAN_OPTIONS', 'UBSAN_OPTIONS']) delete env[name];
   let context;
   try {
     context = await chromium.launchPersistentContext(profile, {
       executablePath,
+      env,
       args,
       headless: true,
       viewport: { width, height },
       javaScriptEnabled,
-      timeout,
     });
   } catch (error) {
     rmSync(profile, { recursive: true, force: true });
