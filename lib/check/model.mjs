@@ -1201,10 +1201,7 @@ export function linkViews(model) {
       for (const root of module.packageRoots ?? []) visible.add(root);
       for (const root of appScopeRoots) visible.add(root);
       product.visibleRoots = [...visible];
-      // AppScope's product sees the modules' roots for its own references only: it is no viewer that
-      // would lend them the modules' translations or bases.
-      const viewed = module.isAppScope ? product.resourceRoots : product.visibleRoots;
-      for (const root of viewed) if (!root.viewers.includes(product)) root.viewers.push(product);
+      for (const root of product.visibleRoots) if (!root.viewers.includes(product)) root.viewers.push(product);
     }
   }
   model.notes = [...notes];

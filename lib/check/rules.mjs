@@ -334,7 +334,10 @@ export class Context {
     let roots = this.views.get(root);
     if (!roots) {
       const set = new Set([root]);
-      for (const product of [...root.products, ...(root.viewers ?? [])]) {
+      // AppScope's product sees the modules' roots for its own references only: it lends a module's
+      // root neither the other modules' translations nor their bases.
+      const lenders = (root.viewers ?? []).filter((p) => !p.module.isAppScope || p.resourceRoots.includes(root));
+      for (const product of [...root.products, ...lenders]) {
         for (const seen of product.visibleRoots ?? product.resourceRoots) set.add(seen);
       }
       roots = [...set];
