@@ -8,8 +8,8 @@
 // --force replaces an OUT_DIR that this script wrote before (one holding its manifest) and nothing else.
 //
 // What a project holds: a build profile (JSON5, sometimes with comments) listing its modules; AppScope
-// with app.json5 and resources; an app module (entry/ or products/<x>/, targets default and ohosTest,
-// with a test source set src/ohosTest/ of its own resources); library modules without "targets"
+// with app.json5 and resources; an app module (entry/ or products/<x>/, targets default and deviceTest,
+// with a test source set src/deviceTest/ of its own resources); library modules without "targets"
 // (common/, commons/<x>/) and feature modules with or without them (features/<x>/), joined by
 // oh-package.json5 dependencies written as "file:../x" or a plain relative path, in chains (app ->
 // feature -> common), beside registry dependencies; module.json5 files; code that refers to
@@ -500,7 +500,7 @@ function planTestResources(module, rng) {
   addEntries(base, 'string', strings, 'wide');
   base.profiles.set('test_pages', { src: ['testability/pages/Index'] });
   if (rng.chance(0.5)) base.media.push(`${module.key}_test_icon.png`);
-  return { rel: 'src/ohosTest/resources', dirs: new Map([['base', base]]) };
+  return { rel: 'src/deviceTest/resources', dirs: new Map([['base', base]]) };
 }
 
 /** Every `type:name` a resource root defines: entries of its readable directories and its files. */
@@ -578,7 +578,7 @@ function planModules(project, options, rng) {
     return module;
   };
   if (project.sample) {
-    const entryModule = add({ name: 'entry', folder: 'entry', key: 'home', noun: nouns[0], kind: 'app', targets: ['default', 'ohosTest'] });
+    const entryModule = add({ name: 'entry', folder: 'entry', key: 'home', noun: nouns[0], kind: 'app', targets: ['default', 'deviceTest'] });
     if (rng.chance(0.7)) {
       const common = add({ name: 'common', folder: 'common', key: `${project.id.split('_')[0]}_common`, noun: nouns[0], kind: 'library', targets: null });
       entryModule.deps.push(common);
@@ -589,8 +589,8 @@ function planModules(project, options, rng) {
   const total = Math.max(2, Math.min(options.modules, 2 + rng.int(Math.max(1, options.modules - 1))));
   const productsLayout = rng.chance(0.5);
   const app = productsLayout
-    ? add({ name: 'phone', folder: 'products/phone', key: 'phone', noun: nouns[0], kind: 'app', targets: ['default', 'ohosTest'] })
-    : add({ name: 'entry', folder: 'entry', key: 'home', noun: nouns[0], kind: 'app', targets: ['default', 'ohosTest'] });
+    ? add({ name: 'phone', folder: 'products/phone', key: 'phone', noun: nouns[0], kind: 'app', targets: ['default', 'deviceTest'] })
+    : add({ name: 'entry', folder: 'entry', key: 'home', noun: nouns[0], kind: 'app', targets: ['default', 'deviceTest'] });
   let common;
   const libraries = [];
   if (productsLayout) {
@@ -624,7 +624,7 @@ function planModules(project, options, rng) {
     features.push(feature);
   }
   const appModules = [app];
-  if (productsLayout && total >= 6) appModules.push(add({ name: 'tablet', folder: 'products/tablet', key: 'tablet', noun: nouns[0], kind: 'app', targets: ['default', 'ohosTest'] }));
+  if (productsLayout && total >= 6) appModules.push(add({ name: 'tablet', folder: 'products/tablet', key: 'tablet', noun: nouns[0], kind: 'app', targets: ['default', 'deviceTest'] }));
   // The last feature is left out of every app's dependencies now and then: nobody depends on it.
   const orphan = features.length >= 2 && rng.chance(0.6) ? features[features.length - 1] : null;
   for (const a of appModules) {
@@ -678,7 +678,7 @@ function planProject(spec, options, rng) {
       const theirs = entriesOf(dependency.main.dirs.get('base'), 'color')[0];
       entriesOf(module.main.dirs.get('base'), 'color').push(entry(`${module.key}_highlight`, `$color:${theirs.name}`, 'reference'));
     }
-    if (module.targets?.includes('ohosTest')) module.test = planTestResources(module, rng);
+    if (module.targets?.includes('deviceTest')) module.test = planTestResources(module, rng);
   }
   // Folders of names a strict reader does not know, each in some module.
   for (const folder of NOTE_FOLDERS) {
@@ -726,9 +726,9 @@ function planSources(module, rng) {
   }
   module.sources.set('src/main/module.json5', moduleJson(module, rng));
   if (module.test) {
-    module.sources.set('src/ohosTest/ets/test/List.test.ets', [line(`import ${key}Test from './${pascal}.test';`), line(''), line('export default function testsuite() {'), line(`  ${key}Test();`), line('}')]);
-    module.sources.set(`src/ohosTest/ets/test/${pascal}.test.ets`, testSource(module, `${key}Test`, chooseRefs(module, rng, 3 + rng.int(4), { test: true })));
-    module.sources.set('src/ohosTest/module.json5', testModuleJson(module));
+    module.sources.set('src/deviceTest/ets/test/List.test.ets', [line(`import ${key}Test from './${pascal}.test';`), line(''), line('export default function testsuite() {'), line(`  ${key}Test();`), line('}')]);
+    module.sources.set(`src/deviceTest/ets/test/${pascal}.test.ets`, testSource(module, `${key}Test`, chooseRefs(module, rng, 3 + rng.int(4), { test: true })));
+    module.sources.set('src/deviceTest/module.json5', testModuleJson(module));
   }
 }
 
@@ -1054,7 +1054,7 @@ function writeProject(files, project, rng) {
     files.set(`${m}/oh-package.json5`, ohPackage(module.name, `The ${module.key} module.`, [...module.depSpecs, ...registry]));
     if (module.kind !== 'app') files.set(`${m}/Index.ets`, `export { ${capital(module.noun)}Card } from './src/main/ets/components/${capital(module.noun)}Card';\n`);
     writeRoot(files, `${m}/src/main/resources`, module.main, project);
-    if (module.test) writeRoot(files, `${m}/src/ohosTest/resources`, module.test, project);
+    if (module.test) writeRoot(files, `${m}/src/deviceTest/resources`, module.test, project);
     for (const [rel, lines] of module.sources) files.set(`${m}/${rel}`, renderSource(lines, `${m}/${rel}`));
   }
 }

@@ -1128,7 +1128,7 @@ function* appScopeSteps(tessaly, projectModel, reading) {
   return scope;
 }
 
-/** Whether a product is a test source set: a target whose name has the word test (ohosTest, unit_test; not latest). */
+/** Whether a product is a test source set: a target whose name has the word test (deviceTest, unit_test; not latest). */
 function isTestProduct(product) {
   const words = product.name.replace(/([a-z\d])([A-Z])/g, '$1 $2').toLowerCase().split(/[^a-z\d]+/);
   return product.name !== DEFAULT_TARGET && words.some((word) => word === 'test' || word === 'tests');

@@ -39,7 +39,7 @@ const APP = {
   'ws/app/AppScope/app.json5': '{ "app": { "label": "$string:app_name", "icon": "$media:app_icon" } }',
   'ws/app/AppScope/resources/base/element/string.json': strings([['app_name', 'Notes']]),
   'ws/app/AppScope/resources/base/media/app_icon.png': Buffer.from([0x89, 0x50]),
-  'ws/app/entry/build-profile.json5': "{ apiType: 'stageMode', targets: [{ name: 'default' }, { name: 'ohosTest' }] }",
+  'ws/app/entry/build-profile.json5': "{ apiType: 'stageMode', targets: [{ name: 'default' }, { name: 'deviceTest' }] }",
   'ws/app/entry/oh-package.json5': `{ name: 'entry', dependencies: { feature: 'file:../features/feature', outside: 'file:../../../elsewhere', lib: '^1.0.0' } }`,
   'ws/app/entry/src/main/ets/pages/Index.ets': [
     "Text($r('app.string.welcome'))", // entry's own
@@ -58,8 +58,8 @@ const APP = {
   'ws/app/entry/src/main/resources/base/element/plural.json':
     '{"plural":[{"name":"items","value":[{"quantity":"one","value":"%d item"},{"quantity":"other","value":"%d items"}]}]}',
   'ws/app/entry/src/main/resources/base/media/logo.svg': '<svg/>',
-  'ws/app/entry/src/ohosTest/ets/test/Index.test.ets': "expect($r('app.string.welcome')).assertTrue(); $r('app.string.test_only');",
-  'ws/app/entry/src/ohosTest/resources/base/element/string.json': strings([['test_only', 'Test']]),
+  'ws/app/entry/src/deviceTest/ets/test/Index.test.ets': "expect($r('app.string.welcome')).assertTrue(); $r('app.string.test_only');",
+  'ws/app/entry/src/deviceTest/resources/base/element/string.json': strings([['test_only', 'Test']]),
   'ws/app/features/feature/build-profile.json5': "{ apiType: 'stageMode', targets: [{ name: 'default' }] }",
   'ws/app/features/feature/oh-package.json5': "{ name: 'feature', dependencies: { common: '../../common' } }",
   'ws/app/features/feature/src/main/resources/base/element/string.json': strings([['feature_title', 'Feature']]),
@@ -83,7 +83,7 @@ describe('workspace model', () => {
     const [project] = model.projects;
     assert.deepEqual(project.ignoredModules, []);
     assert.deepEqual(project.modules.map((m) => [m.name, m.hasTargets, m.products.map((p) => p.name)]), [
-      ['entry', true, ['default', 'ohosTest']],
+      ['entry', true, ['default', 'deviceTest']],
       ['feature', true, ['default']],
       ['common', false, ['default']],
     ]);
@@ -99,7 +99,7 @@ describe('workspace model', () => {
       'app/AppScope/resources',
     ]);
     // A test source set also sees its module's main root.
-    assert.deepEqual(visible(entry.products[1]).slice(0, 2), ['app/entry/src/ohosTest/resources', 'app/entry/src/main/resources']);
+    assert.deepEqual(visible(entry.products[1]).slice(0, 2), ['app/entry/src/deviceTest/resources', 'app/entry/src/main/resources']);
     assert.deepEqual(visible(common.products[0]), ['app/common/src/main/resources', 'app/AppScope/resources']);
     // A dependency outside the workspace is a note; a registry version is no local dependency at all.
     assert.deepEqual(model.notes, ["app/entry: dependency 'outside' (file:../../../elsewhere) is outside the workspace; its resources are not seen"]);
@@ -318,7 +318,7 @@ describe('what a product sees, in cases a generated workspace showed', () => {
     'ws/app/build-profile.json5': "{ app: {}, modules: [{ name: 'entry', srcPath: './entry' }, { name: 'lib', srcPath: './lib' }] }",
     'ws/app/entry/build-profile.json5': "{ targets: [{ name: 'default' }] }",
     'ws/app/entry/oh-package.json5': "{ dependencies: { lib: 'file:../lib' } }",
-    'ws/app/lib/build-profile.json5': "{ targets: [{ name: 'default' }, { name: 'ohosTest' }] }",
+    'ws/app/lib/build-profile.json5': "{ targets: [{ name: 'default' }, { name: 'deviceTest' }] }",
     'ws/app/lib/src/main/resources/base/element/string.json': strings([['lib_title', 'Library']]),
   };
   const cases = [
@@ -335,7 +335,7 @@ describe('what a product sees, in cases a generated workspace showed', () => {
     {
       name: "a dependency's test resources are not what it ships",
       files: {
-        'ws/app/lib/src/ohosTest/resources/base/element/string.json': strings([['lib_test_only', 'Test']]),
+        'ws/app/lib/src/deviceTest/resources/base/element/string.json': strings([['lib_test_only', 'Test']]),
         'ws/app/entry/src/main/ets/Index.ets': "Text($r('app.string.lib_test_only')); Text($r('app.string.lib_title'))",
       },
       expected: [['unknown-reference', 'app/entry/src/main/ets/Index.ets']],
