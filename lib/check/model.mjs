@@ -435,23 +435,32 @@ function completeEntries(model, stringEntries) {
   let places = null;
   model.placeOthers = (entry) => {
     if (places === null) {
-      places = new Map();
-      for (const found of elementEntries(model.content) ?? []) {
-        if (typeof found.value === 'string') continue;
-        const key = `${found.type}:${found.name}`;
-        const list = places.get(key);
-        if (list) list.push(found);
-        else places.set(key, [found]);
-      }
-      // Each entry takes the next place of its key, in document order.
-      const next = new Map();
-      for (const other of plain) {
-        const index = next.get(other.key) ?? 0;
-        next.set(other.key, index + 1);
-        const found = places.get(other.key)?.[index];
-        if (found && other.positions === null) {
-          const { nameStart, nameEnd, valueStart, valueEnd } = found;
-          other.positions = { nameStart, nameEnd, valueStart, valueEnd };
+      places = (elementEntries(model.content) ?? []).filter((found) => typeof found.value !== 'string');
+      const place = (other, found) => {
+        const { nameStart, nameEnd, valueStart, valueEnd } = found;
+        other.positions = { nameStart, nameEnd, valueStart, valueEnd };
+      };
+      // The parsed value lists the entries in the text's order, so the two lists are walked side by
+      // side; only where they part (a type written twice, whose later array the parse keeps) does each
+      // entry take the next place of its key.
+      let aligned = places.length === plain.length;
+      for (let i = 0; aligned && i < plain.length; i++) aligned = plain[i].type === places[i].type && plain[i].name === places[i].name;
+      if (aligned) {
+        plain.forEach((other, i) => other.positions === null && place(other, places[i]));
+      } else {
+        const byKey = new Map();
+        for (const found of places) {
+          const key = `${found.type}:${found.name}`;
+          const list = byKey.get(key);
+          if (list) list.push(found);
+          else byKey.set(key, [found]);
+        }
+        const next = new Map();
+        for (const other of plain) {
+          const index = next.get(other.key) ?? 0;
+          next.set(other.key, index + 1);
+          const found = byKey.get(other.key)?.[index];
+          if (found && other.positions === null) place(other, found);
         }
       }
     }

@@ -265,8 +265,10 @@ export class Context {
     const to = part === 'name' ? entry.nameEnd : entry.valueEnd;
     const start = file.locate(from);
     // A string token holds no line break: it ends on its own line.
-    const single = part === 'name' || entry.isString;
-    const end = single ? { line: start.line, column: start.column + (to - from) } : file.locate(to);
+    if (part === 'name' || entry.isString) {
+      return { fsPath: file.fsPath, line: start.line, column: start.column, endLine: start.line, endColumn: start.column + (to - from) };
+    }
+    const end = file.locate(to);
     return { fsPath: file.fsPath, line: start.line, column: start.column, endLine: end.line, endColumn: end.column };
   }
 
@@ -730,15 +732,35 @@ function sortFindings(findings) {
  * @param {{ rules?: object[] }} [options] the rules to run (default: selectRules())
  * @returns {object[]} the findings, sorted by file, line and column
  */
+/** What a fix needs of a finding (the entry, the directories, the products), by finding. */
+const subjects = new WeakMap();
+const NO_RELATED = Object.freeze([]);
+
+/**
+ * One finding: { ruleId, severity, message, location, related }, and `subject`, what a fix needs, read
+ * through the prototype, so that a finding serialises (and spreads) as the reports write it.
+ */
+class Finding {
+  constructor(ruleId, severity, message, location, related) {
+    this.ruleId = ruleId;
+    this.severity = severity;
+    this.message = message;
+    this.location = location;
+    this.related = related;
+  }
+
+  get subject() {
+    return subjects.get(this);
+  }
+}
+
 export function check(tessaly, model, { rules = selectRules() } = {}) {
   const ctx = new Context(tessaly, model);
   const findings = [];
   for (const rule of rules) {
-    rule.run(ctx, ({ message, location, related = [], severity = rule.severity, subject }) => {
-      const finding = { ruleId: rule.id, severity, message, location, related };
-      // What a fix needs (the entry, the directories, the products): kept off the enumerable fields,
-      // so that a finding still serialises as the reports write it.
-      if (subject) Object.defineProperty(finding, 'subject', { value: subject });
+    rule.run(ctx, ({ message, location, related = NO_RELATED, severity = rule.severity, subject }) => {
+      const finding = new Finding(rule.id, severity, message, location, related);
+      if (subject) subjects.set(finding, subject);
       findings.push(finding);
     });
   }

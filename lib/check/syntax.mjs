@@ -96,10 +96,22 @@ const CARRIAGE_RETURN = 13;
 const DELIMITERS = new Set([...'{}[]:,"\'/'].map((c) => c.charCodeAt(0)));
 
 /** The value of the string token whose quotation mark is at `start`, from `start + 1` on: [value, end]; null when unclosed. */
-function readString(text, start, quote) {
+function readString(text, start, quote, ahead = null) {
   const n = text.length;
   let i = start + 1;
-  // Most strings hold no escape: their value is a slice.
+  // Most strings hold no escape and no line break: their value is a slice up to the closing mark. The
+  // next backslash and line breaks are looked up once and kept (`ahead`) while the reading is before
+  // them, so that the lookups cost one pass over the text in all.
+  const close = text.indexOf(quote === QUOTE ? '"' : "'", i);
+  if (close !== -1 && ahead !== null) {
+    const next = (key, mark) => {
+      if (ahead[key] !== -1 && ahead[key] < i) ahead[key] = text.indexOf(mark, i);
+      return ahead[key] === -1 ? Infinity : ahead[key];
+    };
+    if (next('escape', '\\') > close && next('feed', '\n') > close && next('ret', '\r') > close) {
+      return [text.slice(i, close), close + 1];
+    }
+  }
   for (; i < n; i++) {
     const code = text.charCodeAt(i);
     if (code === quote) return [text.slice(start + 1, i), i + 1];
@@ -147,6 +159,8 @@ class Lexer {
     this.start = 0;
     this.end = 0;
     this.value = undefined;
+    /** Where the next backslash and line breaks are, for readString (-2: not looked up yet). */
+    this.ahead = { escape: -2, feed: -2, ret: -2 };
   }
 
   next() {
@@ -169,7 +183,7 @@ class Lexer {
         if (end === -1) return (this.kind = null);
         i = end + 2;
       } else if (code === QUOTE || code === APOSTROPHE) {
-        const read = readString(text, i, code);
+        const read = readString(text, i, code, this.ahead);
         if (read === null) return (this.kind = null);
         this.start = i;
         this.end = this.i = read[1];
