@@ -1,9 +1,10 @@
-// Every file the package's JavaScript reads goes through here, with the rules of the module's own reads:
+// Every file the package's JavaScript reads goes through here (and the few questions it asks of the file
+// system besides: is this a folder, a file, what does this folder hold), with the rules of the module's own reads:
 // the file is opened once without blocking (a FIFO put in a file's place must not hold the reader until
 // someone writes to it), the open handle is asked what it is (a path swapped between a look and a read
 // cannot slip through), only regular files are read (a link to a device is not: /dev/zero never ends),
 // a file larger than the bound is not read, and no more is read than the handle said the file holds.
-import { closeSync, constants, fstatSync, openSync, readSync } from 'node:fs';
+import { closeSync, constants, fstatSync, openSync, readdirSync, readSync, statSync } from 'node:fs';
 
 /** The module's own bound: the longest JavaScript string (a file larger than that cannot be its text). */
 export const READ_LIMIT = 2 ** 29 - 24;
@@ -50,5 +51,32 @@ export function readTextFile(fsPath, options) {
     return utf8.decode(bytes);
   } catch {
     return null;
+  }
+}
+
+/** Whether a path names a folder (links followed); false when it cannot be asked. */
+export function isDirectory(fsPath) {
+  try {
+    return statSync(fsPath).isDirectory();
+  } catch {
+    return false;
+  }
+}
+
+/** Whether a path names a regular file (links followed); false when it cannot be asked. */
+export function isFile(fsPath) {
+  try {
+    return statSync(fsPath).isFile();
+  } catch {
+    return false;
+  }
+}
+
+/** The entries of a folder with their types, in the system's order; none when it cannot be listed. */
+export function listFolder(fsPath) {
+  try {
+    return readdirSync(fsPath, { withFileTypes: true });
+  } catch {
+    return [];
   }
 }

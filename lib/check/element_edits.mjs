@@ -6,34 +6,7 @@
 // An edit is { fsPath, start, end, newText } with UTF-16 indexes into the text the edit was made from;
 // a new file is { create: fsPath, text }. Entries give their places in code points (model.mjs); the
 // indexes are found from them here.
-
-/** UTF-16 indexes of code-point offsets in one text (`index(offset)`). */
-export class CodePoints {
-  constructor(text) {
-    this.text = text;
-    /** The UTF-16 index of each code point, or null for a text without surrogate pairs (each is its own). */
-    this.starts = undefined;
-  }
-
-  index(offset) {
-    if (this.starts === undefined) {
-      this.starts = null;
-      if (/[\ud800-\udbff][\udc00-\udfff]/.test(this.text)) {
-        const starts = [];
-        for (let i = 0; i < this.text.length; i++) {
-          starts.push(i);
-          const unit = this.text.charCodeAt(i);
-          const next = this.text.charCodeAt(i + 1);
-          if (unit >= 0xd800 && unit <= 0xdbff && next >= 0xdc00 && next <= 0xdfff) i++;
-        }
-        this.starts = Uint32Array.from(starts);
-      }
-    }
-    if (offset < 0) return 0;
-    if (this.starts === null) return Math.min(offset, this.text.length);
-    return offset < this.starts.length ? this.starts[offset] : this.text.length;
-  }
-}
+import { CodePoints } from './syntax.mjs';
 
 const indexers = new WeakMap();
 /** The code-point indexer of an element file model's content, made once per model. */

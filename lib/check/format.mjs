@@ -2,7 +2,7 @@
 // document, and as SARIF 2.1.0 for code-scanning services.
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { LIST, jsonPieces as listPieces } from '../cli/output.mjs';
+import { documentPieces, LIST } from '../cli/output.mjs';
 
 // 2: findings may have the severity "note" (counted apart, never failing a run), and the document
 // carries the workspace's inventory (projects, modules, products, resource roots, element files).
@@ -110,7 +110,7 @@ export function* jsonPieces(findings, { model, rules, tool, checked, inventory =
       };
     }
   })();
-  yield* listPieces(document, items);
+  yield* documentPieces(document, items);
   yield '\n';
 }
 
@@ -185,7 +185,7 @@ export function* sarifPieces(findings, { model, rules, tool }) {
       yield result;
     }
   })();
-  yield* listPieces(log, results);
+  yield* documentPieces(log, results);
   yield '\n';
 }
 

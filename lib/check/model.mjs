@@ -12,12 +12,12 @@
 // The pieces can be made again one at a time (`readElementFile`, `readSourceFile`, `gatherResourceRoot`,
 // the reloads), so that a long-running host can refresh a file or a root; `linkViews` then puts together
 // again what each product sees.
-import { mkdirSync, mkdtempSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { LineIndex } from '../cli/positions.mjs';
-import { readRegularFile, readTextFile } from '../read_file.mjs';
-import { blankComments, codePointCounter, elementEntries, parseJson5 } from './syntax.mjs';
+import { isDirectory, listFolder, readRegularFile, readTextFile } from '../read_file.mjs';
+import { blankComments, CodePoints, elementEntries, parseJson5 } from './syntax.mjs';
 
 /** Folders that no walk of ours enters: dependencies and hidden folders. */
 export function isPrunedName(name) {
@@ -36,14 +36,6 @@ export const DEFAULT_TARGET = 'default';
 
 /** Lines and columns of "at line L, column C" at the end of a reader message. */
 const AT_POSITION = /^(.*?)(?: at line (\d+), column (\d+))?$/s;
-
-function isDirectory(fsPath) {
-  try {
-    return statSync(fsPath).isDirectory();
-  } catch {
-    return false;
-  }
-}
 
 /** A value that is an object and not an array or null. */
 const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
@@ -590,7 +582,8 @@ export function indexLocator(text) {
     if (starts === null) {
       starts = [0];
       for (let at = text.indexOf('\n'); at !== -1; at = text.indexOf('\n', at + 1)) starts.push(at + 1);
-      codePoint = codePointCounter(text);
+      const points = new CodePoints(text);
+      codePoint = (index) => points.codePoint(index);
     }
     let low = 0;
     let high = starts.length - 1;
@@ -612,13 +605,7 @@ function walkSources(folder, excluded, visit) {
   while (pending.length > 0) {
     const current = pending.pop();
     if (excluded.has(current)) continue;
-    let entries;
-    try {
-      entries = readdirSync(current, { withFileTypes: true });
-    } catch {
-      continue;
-    }
-    for (const entry of entries) {
+    for (const entry of listFolder(current)) {
       if (isPrunedName(entry.name)) continue;
       const child = path.join(current, entry.name);
       if (entry.isDirectory()) pending.push(child);
@@ -635,22 +622,10 @@ function walkSources(folder, excluded, visit) {
  */
 function fileResources(directoryPath) {
   const found = [];
-  let folders;
-  try {
-    folders = readdirSync(directoryPath, { withFileTypes: true });
-  } catch {
-    return found;
-  }
-  for (const folder of folders) {
+  for (const folder of listFolder(directoryPath)) {
     if (folder.name === 'element' || isPrunedName(folder.name) || !(folder.isDirectory() || folder.isSymbolicLink())) continue;
     const folderPath = path.join(directoryPath, folder.name);
-    let files;
-    try {
-      files = readdirSync(folderPath, { withFileTypes: true });
-    } catch {
-      continue;
-    }
-    for (const file of files) {
+    for (const file of listFolder(folderPath)) {
       if (file.isDirectory() || file.name.startsWith('.')) continue;
       const dot = file.name.indexOf('.');
       const name = dot > 0 ? file.name.slice(0, dot) : file.name;
@@ -719,13 +694,8 @@ function* resourceRootSteps(tessaly, resource, elementFiles, kind = 'module') {
   const entryLists = yield [ALL, unread.map((model) => [tessaly.ElementJsonFileReference, 'findAll', model.handle])];
   for (const [i, model] of unread.entries()) setEntries(model, entryLists[i]);
   const known = new Set(root.directories.map((d) => d.name));
-  let listing = [];
-  try {
-    listing = readdirSync(fsPath, { withFileTypes: true });
-  } catch {
-    // a root that cannot be listed has no folders to report
-  }
-  for (const entry of listing) {
+  // A root that cannot be listed has no folders to report.
+  for (const entry of listFolder(fsPath)) {
     if (!entry.isDirectory() || known.has(entry.name) || entry.name.startsWith('.')) continue;
     if (FIXED_DIRECTORIES.has(entry.name) || tessaly.QualifierUtils.analyzeQualifier(entry.name).length > 0) continue;
     root.skippedFolders.push({ name: entry.name, fsPath: path.join(fsPath, entry.name) });

@@ -725,13 +725,6 @@ function sortFindings(findings) {
   return order.map((i) => findings[i]);
 }
 
-/**
- * Runs rules over a workspace model.
- * @param {object} tessaly the loaded module
- * @param {object} model from gatherWorkspace
- * @param {{ rules?: object[] }} [options] the rules to run (default: selectRules())
- * @returns {object[]} the findings, sorted by file, line and column
- */
 /** What a fix needs of a finding (the entry, the directories, the products), by finding. */
 const subjects = new WeakMap();
 const NO_RELATED = Object.freeze([]);
@@ -754,8 +747,16 @@ class Finding {
   }
 }
 
-export function check(tessaly, model, { rules = selectRules() } = {}) {
-  const ctx = new Context(tessaly, model);
+/**
+ * Runs rules over a workspace model.
+ * @param {object} tessaly the loaded module
+ * @param {object} model from gatherWorkspace
+ * @param {{ rules?: object[], context?: Context }} [options] the rules to run (default: selectRules()), and
+ *   the context to run them in when the caller keeps one (a report measures coverage in the same one)
+ * @returns {object[]} the findings, sorted by file, line and column
+ */
+export function check(tessaly, model, { rules = selectRules(), context = new Context(tessaly, model) } = {}) {
+  const ctx = context;
   const findings = [];
   for (const rule of rules) {
     rule.run(ctx, ({ message, location, related = NO_RELATED, severity = rule.severity, subject }) => {

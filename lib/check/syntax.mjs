@@ -326,18 +326,31 @@ export function parseJson5(text) {
 
 // ---- element entries ---------------------------------------------------------------------------------
 
-/** UTF-16 index → code-point offset in one text (a binary search over the text's surrogate pairs). */
-export function codePointCounter(text) {
-  if (!/[\uD800-\uDBFF]/.test(text)) return (index) => index;
-  const pairs = [];
-  for (let i = 0; i < text.length - 1; i++) {
-    const unit = text.charCodeAt(i);
-    if (unit >= 0xd800 && unit <= 0xdbff) {
-      const next = text.charCodeAt(i + 1);
-      if (next >= 0xdc00 && next <= 0xdfff) pairs.push(i++);
-    }
+/**
+ * Code-point offsets and UTF-16 indexes of one text, each way by a binary search over the text's
+ * surrogate pairs (found when first needed; none for most texts). A surrogate that is not part of a
+ * pair counts as one code point.
+ */
+export class CodePoints {
+  #pairs = null;
+
+  constructor(text) {
+    this.text = text;
   }
-  return (index) => {
+
+  /** UTF-16 index of the high surrogate of every surrogate pair, ascending. */
+  get pairs() {
+    if (this.#pairs === null) {
+      this.#pairs = [];
+      const lead = /[\uD800-\uDBFF](?=[\uDC00-\uDFFF])/g;
+      for (let match = lead.exec(this.text); match !== null; match = lead.exec(this.text)) this.#pairs.push(match.index);
+    }
+    return this.#pairs;
+  }
+
+  /** The code-point offset of a UTF-16 index. */
+  codePoint(index) {
+    const pairs = this.pairs;
     let low = 0;
     let high = pairs.length;
     while (low < high) {
@@ -346,7 +359,22 @@ export function codePointCounter(text) {
       else high = middle;
     }
     return index - low;
-  };
+  }
+
+  /** The UTF-16 index of a code-point offset; offsets past the end give the text's length. */
+  index(offset) {
+    if (offset < 0) return 0;
+    // The k-th pair starts at code point pairs[k] - k; every pair before the offset adds one unit.
+    const pairs = this.pairs;
+    let low = 0;
+    let high = pairs.length;
+    while (low < high) {
+      const middle = (low + high) >> 1;
+      if (pairs[middle] - middle < offset) low = middle + 1;
+      else high = middle;
+    }
+    return Math.min(offset + low, this.text.length);
+  }
 }
 
 /**
@@ -412,7 +440,8 @@ function skipValue(lexer) {
  */
 export function elementEntries(text) {
   const lexer = new Lexer(text);
-  const at = codePointCounter(text);
+  const points = new CodePoints(text);
+  const at = (index) => points.codePoint(index);
   const entries = [];
   if (lexer.next() !== '{') return null;
   const read = readItems(lexer, true, (type) => {

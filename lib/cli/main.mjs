@@ -10,8 +10,8 @@ import { parseArgs } from 'node:util';
 import { gatherWorkspaceAsync } from '../check/model.mjs';
 import { check, RULES, selectRules } from '../check/rules.mjs';
 import { counts } from '../check/format.mjs';
-import { jsonPieces as checkJsonPieces, sarifPieces, textPieces } from '../check/format.mjs';
-import { jsonPieces, LIST, writePieces } from './output.mjs';
+import { jsonPieces, sarifPieces, textPieces } from '../check/format.mjs';
+import { documentPieces, LIST, writePieces } from './output.mjs';
 import { safeLines, safeText } from './terminal.mjs';
 import { palette, renderTree } from './tree.mjs';
 import { describeInventory, scanWorkspace } from './workspace.mjs';
@@ -412,7 +412,7 @@ async function refs(io, args) {
       for (const { fsPath, ...entry } of found()) yield entry;
     })();
     await writePieces(io.stdout, (function* () {
-      yield* jsonPieces({ version: REFS_FORMAT_VERSION, entries: LIST }, shown);
+      yield* documentPieces({ version: REFS_FORMAT_VERSION, entries: LIST }, shown);
       yield '\n';
     })());
     return;
@@ -492,7 +492,7 @@ async function checkCommand(io, args) {
   const checked = { elementFiles: model.elementFiles.size, sourceFiles: model.sourceFiles.size };
   const tool = { name: 'tessaly', version: version() };
   let pieces;
-  if (format === 'json') pieces = checkJsonPieces(findings, { model, rules, tool, checked, inventory: describeInventory(model) });
+  if (format === 'json') pieces = jsonPieces(findings, { model, rules, tool, checked, inventory: describeInventory(model) });
   else if (format === 'sarif') pieces = sarifPieces(findings, { model, rules, tool });
   else pieces = textPieces(findings, { colours: palette(colours), display: displayPath(io), checked, safe: safeText });
   await writePieces(io.stdout, pieces);
@@ -551,7 +551,7 @@ async function reportCommand(io, args) {
   if (format === 'json') {
     const { roots, ...rest } = report.document;
     await writeOutput(io, values.out, (function* () {
-      yield* jsonPieces({ ...rest, roots: LIST }, roots);
+      yield* documentPieces({ ...rest, roots: LIST }, roots);
       yield '\n';
     })());
     return 0;

@@ -5,14 +5,14 @@
 /** Pieces are gathered into blocks of about this many characters before they are written. */
 export const BLOCK = 64 * 1024;
 
-/** Stands for the list of a document that is written item by item (see jsonPieces). */
+/** Stands for the list of a document that is written item by item (see documentPieces). */
 export const LIST = '\u0000tessaly-list\u0000';
 
 /**
  * The pieces of `JSON.stringify(document, null, 2)` where the one value LIST in `document` stands for an
  * array of `items` (any iterable), written one item at a time: the same text, never whole.
  */
-export function* jsonPieces(document, items) {
+export function* documentPieces(document, items) {
   const text = JSON.stringify(document, null, 2);
   const marker = JSON.stringify(LIST);
   const at = text.indexOf(marker);

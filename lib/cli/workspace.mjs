@@ -6,7 +6,7 @@
 // Order: projects are sorted by folder, resource directories and element files by name (code-point
 // order), so that the output does not depend on the order in which the file system lists a folder.
 // Modules, products, source and resource folders keep the order of the build profiles.
-import { statSync } from 'node:fs';
+import { isDirectory } from '../read_file.mjs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { compareCodePoints, gatherWorkspaceAsync } from '../check/model.mjs';
@@ -18,14 +18,6 @@ export { compareCodePoints };
 // resource directories count their file resources ("files"), and the entries are those of every type
 // and value.
 export const DOCUMENT_VERSION = 3;
-
-function exists(fsPath) {
-  try {
-    return statSync(fsPath).isDirectory();
-  } catch {
-    return false;
-  }
-}
 
 /**
  * Reads a workspace for `scan` and `refs` (without its source files) and describes it.
@@ -90,7 +82,7 @@ export function describeWorkspace(model) {
     };
   };
   const root = (r) => ({ ...location(r.fsPath), directories: r.directories.map(directory) });
-  const folder = (fsPath) => ({ ...location(fsPath), exists: exists(fsPath) });
+  const folder = (fsPath) => ({ ...location(fsPath), exists: isDirectory(fsPath) });
   const product = (p) => {
     totals.products += 1;
     return {

@@ -5,8 +5,7 @@
 //
 // The engine runs in the server's worker thread (worker.mjs), so that reading a workspace never blocks
 // the thread that speaks the protocol.
-import { statSync } from 'node:fs';
-import { readTextFile } from '../read_file.mjs';
+import { isDirectory, readTextFile } from '../read_file.mjs';
 import { findReferences } from '../check/index.mjs';
 import { isJsonSource } from '../check/model.mjs';
 import { completionItem, diagnosticSeverity, hover } from './protocol.mjs';
@@ -131,12 +130,7 @@ export class Engine {
       this.folderReads.set(fsPath, fsPath);
       return null;
     }
-    let folder = false;
-    try {
-      folder = statSync(fsPath).isDirectory();
-    } catch {
-      // reported below
-    }
+    const folder = isDirectory(fsPath);
     if (!folder) this.log('warn', `workspace folder ${fsPath} is not a folder that can be read; it is taken as empty`);
     const started = performance.now();
     let workspace = new Workspace(this.tessaly, fsPath);

@@ -1,6 +1,6 @@
 // Where the language server's folders lie: the names that the project search skips, which folder a
 // watcher of another one sees into, and the project that encloses a folder which holds none itself.
-import { statSync } from 'node:fs';
+import { isFile } from '../read_file.mjs';
 import path from 'node:path';
 
 /** Names no walk of the model enters: dependency folders and hidden entries. */
@@ -21,14 +21,6 @@ export function covers(root, folder) {
   if (folder === root) return true;
   const relative = path.relative(root, folder);
   return relative !== '' && !relative.startsWith(`..${path.sep}`) && relative !== '..' && !prunedBelow(root, folder);
-}
-
-function isFile(fsPath) {
-  try {
-    return statSync(fsPath).isFile();
-  } catch {
-    return false;
-  }
 }
 
 /**

@@ -5,7 +5,7 @@
 // Everything on disk is read through the module's own classes and the check library's gathering; an
 // element file that is open with unsaved changes is searched by the module too, in the editor's text.
 import { createRequire } from 'node:module';
-import { statSync } from 'node:fs';
+import { isFile } from '../read_file.mjs';
 import path from 'node:path';
 import {
   check,
@@ -44,14 +44,6 @@ const productId = (product) => {
 /** True when `fsPath` is `folder` or lies below it. */
 export function isWithin(fsPath, folder) {
   return fsPath === folder || fsPath.startsWith(folder.endsWith('/') ? folder : `${folder}/`);
-}
-
-function isFile(fsPath) {
-  try {
-    return statSync(fsPath).isFile();
-  } catch {
-    return false;
-  }
 }
 
 export class Workspace {

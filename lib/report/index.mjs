@@ -20,8 +20,9 @@ export { compareReports, readEarlierReport, renderHtml };
  * @param {{ tool: { name: string, version: string }, generated?: string, earlier?: object }} options
  */
 export function makeReport(tessaly, model, { tool, generated = new Date().toISOString(), earlier = null }) {
-  const findings = check(tessaly, model, { rules: selectRules() });
+  // One context for the rules and the coverage: what each root sees is worked out once.
   const ctx = new Context(tessaly, model);
+  const findings = check(tessaly, model, { rules: selectRules(), context: ctx });
   const measured = measureRoots(ctx, findings);
   const totals = describeWorkspace(model).totals;
   const found = counts(findings);
