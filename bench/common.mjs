@@ -71,20 +71,54 @@ export function workspace(preset) {
   return { root: link, real, summary };
 }
 
-/** Every element file of the workspace at `root` that the module's chain reaches, through the synchronous calls. */
-export function elementJsonFiles(root) {
-  const { ProjectDetector, Project, Module, Product, Resource, ResourceDirectory, ElementDirectory, ElementJsonFile } =
-    loadModule();
-  const files = [];
+/** The typical request through the module. */
+export function moduleEntries(root) {
+  const { ProjectDetector, Project, Module, Product, Resource, ResourceDirectory, ElementDirectory, ElementJsonFile,
+    ElementJsonFileReference } = loadModule();
+  const out = [];
+  const detector = ProjectDetector.create(pathToFileURL(root).href);
+  for (const project of Project.findAll(detector)) {
+    for (const module of Module.findAll(project)) {
+      for (const product of Product.findAll(module)) {
+        for (const resource of Resource.findAll(product)) {
+          for (const directory of ResourceDirectory.findAll(resource)) {
+            const element = ElementDirectory.from(directory);
+            if (element === null) continue;
+            for (const file of ElementJsonFile.findAll(element)) {
+              const path = file.getUri().fsPath;
+              for (const ref of ElementJsonFileReference.findAll(file)) {
+                const type = ref.getElementType();
+                if (type !== 'string') continue;
+                out.push([path, type, ref.getNameText(), ref.getNameStart(), ref.toEtsFormat(), ref.toJsonFormat()]);
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  return out;
+}
+
+/** Every element folder of the workspace at `root` that the module's chain reaches, in its order, as often as it does. */
+export function elementDirectories(root) {
+  const { ProjectDetector, Project, Module, Product, Resource, ResourceDirectory, ElementDirectory } = loadModule();
+  const folders = [];
   for (const project of Project.findAll(ProjectDetector.create(pathToFileURL(root).href)))
     for (const module of Module.findAll(project))
       for (const product of Product.findAll(module))
         for (const resource of Resource.findAll(product))
           for (const directory of ResourceDirectory.findAll(resource)) {
             const element = ElementDirectory.from(directory);
-            if (element !== null) files.push(...ElementJsonFile.findAll(element));
+            if (element !== null) folders.push(element);
           }
-  return files;
+  return folders;
+}
+
+/** Every element file of the workspace at `root` that the module's chain reaches, through the synchronous calls. */
+export function elementJsonFiles(root) {
+  const { ElementJsonFile } = loadModule();
+  return elementDirectories(root).flatMap((element) => ElementJsonFile.findAll(element));
 }
 
 // ---- timing ----------------------------------------------------------------------------------------
@@ -201,3 +235,21 @@ export const fmt = {
   int: (x) => x.toLocaleString('en-US'),
   mbs: (x) => x.toFixed(1),
 };
+
+/**
+ * Builds `target` of bench/native (CMake, release) against the core of the source tree `source` into
+ * bench/.cache/<prefix>-<tree's folder name>, and gives the program's path.
+ */
+export function buildNativeBench(target, prefix, source = repoDir) {
+  const buildDir = path.join(cacheDir, `${prefix}-${path.basename(source)}`);
+  const packageDir = (name) => path.dirname(require.resolve(`${name}/package.json`));
+  const run = (args) => {
+    const result = spawnSync('cmake', args, { stdio: ['ignore', 'ignore', 'inherit'] });
+    if (result.status !== 0) throw new Error(`cmake ${args.join(' ')} failed`);
+  };
+  run(['-S', path.join(benchDir, 'native'), '-B', buildDir, '-DCMAKE_BUILD_TYPE=Release', `-DTESSALY_SOURCE=${source}`,
+    `-DTESSALY_TREE_SITTER_DIR=${packageDir('tree-sitter')}`,
+    `-DTESSALY_TREE_SITTER_JSON_DIR=${packageDir('tree-sitter-json')}`]);
+  run(['--build', buildDir, '--target', target, '-j', String(os.availableParallelism())]);
+  return path.join(buildDir, target);
+}

@@ -11,40 +11,11 @@
 // the order the system gives, fdir and readdirSync in sorted order.
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
-import { pathToFileURL, fileURLToPath } from 'node:url';
-import { childPeakRss, flag, fmt, loadModule, machine, median, nativePath, option, table, timeRounds, workspace } from './common.mjs';
+import { fileURLToPath } from 'node:url';
+import { childPeakRss, elementJsonFiles, flag, fmt, loadModule, machine, median, moduleEntries, nativePath, option, table, timeRounds, workspace } from './common.mjs';
 import { elementEntries, stringEntries } from './pipeline.mjs';
 
-const tessaly = loadModule();
-const { ProjectDetector, Project, Module, Product, Resource, ResourceDirectory, ElementDirectory, ElementJsonFile,
-  ElementJsonFileReference } = tessaly;
-
-/** The typical request through the module. */
-export function moduleEntries(root) {
-  const out = [];
-  const detector = ProjectDetector.create(pathToFileURL(root).href);
-  for (const project of Project.findAll(detector)) {
-    for (const module of Module.findAll(project)) {
-      for (const product of Product.findAll(module)) {
-        for (const resource of Resource.findAll(product)) {
-          for (const directory of ResourceDirectory.findAll(resource)) {
-            const element = ElementDirectory.from(directory);
-            if (element === null) continue;
-            for (const file of ElementJsonFile.findAll(element)) {
-              const path = file.getUri().fsPath;
-              for (const ref of ElementJsonFileReference.findAll(file)) {
-                const type = ref.getElementType();
-                if (type !== 'string') continue;
-                out.push([path, type, ref.getNameText(), ref.getNameStart(), ref.toEtsFormat(), ref.toJsonFormat()]);
-              }
-            }
-          }
-        }
-      }
-    }
-  }
-  return out;
-}
+const { ElementJsonFileReference } = loadModule();
 
 // ---- child mode: one request, then its peak resident set ------------------------------------------
 
@@ -89,22 +60,8 @@ const entryCount = ours.length;
 assert.equal(rss.moduleEntries, entryCount);
 assert.equal(rss.pipelineEntries, entryCount);
 
-/** Every element file the request reaches, in its order, as often as it reaches it. */
-function reachedElementFiles() {
-  const reached = [];
-  const detector = ProjectDetector.create(pathToFileURL(root).href);
-  for (const project of Project.findAll(detector))
-    for (const module of Module.findAll(project))
-      for (const product of Product.findAll(module))
-        for (const resource of Resource.findAll(product))
-          for (const directory of ResourceDirectory.findAll(resource)) {
-            const element = ElementDirectory.from(directory);
-            if (element === null) continue;
-            for (const file of ElementJsonFile.findAll(element)) reached.push(file);
-          }
-  return reached;
-}
-const reachedFiles = reachedElementFiles();
+// Every element file the request reaches, in its order, as often as it reaches it.
+const reachedFiles = elementJsonFiles(root);
 // Each file once, with its text.
 const files = [...new Map(reachedFiles.map((file) => [file.getUri().fsPath, file])).values()];
 const texts = files.map((f) => f.getContent());
