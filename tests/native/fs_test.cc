@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -338,6 +339,33 @@ TEST_F(FsFixture, ListDirectoryHoldsNoHandleWhileVisiting) {
       tree_.root(), [&](std::string_view, FileType) { during = std::max(during, test::open_descriptor_count()); }));
   EXPECT_EQ(during, before);
   EXPECT_EQ(test::open_descriptor_count(), before);
+}
+
+// Only regular entries that the filter accepts are read, each as read_regular_file reads its path;
+// links, folders, FIFOs and sockets are never opened (a FIFO with no writer would block).
+TEST_F(FsFixture, ReadDirectoryFilesReadsTheWantedRegularFiles) {
+  std::map<std::string, std::optional<std::string>> read;
+  std::vector<std::string> asked;
+  ASSERT_TRUE(read_directory_files(
+      tree_.root(),
+      [&](std::string_view name) {
+        asked.emplace_back(name);
+        return name != "empty";
+      },
+      [&](std::string_view name, std::optional<std::string>&& content) { read.emplace(name, std::move(content)); }));
+  std::ranges::sort(asked);
+  EXPECT_EQ(asked, (std::vector<std::string>{"empty", "file.txt", "latin1", "nul"}));
+  const std::map<std::string, std::optional<std::string>> expected = {
+      {"file.txt", "hello\n"}, {"latin1", std::nullopt}, {"nul", std::string("a\0b", 3)}};
+  EXPECT_EQ(read, expected);
+  bool visited = false;
+  for (const std::string& path : {tree_.path("nothing"), tree_.path("file.txt"), tree_.path("fifo")}) {
+    EXPECT_FALSE(read_directory_files(
+        path, [](std::string_view) { return true; },
+        [&](std::string_view, std::optional<std::string>&&) { visited = true; }))
+        << path;
+  }
+  EXPECT_FALSE(visited);
 }
 
 // File systems that leave d_type unknown get the type from fstatat, relative to the directory and

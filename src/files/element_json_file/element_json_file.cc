@@ -43,17 +43,26 @@ std::vector<ElementJsonFile> ElementJsonFile::find_all(const element_directory::
   std::vector<ElementJsonFile> files;
   const std::string folder = directory.uri.fs_path_text();
   if (folder.empty()) return files;
-  std::vector<std::string> paths;
-  utils::fs::list_directory(folder, [&](std::string_view name, utils::fs::FileType type) {
-    if (type != utils::fs::FileType::Regular) return;
-    std::string text = utils::text::to_valid_utf8(name);
-    if (has_json_extension(text)) paths.push_back(utils::fs::join(folder, text));
-  });
-  files.reserve(paths.size());
-  for (const auto& path : paths) {
-    auto file = create(path);
-    if (file) files.push_back(std::move(*file));
-  }
+  // Each file is read as it is listed, opened relative to the open folder. A name that is not UTF-8
+  // (the file's path is the name made valid), a path that its URI gives back otherwise, and a file
+  // that does not read as text are left to create(), which asks the file system by path as always.
+  utils::fs::read_directory_files(
+      folder, [](std::string_view name) { return has_json_extension(name); },
+      [&](std::string_view name, std::optional<std::string>&& text) {
+        std::string valid = utils::text::to_valid_utf8(name);
+        std::string path = utils::fs::join(folder, valid);
+        if (text && valid == name) {
+          Uri uri = Uri::file(path);
+          if (uri.fs_path_text() == path) {
+            ElementJsonFile file{std::move(uri), nullptr, std::make_unique<GuardedParser>(), nullptr, {}};
+            file.set_content(shared_content(path, std::move(*text)));
+            files.push_back(std::move(file));
+            return;
+          }
+        }
+        if (!has_json_extension(valid)) return;
+        if (auto file = create(path)) files.push_back(std::move(*file));
+      });
   return files;
 }
 
@@ -67,7 +76,10 @@ utils::memory::ReadCache<FileText>& shared_texts() {
 }  // namespace
 
 std::shared_ptr<const FileText> ElementJsonFile::read_content(const std::string& path) {
-  std::string text = utils::fs::read_regular_file(path).value_or(std::string());
+  return shared_content(path, utils::fs::read_regular_file(path).value_or(std::string()));
+}
+
+std::shared_ptr<const FileText> ElementJsonFile::shared_content(const std::string& path, std::string text) {
   if (text.empty()) return std::make_shared<const FileText>(std::move(text));
   if (auto shared = shared_texts().find(path, text)) return shared;
   auto block = std::make_shared<const FileText>(std::move(text));

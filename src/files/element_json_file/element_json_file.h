@@ -87,6 +87,9 @@ struct ElementJsonFile {
   /// What reload() would set the content to, read from the file at `path` (the uri's fsPath as text): the
   /// block of the same path still in use when the bytes read equal its text, otherwise a new one.
   static std::shared_ptr<const FileText> read_content(const std::string& path);
+  /// The block for `text`, just read from the file at `path`: the block of the same path still in use
+  /// when its text equals `text`, otherwise a new one.
+  static std::shared_ptr<const FileText> shared_content(const std::string& path, std::string text);
 
   const std::string& get_content() const { return *content; }
   utils::uri::Uri get_uri() const { return uri; }

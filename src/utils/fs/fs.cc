@@ -142,11 +142,10 @@ bool is_regular_file(const std::string& path) {
   return stat_mode(path, &mode) && S_ISREG(mode);
 }
 
-std::optional<std::string> read_regular_file(const std::string& path, bool require_utf8, std::size_t max_size) {
-  if (!usable(path)) return std::nullopt;
-  // O_NONBLOCK: opening a FIFO without a writer returns at once instead of waiting for one.
-  // O_NOCTTY: opening a terminal device never makes it the controlling terminal.
-  const Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+namespace {
+
+/// What read_regular_file reads from `fd`, a descriptor it opened (closed here).
+std::optional<std::string> read_opened(const Fd& fd, bool require_utf8, std::size_t max_size) {
   if (fd.get() < 0) return std::nullopt;
   // Decide on the descriptor, not the path, so a file swapped in after the check is never read.
   struct stat st;
@@ -170,6 +169,63 @@ std::optional<std::string> read_regular_file(const std::string& path, bool requi
   return content;
 }
 
+// O_NONBLOCK: opening a FIFO without a writer returns at once instead of waiting for one.
+// O_NOCTTY: opening a terminal device never makes it the controlling terminal.
+constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+
+struct Listed {
+  std::size_t offset;
+  std::size_t size;
+  FileType type;
+};
+
+/// The whole listing of the directory open at `fd`: names packed into `names`, in listing order.
+bool read_listing(int fd, std::string& names, std::vector<Listed>& entries) {
+  const std::unique_ptr<char[]> batch(new (std::nothrow) char[detail::kBatchSize]);
+  if (!batch) return false;
+  for (;;) {
+    const ssize_t n = detail::read_batch(fd, batch.get(), detail::kBatchSize);
+    if (n < 0) return false;
+    if (n == 0) break;
+    std::size_t pos = 0;
+    detail::Record record;
+    while (detail::next_record(batch.get(), &pos, static_cast<std::size_t>(n), &record)) {
+      FileType type;
+      if (!detail::resolve_type(fd, record, &type)) continue;
+      entries.push_back({names.size(), record.size, type});
+      names.append(record.name, record.size);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> read_regular_file(const std::string& path, bool require_utf8, std::size_t max_size) {
+  if (!usable(path)) return std::nullopt;
+  return read_opened(Fd(::open(path.c_str(), kReadFlags)), require_utf8, max_size);
+}
+
+bool read_directory_files(const std::string& path, const std::function<bool(std::string_view name)>& wanted,
+                          const std::function<void(std::string_view name, std::optional<std::string>&& content)>& visit,
+                          bool require_utf8, std::size_t max_size) {
+  if (!usable(path)) return false;
+  const Fd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) return false;
+  std::string names;
+  std::vector<Listed> entries;
+  if (!read_listing(fd.get(), names, entries)) return false;
+  std::string name;
+  for (const Listed& e : entries) {
+    if (e.type != FileType::Regular) continue;
+    name.assign(names, e.offset, e.size);
+    if (!wanted(name)) continue;
+    // Relative to the open directory: no path is looked up again.
+    visit(name, read_opened(Fd(::openat(fd.get(), name.c_str(), kReadFlags)), require_utf8, max_size));
+  }
+  return true;
+}
+
 bool list_directory(const std::string& path, const std::function<void(std::string_view name, FileType type)>& visit) {
   if (!usable(path)) return false;
   Fd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
@@ -177,32 +233,13 @@ bool list_directory(const std::string& path, const std::function<void(std::strin
 
   // Collect everything first: names packed into one buffer, so a listing that fails half-way
   // reports nothing and the callback runs with the directory already closed.
-  struct Entry {
-    std::size_t offset;
-    std::size_t size;
-    FileType type;
-  };
   std::string names;
-  std::vector<Entry> entries;
-  const std::unique_ptr<char[]> batch(new (std::nothrow) char[detail::kBatchSize]);
-  if (!batch) return false;
-  for (;;) {
-    const ssize_t n = detail::read_batch(fd.get(), batch.get(), detail::kBatchSize);
-    if (n < 0) return false;
-    if (n == 0) break;
-    std::size_t pos = 0;
-    detail::Record record;
-    while (detail::next_record(batch.get(), &pos, static_cast<std::size_t>(n), &record)) {
-      FileType type;
-      if (!detail::resolve_type(fd.get(), record, &type)) continue;
-      entries.push_back({names.size(), record.size, type});
-      names.append(record.name, record.size);
-    }
-  }
+  std::vector<Listed> entries;
+  if (!read_listing(fd.get(), names, entries)) return false;
   fd.reset();  // released before the callbacks run
 
   const std::string_view all(names);
-  for (const Entry& e : entries) visit(all.substr(e.offset, e.size), e.type);
+  for (const Listed& e : entries) visit(all.substr(e.offset, e.size), e.type);
   return true;
 }
 

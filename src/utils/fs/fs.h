@@ -53,6 +53,16 @@ inline constexpr std::size_t kMaxFileSize = (std::size_t{1} << 29) - 24;
 std::optional<std::string> read_regular_file(const std::string& path, bool require_utf8 = true,
                                              std::size_t max_size = kMaxFileSize);
 
+/// The regular files of the directory at `path` read in one go: the directory is listed as
+/// list_directory lists it, and each entry whose own type is FileType::Regular and whose raw name
+/// `wanted` accepts is read as read_regular_file would read that name in the directory, but opened
+/// relative to the open directory, so that no path is looked up again. `visit` gets the name and the
+/// content (nullopt when read_regular_file would give nullopt), in listing order. Returns false, and
+/// calls `visit` for nothing, when the directory cannot be opened or listed.
+bool read_directory_files(const std::string& path, const std::function<bool(std::string_view name)>& wanted,
+                          const std::function<void(std::string_view name, std::optional<std::string>&& content)>& visit,
+                          bool require_utf8 = true, std::size_t max_size = kMaxFileSize);
+
 /// Lists the directory at `path` (symbolic links followed for `path` itself), not recursively, in
 /// the order the system lists it; "." and ".." are never reported. `visit` gets each entry's name
 /// (raw bytes) and its own type: d_type, or fstatat without following links when the file system
