@@ -1,12 +1,15 @@
-// Element-entry benchmark: ElementJsonFileReference.findAll over generated element files of 1,000,
-// 10,000 and 100,000 entries, with every getter of every reference read, next to jsonc-parser locating
-// the same names, values and offsets in the same text.
+// Element-entry benchmark: ElementJsonFileReference.findAll over generated element files of 10,000,
+// 100,000 and 1,000,000 entries (the largest text, 88 MB, is far larger than a processor's caches),
+// alone, with the getters of the typical request (element type, name, name start, both forms) and with
+// every getter of every reference read, next to jsonc-parser locating the same names, values and
+// offsets in the same text; then how the cost per entry grows with the file, against the smallest.
 //
-//   node bench/elements.mjs [--runs N] [--sizes 1000,10000] [--json]
+//   node bench/elements.mjs [--runs N] [--sizes 1000,10000] [--jsonc-up-to N] [--json]
 //
 // Each figure is the median of N timed runs (default 7) after two warm-up runs, reported per entry.
-// Before timing, both sides must report the same entries: element type, name and value tokens as
-// written, and their positions in code points (jsonc-parser's UTF-16 offsets are converted).
+// jsonc-parser is timed on files of up to --jsonc-up-to entries (default 100,000; about 3 s a run at a
+// million). Before timing, both sides must report the same entries: element type, name and value tokens
+// as written, and their positions in code points (jsonc-parser's UTF-16 offsets are converted).
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -27,7 +30,8 @@ function option(name, fallback) {
   return at >= 0 && at + 1 < process.argv.length ? process.argv[at + 1] : fallback;
 }
 const runs = Math.max(5, Number(option('runs', '7')));
-const sizes = option('sizes', '1000,10000,100000').split(',').map(Number);
+const sizes = option('sizes', '10000,100000,1000000').split(',').map(Number);
+const jsoncUpTo = Number(option('jsonc-up-to', '100000'));
 const asJson = process.argv.includes('--json');
 
 // Values as real string resources have them: mostly ASCII, every fifth one in another script, some
@@ -87,6 +91,17 @@ function tessalyEntries(file) {
       json: ref.toJsonFormat(),
       file: ref.getElementJsonFile(),
     });
+  }
+  return out;
+}
+
+/** tessaly: the getters of the typical request, one row per entry of element type "string". */
+function typicalEntries(file) {
+  const out = [];
+  for (const ref of ElementJsonFileReference.findAll(file)) {
+    const type = ref.getElementType();
+    if (type !== 'string') continue;
+    out.push([type, ref.getNameText(), ref.getNameStart(), ref.toEtsFormat(), ref.toJsonFormat()]);
   }
   return out;
 }
@@ -213,13 +228,15 @@ try {
     assert.notEqual([...text].length, text.length, 'the text has characters outside the BMP');
     ours = null;
 
+    const withJsonc = n <= jsoncUpTo;
     const row = {
       entries: n,
       bytes: Buffer.byteLength(text),
       findAllNsPerEntry: (await time(() => ElementJsonFileReference.findAll(file))) / n,
+      findAllTypicalNsPerEntry: (await time(() => typicalEntries(file))) / n,
       findAllGettersNsPerEntry: (await time(() => tessalyEntries(file))) / n,
-      jsoncUtf16NsPerEntry: (await time(() => jsoncEntries(text, false))) / n,
-      jsoncCodePointsNsPerEntry: (await time(() => jsoncEntries(text, true))) / n,
+      jsoncUtf16NsPerEntry: withJsonc ? (await time(() => jsoncEntries(text, false))) / n : null,
+      jsoncCodePointsNsPerEntry: withJsonc ? (await time(() => jsoncEntries(text, true))) / n : null,
     };
     results.push(row);
   }
@@ -230,10 +247,17 @@ try {
 if (asJson) {
   console.log(JSON.stringify({ runs, node: process.version, results }, null, 2));
 } else {
-  const f = (x) => x.toFixed(0).padStart(10);
+  const f = (x) => (x === null ? '—' : x.toFixed(0)).padStart(10);
   console.log(`element entries, ns per entry, median of ${runs} runs (node ${process.version})`);
-  console.log('   entries      bytes   findAll  +getters  jsonc(utf16)  jsonc(code points)');
+  console.log('   entries      bytes   findAll  +typical  +getters  jsonc(utf16)  jsonc(code points)');
   for (const r of results) {
-    console.log(`${String(r.entries).padStart(10)} ${String(r.bytes).padStart(10)}${f(r.findAllNsPerEntry)}${f(r.findAllGettersNsPerEntry)}${f(r.jsoncUtf16NsPerEntry).padStart(14)}${f(r.jsoncCodePointsNsPerEntry).padStart(20)}`);
+    console.log(`${String(r.entries).padStart(10)} ${String(r.bytes).padStart(10)}${f(r.findAllNsPerEntry)}${f(r.findAllTypicalNsPerEntry)}${f(r.findAllGettersNsPerEntry)}${f(r.jsoncUtf16NsPerEntry).padStart(14)}${f(r.jsoncCodePointsNsPerEntry).padStart(20)}`);
+  }
+  const [first] = results;
+  const grows = (r, key) => `${(r[key] / first[key]).toFixed(2)}×`;
+  console.log(`\ncost per entry against the file of ${first.entries.toLocaleString('en-US')} entries (target ≤ 1.30× at every size):`);
+  console.log('   entries   findAll  +typical  +getters');
+  for (const r of results) {
+    console.log(`${String(r.entries).padStart(10)}${grows(r, 'findAllNsPerEntry').padStart(10)}${grows(r, 'findAllTypicalNsPerEntry').padStart(10)}${grows(r, 'findAllGettersNsPerEntry').padStart(10)}`);
   }
 }

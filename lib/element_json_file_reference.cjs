@@ -4,10 +4,11 @@
 // native object. One native call per findAll packs every entry of the file: the element type and name
 // tokens back to back in one string, the value tokens in another (a string cut from a string keeps all
 // of it alive, and callers keep names far more often than values), and a row of numbers per entry (see
-// PackedField in packed_entries.h) that locates its tokens there and holds its positions. Texts are cut
-// from the shared strings when asked for; the stripped name of the entry last asked about is kept, so
-// that getNameText and both reference forms of one entry share one string (a caller that keeps all three
-// keeps one name, not three).
+// PackedField in packed_entries.h) that locates its tokens there and holds its positions. The values
+// come as the bytes read, one a code unit, and are decoded once, when the first value of the call is
+// asked for (most callers never ask). Texts are cut from the shared strings when asked for; the stripped
+// name of the entry last asked about is kept, so that getNameText and both reference forms of one entry
+// share one string (a caller that keeps all three keeps one name, not three).
 //
 // Written as sloppy-mode functions on purpose: the constructor, findAll and every method keep the shape
 // the module's native functions have (own `arguments`, `caller` and `prototype`, constructible), and the
@@ -40,6 +41,12 @@ const TypeErrorConstructor = TypeError;
 const defineProperty = Object.defineProperty;
 const call = Function.prototype.call;
 const slice = call.bind(String.prototype.slice);
+const bufferFrom = require('node:buffer').Buffer.from;
+const utf8 = new (require('node:util').TextDecoder)('utf-8', { ignoreBOM: true });
+const decode = call.bind(utf8.decode, utf8);
+
+/** The text whose UTF-8 bytes `bytes` holds, one a code unit. */
+const decodeBytes = (bytes) => decode(bufferFrom(bytes, 'latin1'));
 
 const RECEIVER_MESSAGE = 'Failed to unwrap exclusive reference of `ElementJsonFileReference` type from napi value';
 const CONSTRUCTOR_MESSAGE = 'Class contains no `constructor`, can not new it!';
@@ -57,7 +64,9 @@ function receiverError() {
 class Found {
   file;
   names;
+  // The value tokens; while valueBytes is set, their UTF-8 bytes (see valuesOf).
   values;
+  valueBytes;
   fields;
   // The entries of one group share their element type text: the texts made from it are kept for the
   // group last asked about (typeBegin is where its text begins in `names`).
@@ -69,12 +78,22 @@ class Found {
   // The stripped name of the entry last asked about (row), shared by getNameText and both forms.
   nameRow = -1;
   name = '';
-  constructor(file, names, values, fields) {
+  constructor(file, names, values, valueBytes, fields) {
     this.file = file;
     this.names = names;
     this.values = values;
+    this.valueBytes = valueBytes;
     this.fields = fields;
   }
+}
+
+/** The value tokens of `f` as text, decoded on the first call. */
+function valuesOf(f) {
+  if (f.valueBytes) {
+    f.values = decodeBytes(f.values);
+    f.valueBytes = false;
+  }
+  return f.values;
 }
 
 /** `f` with the element type texts of the entry at `row` in place. */
@@ -167,14 +186,14 @@ const methods = {
   },
   getValueFullText: function getValueFullText() {
     const f = found(this, new.target);
-    return text(f.values, f.fields, rowOf(this), VALUE_BEGIN, VALUE_END, 0, 0);
+    return text(valuesOf(f), f.fields, rowOf(this), VALUE_BEGIN, VALUE_END, 0, 0);
   },
   getValueStart: function getValueStart() {
     return found(this, new.target).fields[rowOf(this) + VALUE_START];
   },
   getValueText: function getValueText() {
     const f = found(this, new.target);
-    return text(f.values, f.fields, rowOf(this), VALUE_BEGIN, VALUE_END, VALUE_OPEN, VALUE_CLOSE);
+    return text(valuesOf(f), f.fields, rowOf(this), VALUE_BEGIN, VALUE_END, VALUE_OPEN, VALUE_CLOSE);
   },
   toEtsFormat: function toEtsFormat() {
     const f = found(this, new.target);
@@ -195,7 +214,7 @@ function unpack(file, packed) {
   const count = packed.count;
   const list = [];
   if (count === 0) return list;
-  const shared = new Found(file, packed.names, packed.values, packed.fields);
+  const shared = new Found(file, packed.names, packed.values, packed.valueBytes, packed.fields);
   for (let i = 0; i < count; i++) list[i] = new Entry(shared, i * FIELDS);
   return list;
 }
@@ -241,7 +260,8 @@ function makeClass(entries, entriesAsync) {
  * The entries of one group share their element type strings.
  */
 function plainEntries(packed) {
-  const { count, names, values, fields } = packed;
+  const { count, names, fields } = packed;
+  const values = packed.valueBytes ? decodeBytes(packed.values) : packed.values;
   const list = [];
   let typeBegin = -1;
   let fullType = '';

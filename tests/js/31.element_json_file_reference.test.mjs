@@ -181,6 +181,26 @@ test('reads in any order, across entries, groups and files, give each entry its 
   }
 });
 
+test('values are the texts written, whatever a caller later does to Buffer and TextDecoder', (t) => {
+  const ws = elementWorkspace(t);
+  const text = '{"s":[{"name":"a","value":"\uFEFFbom first"},{"name":"b","value":"ascii"},' +
+    '{"name":"ü","value":"😀 Grüße \\u00e9"},{"name":"c","value":"中"}]}';
+  const file = fileWith(ws, text);
+  const saved = [Buffer.from, TextDecoder.prototype.decode];
+  const broken = () => {
+    throw new Error('a built-in the caller replaced');
+  };
+  Buffer.from = broken;
+  TextDecoder.prototype.decode = broken;
+  try {
+    const refs = ElementJsonFileReference.findAll(file);
+    assert.deepEqual(refs.map((ref) => ref.getValueText()), ['\uFEFFbom first', 'ascii', '😀 Grüße \\u00e9', '中']);
+    for (const ref of refs) checkConsistent(text, read(ref));
+  } finally {
+    [Buffer.from, TextDecoder.prototype.decode] = saved;
+  }
+});
+
 test('references are snapshots: reload changes what a new findAll reports, not the old ones', (t) => {
   const ws = elementWorkspace(t);
   const path = ws.tree.write(`${ws.elementRel}/r.json`, '{"s":[{"name":"ab","value":"c"}]}');

@@ -162,7 +162,8 @@ void expect_same_text(const ejr::PackedText& text, const ejr::PackedText& expect
 
 void expect_same_entries(const ejr::PackedEntries& entries, const ejr::PackedEntries& expected) {
   expect_same_text(entries.names, expected.names);
-  expect_same_text(entries.values, expected.values);
+  EXPECT_EQ(entries.values.bytes(), expected.values.bytes());
+  EXPECT_EQ(entries.values.ascii(), expected.values.ascii());
   EXPECT_EQ(entries.fields, expected.fields);
 }
 

@@ -37,10 +37,13 @@ utils::result::Result<PackedEntries> find_all_packed(const files::element_json_f
 
 utils::result::Result<PackedEntries> find_all_packed(const files::element_json_file::ElementJsonFile& file,
                                                      std::string_view content) {
+  // Views into `content`, which the caller keeps unchanged until the packing has copied them. The fast
+  // path needs no parser: the file's is made only for a text it refuses (a parser costs more to make
+  // than the search of a typical file).
+  if (auto fast = find_entry_views_fast(content)) return pack_entries(*fast);
   TSParser* parser = parser_of(file);
   if (parser == nullptr) return utils::result::Failure{"Out of memory"};
-  // Views into `content`, which the caller keeps unchanged until the packing has copied them.
-  return pack_entries(find_entry_views(parser, file.parser->lock, content));
+  return pack_entries(find_entry_views_with_tree(parser, file.parser->lock, content));
 }
 
 utils::result::Result<PackedEntries> find_all_packed_in_text(std::string_view text) {

@@ -37,11 +37,16 @@ struct ToJs<references::element_json_file_reference::PackedEntries> {
   static Result<napi_value> convert(napi_env env, references::element_json_file_reference::PackedEntries&& p) {
     constexpr const char* kFailure = "Failed to convert the entries into JavaScript values";
     TRY(napi_value names, packed_string(env, p.names));
-    TRY(napi_value values, packed_string(env, p.values));
+    napi_value values = nullptr;
+    napi_status s = napi_create_string_latin1(env, p.values.bytes().data(), p.values.bytes().size(), &values);
+    if (s != napi_ok) return Error::from(s, kFailure);
+    napi_value value_bytes = nullptr;
+    s = napi_get_boolean(env, !p.values.ascii(), &value_bytes);
+    if (s != napi_ok) return Error::from(s, kFailure);
     const std::size_t bytes = p.fields.size() * sizeof(std::uint32_t);
     void* data = nullptr;
     napi_value buffer = nullptr;
-    napi_status s = napi_create_arraybuffer(env, bytes, &data, &buffer);
+    s = napi_create_arraybuffer(env, bytes, &data, &buffer);
     if (s != napi_ok) return Error::from(s, kFailure);
     if (bytes != 0) std::memcpy(data, p.fields.data(), bytes);
     napi_value fields = nullptr;
@@ -58,9 +63,10 @@ struct ToJs<references::element_json_file_reference::PackedEntries> {
         {"count", nullptr, nullptr, nullptr, nullptr, count, napi_default, nullptr},
         {"names", nullptr, nullptr, nullptr, nullptr, names, napi_default, nullptr},
         {"values", nullptr, nullptr, nullptr, nullptr, values, napi_default, nullptr},
+        {"valueBytes", nullptr, nullptr, nullptr, nullptr, value_bytes, napi_default, nullptr},
         {"fields", nullptr, nullptr, nullptr, nullptr, fields, napi_default, nullptr},
     };
-    s = napi_define_properties(env, result, 4, members);
+    s = napi_define_properties(env, result, 5, members);
     if (s != napi_ok) return Error::from(s, kFailure);
     return result;
   }

@@ -62,6 +62,25 @@ void append_utf16(std::u16string& out, std::string_view text) {
   }
 }
 
+/// How many UTF-16 code units append_utf16 makes of `text`.
+std::size_t utf16_length(std::string_view text) noexcept {
+  std::size_t units = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+      ++units;
+      ++i;
+      continue;
+    }
+    std::size_t bad = 0;
+    const std::size_t length = utils::text::utf8_sequence_length(text, i, &bad);
+    units += length == 4 ? 2 : 1;
+    i += length == 0 ? bad : length;
+  }
+  return units;
+}
+
 /// The quotation-mark bits of one token: `open` when it begins with one, `close` when what is left after
 /// that ends with one.
 std::uint32_t quotes(std::string_view token, std::uint32_t open, std::uint32_t close) noexcept {
@@ -76,41 +95,31 @@ std::uint32_t quotes(std::string_view token, std::uint32_t open, std::uint32_t c
 
 }  // namespace
 
-void PackedText::reserve(std::size_t bytes, bool ascii) {
-  wide_ = !ascii;
-  if (wide_) utf16_.reserve(bytes);
-  else narrow_.reserve(bytes);
-}
-
 void PackedText::append(std::string_view token, std::uint32_t& begin, std::uint32_t& end) {
+  if (!wide_ && !all_ascii(token)) {
+    // Rare: names are almost always ASCII. What is there widens as it is, one unit a byte.
+    wide_ = true;
+    utf16_.assign(narrow_.begin(), narrow_.end());
+    narrow_ = std::string();
+  }
   begin = static_cast<std::uint32_t>(length());
   if (wide_) append_utf16(utf16_, token);
   else narrow_.append(token);
   end = static_cast<std::uint32_t>(length());
 }
 
+void PackedBytes::append(std::string_view token, std::uint32_t& begin, std::uint32_t& end) {
+  begin = static_cast<std::uint32_t>(units_);
+  bytes_.append(token);
+  units_ += utf16_length(token);
+  end = static_cast<std::uint32_t>(units_);
+}
+
 PackedEntries pack_entries(const std::vector<EntryView>& entries) {
   PackedEntries packed;
-  std::size_t name_bytes = 0, value_bytes = 0;
-  bool names_ascii = true, values_ascii = true;
-  const std::string_view* previous_type = nullptr;
-  for (const auto& entry : entries) {
-    if (previous_type == nullptr || entry.full_element_type != *previous_type) {
-      name_bytes += entry.full_element_type.size();
-      names_ascii = names_ascii && all_ascii(entry.full_element_type);
-      previous_type = &entry.full_element_type;
-    }
-    name_bytes += entry.name_full_text.size();
-    value_bytes += entry.value_full_text.size();
-    names_ascii = names_ascii && all_ascii(entry.name_full_text);
-    values_ascii = values_ascii && all_ascii(entry.value_full_text);
-  }
-  packed.names.reserve(name_bytes, names_ascii);
-  packed.values.reserve(value_bytes, values_ascii);
-
   packed.fields.resize(entries.size() * kPackedFields);
   std::uint32_t* row = packed.fields.data();
-  previous_type = nullptr;
+  const std::string_view* previous_type = nullptr;
   std::uint32_t type_begin = 0, type_end = 0;
   for (const auto& entry : entries) {
     if (previous_type == nullptr || entry.full_element_type != *previous_type) {

@@ -2,7 +2,8 @@
 // and name tokens back to back in one text, the value tokens in another, and a fixed row of numbers per
 // entry that locates its tokens in those texts and carries its positions in the file. Names and values
 // are apart because callers keep names (and strings cut from a text keep the whole text alive) far more
-// often than values.
+// often than values. The values stay the bytes that were read, one byte a unit: most callers never ask
+// for a value, and those that do have the whole text decoded once, on the first value asked for.
 #pragma once
 
 #include <cstddef>
@@ -37,13 +38,12 @@ enum PackedField : std::uint32_t {
 inline constexpr std::uint32_t kTypeOpen = 1, kTypeClose = 2, kNameOpen = 4, kNameClose = 8, kValueOpen = 16,
                                kValueClose = 32;
 
-/// Token texts back to back, as Latin-1 bytes when every token is ASCII, else as UTF-16 (each token
+/// Token texts back to back, as Latin-1 bytes while every token is ASCII, else as UTF-16 (each token
 /// decoded on its own, as a separate string of it would be; invalid UTF-8 as U+FFFD per maximal subpart).
 class PackedText {
  public:
-  /// Chooses the form for tokens of `bytes` bytes in all, `ascii` when all of them are; before append().
-  void reserve(std::size_t bytes, bool ascii);
-  /// Appends one token; gives its [begin, end) in code units.
+  /// Appends one token; gives its [begin, end) in code units. The first token that is not ASCII turns
+  /// what is there into UTF-16.
   void append(std::string_view token, std::uint32_t& begin, std::uint32_t& end);
 
   bool wide() const noexcept { return wide_; }
@@ -60,9 +60,26 @@ class PackedText {
   std::u16string utf16_;
 };
 
+/// Token bytes back to back as they were read, with offsets counted in UTF-16 code units of the text
+/// they decode to (each maximal invalid subpart of UTF-8 one U+FFFD, as PackedText decodes it). Tokens
+/// begin with an ASCII byte (a quotation mark), so the whole decodes as its tokens do one by one.
+class PackedBytes {
+ public:
+  /// Appends one token; gives its [begin, end) in code units of the decoded text.
+  void append(std::string_view token, std::uint32_t& begin, std::uint32_t& end);
+
+  const std::string& bytes() const noexcept { return bytes_; }
+  /// Whether every byte is ASCII, so that the bytes are the text as they are.
+  bool ascii() const noexcept { return units_ == bytes_.size(); }
+
+ private:
+  std::string bytes_;
+  std::size_t units_ = 0;
+};
+
 struct PackedEntries {
   PackedText names;                   ///< element type and name tokens
-  PackedText values;                  ///< value tokens
+  PackedBytes values;                 ///< value tokens
   std::vector<std::uint32_t> fields;  ///< kPackedFields numbers per entry
 
   std::size_t size() const noexcept { return fields.size() / kPackedFields; }
