@@ -49,15 +49,22 @@ bool stat_mode(const std::string& path, mode_t* mode) {
   return true;
 }
 
-/// Reads `fd` to its end into `out`. The size known at open time is only a first guess for the buffer.
 /// Reads `fd` to its end into `out`, starting with room for `size_hint` bytes (at most `max_size`).
 /// False on a read error, and when the file holds more than `max_size` bytes: the buffer never grows
-/// beyond `max_size`, however much the file grows while it is read.
+/// beyond `max_size`, however much the file grows while it is read. `fd` may be non-blocking: a read
+/// that would block (a lease, a network file system) turns it into a blocking one and is made again, so
+/// EAGAIN is never taken for an error, and the descriptor's flags are only changed when that happens.
 bool read_to_end(int fd, std::size_t size_hint, std::size_t max_size, std::string* out) {
-  const auto read_some = [fd](char* into, std::size_t length) {
+  bool blocking = false;
+  const auto read_some = [fd, &blocking](char* into, std::size_t length) {
     for (;;) {
       const ssize_t n = ::read(fd, into, length);
-      if (n >= 0 || errno != EINTR) return n;
+      if (n >= 0) return n;
+      if (errno == EINTR) continue;
+      if ((errno != EAGAIN && errno != EWOULDBLOCK) || blocking) return n;
+      const int flags = ::fcntl(fd, F_GETFL);
+      if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return n;
+      blocking = true;
     }
   };
   std::size_t used = 0;
@@ -153,10 +160,7 @@ std::optional<std::string> read_opened(const Fd& fd, bool require_utf8, std::siz
   // A file larger than the limit is refused before anything is allocated or read (a sparse file
   // may report any size while occupying no disk).
   if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > max_size) return std::nullopt;
-  // Regular files only from here on: plain blocking reads, so EAGAIN from a lease or a network file
-  // system is never mistaken for an error.
-  const int flags = ::fcntl(fd.get(), F_GETFL);
-  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return std::nullopt;
+  // Regular files only from here on, which read_to_end reads blocking should a read say it would block.
   std::string content;
   try {
     if (!read_to_end(fd.get(), static_cast<std::size_t>(st.st_size), max_size, &content)) return std::nullopt;
