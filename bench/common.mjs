@@ -121,6 +121,55 @@ export function elementJsonFiles(root) {
   return elementDirectories(root).flatMap((element) => ElementJsonFile.findAll(element));
 }
 
+// ---- the caller's side of the typical request, from strings made in advance -------------------------
+
+/**
+ * What the rows are made from, per file: its path, each entry's element type and reference-form
+ * prefixes (strings shared by the entries of a group), its stripped names back to back in one string,
+ * and [name begin, name end, name start] per entry.
+ */
+export function preparedRows(file) {
+  const { ElementJsonFileReference } = loadModule();
+  const refs = ElementJsonFileReference.findAll(file);
+  const types = [];
+  const ets = [];
+  const json = [];
+  const at = new Uint32Array(refs.length * 3);
+  const parts = [];
+  let length = 0;
+  const prefixes = new Map();
+  refs.forEach((ref, i) => {
+    const type = ref.getElementType();
+    if (!prefixes.has(type)) prefixes.set(type, [type, `app.${type}.`, `$${type}:`]);
+    const [shared, etsPrefix, jsonPrefix] = prefixes.get(type);
+    types.push(shared);
+    ets.push(etsPrefix);
+    json.push(jsonPrefix);
+    const name = ref.getNameText();
+    parts.push(name);
+    at[i * 3] = length;
+    length += name.length;
+    at[i * 3 + 1] = length;
+    at[i * 3 + 2] = ref.getNameStart();
+  });
+  // One flat string, as the module's own texts are.
+  return { path: file.getUri().fsPath, types, ets, json, names: parts.join(''), at };
+}
+
+/** The typical request's rows of `files` (from preparedRows), every file as often as it is listed. */
+export function rowsOf(files) {
+  const out = [];
+  for (const { path, types, ets, json, names, at } of files) {
+    for (let i = 0, r = 0; i < types.length; i++, r += 3) {
+      const type = types[i];
+      if (type !== 'string') continue;
+      const name = names.slice(at[r], at[r + 1]);
+      out.push([path, type, name, at[r + 2], ets[i] + name, json[i] + name]);
+    }
+  }
+  return out;
+}
+
 // ---- timing ----------------------------------------------------------------------------------------
 
 setFlagsFromString('--expose-gc');

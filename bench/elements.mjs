@@ -18,6 +18,8 @@ import { createRequire } from 'node:module';
 import { setFlagsFromString } from 'node:v8';
 import { runInNewContext } from 'node:vm';
 
+import { preparedRows, rowsOf } from './common.mjs';
+
 const require = createRequire(import.meta.url);
 const tessaly = require('../lib/index.cjs');
 const jsonc = require('jsonc-parser');
@@ -98,12 +100,30 @@ function tessalyEntries(file) {
 /** tessaly: the getters of the typical request, one row per entry of element type "string". */
 function typicalEntries(file) {
   const out = [];
+  const path = file.getUri().fsPath;
   for (const ref of ElementJsonFileReference.findAll(file)) {
     const type = ref.getElementType();
     if (type !== 'string') continue;
-    out.push([type, ref.getNameText(), ref.getNameStart(), ref.toEtsFormat(), ref.toJsonFormat()]);
+    out.push([path, type, ref.getNameText(), ref.getNameStart(), ref.toEtsFormat(), ref.toJsonFormat()]);
   }
   return out;
+}
+
+// What any implementation pays in this engine besides its search: `count` objects of two fields kept
+// in one array (the entries findAll gives), and the typical request's rows over strings made in advance.
+class TwoFields {
+  #a;
+  #b;
+  constructor(a, b) {
+    this.#a = a;
+    this.#b = b;
+  }
+}
+function objectsFloor(count) {
+  const shared = {};
+  const list = [];
+  for (let i = 0; i < count; i++) list[i] = new TwoFields(shared, i * 11);
+  return list;
 }
 
 /**
@@ -229,11 +249,15 @@ try {
     ours = null;
 
     const withJsonc = n <= jsoncUpTo;
+    const prepared = [preparedRows(file)];
+    assert.deepStrictEqual(rowsOf(prepared), typicalEntries(file));
     const row = {
       entries: n,
       bytes: Buffer.byteLength(text),
       findAllNsPerEntry: (await time(() => ElementJsonFileReference.findAll(file))) / n,
       findAllTypicalNsPerEntry: (await time(() => typicalEntries(file))) / n,
+      objectsFloorNsPerEntry: (await time(() => objectsFloor(n))) / n,
+      rowsFloorNsPerEntry: (await time(() => rowsOf(prepared))) / n,
       findAllGettersNsPerEntry: (await time(() => tessalyEntries(file))) / n,
       jsoncUtf16NsPerEntry: withJsonc ? (await time(() => jsoncEntries(text, false))) / n : null,
       jsoncCodePointsNsPerEntry: withJsonc ? (await time(() => jsoncEntries(text, true))) / n : null,
@@ -249,15 +273,18 @@ if (asJson) {
 } else {
   const f = (x) => (x === null ? '—' : x.toFixed(0)).padStart(10);
   console.log(`element entries, ns per entry, median of ${runs} runs (node ${process.version})`);
-  console.log('   entries      bytes   findAll  +typical  +getters  jsonc(utf16)  jsonc(code points)');
+  console.log('   entries      bytes   findAll  +typical  +getters  jsonc(utf16)  jsonc(code points)   objects      rows');
   for (const r of results) {
-    console.log(`${String(r.entries).padStart(10)} ${String(r.bytes).padStart(10)}${f(r.findAllNsPerEntry)}${f(r.findAllTypicalNsPerEntry)}${f(r.findAllGettersNsPerEntry)}${f(r.jsoncUtf16NsPerEntry).padStart(14)}${f(r.jsoncCodePointsNsPerEntry).padStart(20)}`);
+    console.log(`${String(r.entries).padStart(10)} ${String(r.bytes).padStart(10)}${f(r.findAllNsPerEntry)}${f(r.findAllTypicalNsPerEntry)}${f(r.findAllGettersNsPerEntry)}${f(r.jsoncUtf16NsPerEntry).padStart(14)}${f(r.jsoncCodePointsNsPerEntry).padStart(20)}${f(r.objectsFloorNsPerEntry)}${f(r.rowsFloorNsPerEntry)}`);
   }
+  console.log('objects: as many plain objects of two private fields kept in one array; rows: the typical rows over ' +
+    'strings made in advance (what the engine costs any implementation, before any search).');
   const [first] = results;
   const grows = (r, key) => `${(r[key] / first[key]).toFixed(2)}×`;
   console.log(`\ncost per entry against the file of ${first.entries.toLocaleString('en-US')} entries (target ≤ 1.30× at every size):`);
-  console.log('   entries   findAll  +typical  +getters');
+  console.log('   entries   findAll  +typical  +getters   objects      rows');
   for (const r of results) {
-    console.log(`${String(r.entries).padStart(10)}${grows(r, 'findAllNsPerEntry').padStart(10)}${grows(r, 'findAllTypicalNsPerEntry').padStart(10)}${grows(r, 'findAllGettersNsPerEntry').padStart(10)}`);
+    console.log(`${String(r.entries).padStart(10)}${['findAllNsPerEntry', 'findAllTypicalNsPerEntry', 'findAllGettersNsPerEntry',
+      'objectsFloorNsPerEntry', 'rowsFloorNsPerEntry'].map((key) => grows(r, key).padStart(10)).join('')}`);
   }
 }

@@ -17,11 +17,12 @@
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import {
-  buildNativeBench, compileC, elementDirectories, flag, fmt, loadModule, machine, median, moduleEntries, option, table, timeRounds, workspace,
+  buildNativeBench, compileC, elementDirectories, flag, fmt, loadModule, machine, median, moduleEntries, option, preparedRows,
+  rowsOf, table, timeRounds, workspace,
 } from './common.mjs';
 import { stringEntries } from './pipeline.mjs';
 
-const { ElementJsonFile, ElementJsonFileReference } = loadModule();
+const { ElementJsonFile } = loadModule();
 
 const presets = option('presets', flag('quick') ? 'medium' : 'medium,large,huge').split(',');
 const runs = Math.max(3, Number(option('runs', '5')));
@@ -31,47 +32,6 @@ const floorBinary = buildNativeBench('request_floor', 'floor');
 /** The element folders of the request in its order, each with its files. */
 function reachedFolders(root) {
   return elementDirectories(root).map((element) => ({ path: element.getUri().fsPath, files: ElementJsonFile.findAll(element) }));
-}
-
-/**
- * What the rows are made from, per file: its path, each entry's element type and reference-form
- * prefixes (strings shared by the entries of a group), its stripped names back to back in one string,
- * and [name begin, name end, name start] per entry.
- */
-function prepared(file) {
-  const refs = ElementJsonFileReference.findAll(file);
-  const types = [];
-  const ets = [];
-  const json = [];
-  const at = new Uint32Array(refs.length * 3);
-  let names = '';
-  const prefixes = new Map();
-  refs.forEach((ref, i) => {
-    const type = ref.getElementType();
-    if (!prefixes.has(type)) prefixes.set(type, [type, `app.${type}.`, `$${type}:`]);
-    const [shared, etsPrefix, jsonPrefix] = prefixes.get(type);
-    types.push(shared);
-    ets.push(etsPrefix);
-    json.push(jsonPrefix);
-    at[i * 3] = names.length;
-    names += ref.getNameText();
-    at[i * 3 + 1] = names.length;
-    at[i * 3 + 2] = ref.getNameStart();
-  });
-  return { path: file.getUri().fsPath, types, ets, json, names: names.split('').join(''), at };
-}
-
-function rowsOf(files) {
-  const out = [];
-  for (const { path, types, ets, json, names, at } of files) {
-    for (let i = 0, r = 0; i < types.length; i++, r += 3) {
-      const type = types[i];
-      if (type !== 'string') continue;
-      const name = names.slice(at[r], at[r + 1]);
-      out.push([path, type, name, at[r + 2], ets[i] + name, json[i] + name]);
-    }
-  }
-  return out;
 }
 
 function nativeFloor(folders) {
@@ -102,7 +62,7 @@ for (const preset of presets) {
   for (const folder of folders) {
     for (const file of folder.files) {
       const path = file.getUri().fsPath;
-      if (!byPath.has(path)) byPath.set(path, prepared(file));
+      if (!byPath.has(path)) byPath.set(path, preparedRows(file));
       reached.push(byPath.get(path));
     }
   }

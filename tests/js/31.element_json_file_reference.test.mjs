@@ -181,6 +181,25 @@ test('reads in any order, across entries, groups and files, give each entry its 
   }
 });
 
+test('a file of 150,000 entries: every entry, its texts and positions, at the start, the middle and the end', (t) => {
+  // The numbers of so many entries take several megabytes, handed over without a copy.
+  const ws = elementWorkspace(t);
+  const count = 150_000;
+  const parts = [];
+  for (let i = 0; i < count; i++) parts.push(`{"name":"n${i}","value":"${i % 7 === 0 ? 'é😀' : 'v'}${i}"}`);
+  const text = `{"string":[${parts.join(',')}]}`;
+  const refs = ElementJsonFileReference.findAll(fileWith(ws, text, 'large.json'));
+  assert.equal(refs.length, count);
+  const points = [...text];
+  for (const i of [0, 1, 7, count >> 1, count - 2, count - 1]) {
+    const fields = read(refs[i]);
+    assert.equal(fields.nameText, `n${i}`);
+    assert.equal(fields.valueText, `${i % 7 === 0 ? 'é😀' : 'v'}${i}`);
+    assert.equal(points.slice(fields.nameStart, fields.nameEnd).join(''), fields.name);
+    checkConsistent(text, fields);
+  }
+});
+
 test('values are the texts written, whatever a caller later does to Buffer and TextDecoder', (t) => {
   const ws = elementWorkspace(t);
   const text = '{"s":[{"name":"a","value":"\uFEFFbom first"},{"name":"b","value":"ascii"},' +

@@ -11,6 +11,7 @@
 #include "binding/async.h"
 #include "binding/callback.h"
 #include "references/element_json_file_reference/element_json_file_reference.h"
+#include "utils/memory/huge_pages.h"
 
 namespace tessaly::binding {
 namespace {
@@ -30,6 +31,28 @@ Result<napi_value> packed_string(napi_env env, const r::PackedText& text) {
   return value;
 }
 
+/// The numbers of the entries as an ArrayBuffer: a copy, or for a large file the vector's own memory
+/// (a copy of tens of megabytes into fresh memory costs more than the one finalizer), where the host
+/// allows external buffers.
+Result<napi_value> fields_buffer(napi_env env, std::vector<std::uint32_t>&& fields) {
+  const std::size_t bytes = fields.size() * sizeof(std::uint32_t);
+  napi_value buffer = nullptr;
+  if (bytes >= utils::memory::kHugePageBufferBytes) {
+    auto* owned = new std::vector<std::uint32_t>(std::move(fields));
+    const auto free_fields = [](napi_env, void*, void* hint) { delete static_cast<std::vector<std::uint32_t>*>(hint); };
+    if (napi_create_external_arraybuffer(env, owned->data(), bytes, free_fields, owned, &buffer) == napi_ok) {
+      return buffer;
+    }
+    fields = std::move(*owned);
+    delete owned;
+  }
+  void* data = nullptr;
+  const napi_status s = napi_create_arraybuffer(env, bytes, &data, &buffer);
+  if (s != napi_ok) return Error::from(s, "Failed to convert the entries into JavaScript values");
+  if (bytes != 0) std::memcpy(data, fields.data(), bytes);
+  return buffer;
+}
+
 }  // namespace
 
 template <>
@@ -43,21 +66,18 @@ struct ToJs<references::element_json_file_reference::PackedEntries> {
     napi_value value_bytes = nullptr;
     s = napi_get_boolean(env, !p.values.ascii(), &value_bytes);
     if (s != napi_ok) return Error::from(s, kFailure);
-    const std::size_t bytes = p.fields.size() * sizeof(std::uint32_t);
-    void* data = nullptr;
-    napi_value buffer = nullptr;
-    s = napi_create_arraybuffer(env, bytes, &data, &buffer);
-    if (s != napi_ok) return Error::from(s, kFailure);
-    if (bytes != 0) std::memcpy(data, p.fields.data(), bytes);
+    const std::size_t entries = p.size();
+    const std::size_t numbers = p.fields.size();
+    TRY(napi_value buffer, fields_buffer(env, std::move(p.fields)));
     napi_value fields = nullptr;
-    s = napi_create_typedarray(env, napi_uint32_array, p.fields.size(), buffer, 0, &fields);
+    s = napi_create_typedarray(env, napi_uint32_array, numbers, buffer, 0, &fields);
     if (s != napi_ok) return Error::from(s, kFailure);
     // Defined, not assigned: setters that a caller put on Object.prototype never see the result.
     napi_value result = nullptr;
     s = napi_create_object(env, &result);
     if (s != napi_ok) return Error::from(s, kFailure);
     napi_value count = nullptr;
-    s = napi_create_uint32(env, static_cast<std::uint32_t>(p.size()), &count);
+    s = napi_create_uint32(env, static_cast<std::uint32_t>(entries), &count);
     if (s != napi_ok) return Error::from(s, kFailure);
     const napi_property_descriptor members[] = {
         {"count", nullptr, nullptr, nullptr, nullptr, count, napi_default, nullptr},

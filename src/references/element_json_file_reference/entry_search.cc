@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "utils/memory/byte_budget.h"
+#include "utils/memory/huge_pages.h"
 #include "utils/text/utf8.h"
 
 #if defined(__x86_64__)
@@ -840,8 +841,10 @@ class EntryScan {
 
   std::optional<std::vector<EntryView>> run() && {
     if (s_.size() > kMaxTextBytes || !reader_.start()) return std::nullopt;
-    // Element files run about 60 to 200 bytes an entry.
-    entries_.reserve(s_.size() / 128);
+    // Element files run about 60 to 200 bytes an entry: room for the densest, so that the entries of a
+    // large file are never moved (the pages never written stay virtual).
+    entries_.reserve(s_.size() / 60 + 1);
+    utils::memory::prefer_huge_pages(entries_.data(), entries_.capacity() * sizeof(EntryView));
     if (!document()) return std::nullopt;
     return std::move(entries_);
   }

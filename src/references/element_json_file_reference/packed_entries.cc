@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "utils/memory/huge_pages.h"
 #include "utils/text/utf8.h"
 
 #if defined(__SSE2__)
@@ -64,6 +65,7 @@ void append_utf16(std::u16string& out, std::string_view text) {
 
 /// How many UTF-16 code units append_utf16 makes of `text`.
 std::size_t utf16_length(std::string_view text) noexcept {
+  if (all_ascii(text)) return text.size();
   std::size_t units = 0;
   std::size_t i = 0;
   while (i < text.size()) {
@@ -99,6 +101,7 @@ void PackedText::append(std::string_view token, std::uint32_t& begin, std::uint3
   if (!wide_ && !all_ascii(token)) {
     // Rare: names are almost always ASCII. What is there widens as it is, one unit a byte.
     wide_ = true;
+    utf16_.reserve(narrow_.capacity());
     utf16_.assign(narrow_.begin(), narrow_.end());
     narrow_ = std::string();
   }
@@ -106,6 +109,16 @@ void PackedText::append(std::string_view token, std::uint32_t& begin, std::uint3
   if (wide_) append_utf16(utf16_, token);
   else narrow_.append(token);
   end = static_cast<std::uint32_t>(length());
+}
+
+void PackedText::reserve(std::size_t bytes) {
+  narrow_.reserve(bytes);
+  utils::memory::prefer_huge_pages(narrow_.data(), narrow_.capacity());
+}
+
+void PackedBytes::reserve(std::size_t bytes) {
+  bytes_.reserve(bytes);
+  utils::memory::prefer_huge_pages(bytes_.data(), bytes_.capacity());
 }
 
 void PackedBytes::append(std::string_view token, std::uint32_t& begin, std::uint32_t& end) {
@@ -117,6 +130,21 @@ void PackedBytes::append(std::string_view token, std::uint32_t& begin, std::uint
 
 PackedEntries pack_entries(const std::vector<EntryView>& entries) {
   PackedEntries packed;
+  // The texts' sizes first (a UTF-16 name takes no more units than bytes), so that neither grows.
+  std::size_t name_bytes = 0, value_bytes = 0;
+  const std::string_view* type = nullptr;
+  for (const auto& entry : entries) {
+    if (type == nullptr || entry.full_element_type != *type) {
+      name_bytes += entry.full_element_type.size();
+      type = &entry.full_element_type;
+    }
+    name_bytes += entry.name_full_text.size();
+    value_bytes += entry.value_full_text.size();
+  }
+  packed.names.reserve(name_bytes);
+  packed.values.reserve(value_bytes);
+  packed.fields.reserve(entries.size() * kPackedFields);
+  utils::memory::prefer_huge_pages(packed.fields.data(), packed.fields.capacity() * sizeof(std::uint32_t));
   packed.fields.resize(entries.size() * kPackedFields);
   std::uint32_t* row = packed.fields.data();
   const std::string_view* previous_type = nullptr;

@@ -42,6 +42,9 @@ inline constexpr std::uint32_t kTypeOpen = 1, kTypeClose = 2, kNameOpen = 4, kNa
 /// decoded on its own, as a separate string of it would be; invalid UTF-8 as U+FFFD per maximal subpart).
 class PackedText {
  public:
+  /// Room for tokens of `bytes` bytes in all, before the first append() (a UTF-16 text that this turns
+  /// into reserves as much as it was given).
+  void reserve(std::size_t bytes);
   /// Appends one token; gives its [begin, end) in code units. The first token that is not ASCII turns
   /// what is there into UTF-16.
   void append(std::string_view token, std::uint32_t& begin, std::uint32_t& end);
@@ -65,6 +68,7 @@ class PackedText {
 /// begin with an ASCII byte (a quotation mark), so the whole decodes as its tokens do one by one.
 class PackedBytes {
  public:
+  void reserve(std::size_t bytes);
   /// Appends one token; gives its [begin, end) in code units of the decoded text.
   void append(std::string_view token, std::uint32_t& begin, std::uint32_t& end);
 
