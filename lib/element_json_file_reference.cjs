@@ -5,8 +5,8 @@
 // tokens back to back in one string, the value tokens in another (a string cut from a string keeps all
 // of it alive, and callers keep names far more often than values), and a row of numbers per entry (see
 // PackedField in packed_entries.h) that locates its tokens there and holds its positions. The values
-// come as the bytes read, one a code unit, and are decoded once, when the first value of the call is
-// asked for (most callers never ask). Texts are cut from the shared strings when asked for; the stripped
+// come as the bytes read, in the buffer of the numbers, and are decoded once, when the first value of
+// the call is asked for (most callers never ask). Texts are cut from the shared strings when asked for; the stripped
 // name of the entry last asked about is kept, so that getNameText and both reference forms of one entry
 // share one string (a caller that keeps all three keeps one name, not three).
 //
@@ -41,12 +41,9 @@ const TypeErrorConstructor = TypeError;
 const defineProperty = Object.defineProperty;
 const call = Function.prototype.call;
 const slice = call.bind(String.prototype.slice);
-const bufferFrom = require('node:buffer').Buffer.from;
 const utf8 = new (require('node:util').TextDecoder)('utf-8', { ignoreBOM: true });
-const decode = call.bind(utf8.decode, utf8);
-
-/** The text whose UTF-8 bytes `bytes` holds, one a code unit. */
-const decodeBytes = (bytes) => decode(bufferFrom(bytes, 'latin1'));
+/** The text of UTF-8 bytes (a Uint8Array). */
+const decodeBytes = call.bind(utf8.decode, utf8);
 
 const RECEIVER_MESSAGE = 'Failed to unwrap exclusive reference of `ElementJsonFileReference` type from napi value';
 const CONSTRUCTOR_MESSAGE = 'Class contains no `constructor`, can not new it!';
@@ -64,9 +61,8 @@ function receiverError() {
 class Found {
   file;
   names;
-  // The value tokens; while valueBytes is set, their UTF-8 bytes (see valuesOf).
+  // The value tokens: their UTF-8 bytes until the first is asked for, then their text (see valuesOf).
   values;
-  valueBytes;
   fields;
   // The entries of one group share their element type text: the texts made from it are kept for the
   // group last asked about (typeBegin is where its text begins in `names`).
@@ -78,22 +74,18 @@ class Found {
   // The stripped name of the entry last asked about (row), shared by getNameText and both forms.
   nameRow = -1;
   name = '';
-  constructor(file, names, values, valueBytes, fields) {
+  constructor(file, names, values, fields) {
     this.file = file;
     this.names = names;
     this.values = values;
-    this.valueBytes = valueBytes;
     this.fields = fields;
   }
 }
 
 /** The value tokens of `f` as text, decoded on the first call. */
 function valuesOf(f) {
-  if (f.valueBytes) {
-    f.values = decodeBytes(f.values);
-    f.valueBytes = false;
-  }
-  return f.values;
+  const values = f.values;
+  return typeof values === 'string' ? values : (f.values = decodeBytes(values));
 }
 
 /** `f` with the element type texts of the entry at `row` in place. */
@@ -113,7 +105,8 @@ function withType(f, row) {
 }
 
 let foundOf;
-let rowOf;
+// The row of the receiver that found() was given last: methods read it right after that call.
+let row = 0;
 
 class Entry {
   #found;
@@ -123,15 +116,19 @@ class Entry {
     this.#row = row;
   }
   static {
-    // The shared result of a receiver that is an entry, otherwise undefined.
-    foundOf = (receiver) => (typeof receiver === 'object' && receiver !== null && #found in receiver ? receiver.#found : undefined);
-    rowOf = (entry) => entry.#row;
+    // The shared result of a receiver that is an entry (its row then in `row`), otherwise undefined.
+    foundOf = (receiver) => {
+      if (typeof receiver !== 'object' || receiver === null || !(#found in receiver)) return undefined;
+      row = receiver.#row;
+      return receiver.#found;
+    };
   }
 }
 
 /**
  * The receiver's shared result, after the checks the native methods made: a method called with new
  * fails to find its native object; any receiver that is not an entry fails the engine's receiver check.
+ * The receiver's row is in `row` until the next call.
  */
 function found(receiver, target) {
   if (target !== undefined) throw receiverError();
@@ -163,48 +160,44 @@ const methods = {
     return found(this, new.target).file;
   },
   getElementType: function getElementType() {
-    return withType(found(this, new.target), rowOf(this)).type;
+    return withType(found(this, new.target), row).type;
   },
   getFullElementType: function getFullElementType() {
-    return withType(found(this, new.target), rowOf(this)).fullType;
+    return withType(found(this, new.target), row).fullType;
   },
   getNameEnd: function getNameEnd() {
-    return found(this, new.target).fields[rowOf(this) + NAME_STOP];
+    return found(this, new.target).fields[row + NAME_STOP];
   },
   getNameFullText: function getNameFullText() {
     const f = found(this, new.target);
-    return text(f.names, f.fields, rowOf(this), NAME_BEGIN, NAME_END, 0, 0);
+    return text(f.names, f.fields, row, NAME_BEGIN, NAME_END, 0, 0);
   },
   getNameStart: function getNameStart() {
-    return found(this, new.target).fields[rowOf(this) + NAME_START];
+    return found(this, new.target).fields[row + NAME_START];
   },
   getNameText: function getNameText() {
-    return nameOf(found(this, new.target), rowOf(this));
+    return nameOf(found(this, new.target), row);
   },
   getValueEnd: function getValueEnd() {
-    return found(this, new.target).fields[rowOf(this) + VALUE_STOP];
+    return found(this, new.target).fields[row + VALUE_STOP];
   },
   getValueFullText: function getValueFullText() {
     const f = found(this, new.target);
-    return text(valuesOf(f), f.fields, rowOf(this), VALUE_BEGIN, VALUE_END, 0, 0);
+    return text(valuesOf(f), f.fields, row, VALUE_BEGIN, VALUE_END, 0, 0);
   },
   getValueStart: function getValueStart() {
-    return found(this, new.target).fields[rowOf(this) + VALUE_START];
+    return found(this, new.target).fields[row + VALUE_START];
   },
   getValueText: function getValueText() {
     const f = found(this, new.target);
-    return text(valuesOf(f), f.fields, rowOf(this), VALUE_BEGIN, VALUE_END, VALUE_OPEN, VALUE_CLOSE);
+    return text(valuesOf(f), f.fields, row, VALUE_BEGIN, VALUE_END, VALUE_OPEN, VALUE_CLOSE);
   },
   toEtsFormat: function toEtsFormat() {
-    const f = found(this, new.target);
-    const row = rowOf(this);
-    withType(f, row);
+    const f = withType(found(this, new.target), row);
     return f.etsPrefix + nameOf(f, row);
   },
   toJsonFormat: function toJsonFormat() {
-    const f = found(this, new.target);
-    const row = rowOf(this);
-    withType(f, row);
+    const f = withType(found(this, new.target), row);
     return f.jsonPrefix + nameOf(f, row);
   },
 };
@@ -214,7 +207,7 @@ function unpack(file, packed) {
   const count = packed.count;
   const list = [];
   if (count === 0) return list;
-  const shared = new Found(file, packed.names, packed.values, packed.valueBytes, packed.fields);
+  const shared = new Found(file, packed.names, packed.values, packed.fields);
   for (let i = 0; i < count; i++) list[i] = new Entry(shared, i * FIELDS);
   return list;
 }
@@ -261,7 +254,7 @@ function makeClass(entries, entriesAsync) {
  */
 function plainEntries(packed) {
   const { count, names, fields } = packed;
-  const values = packed.valueBytes ? decodeBytes(packed.values) : packed.values;
+  const values = decodeBytes(packed.values);
   const list = [];
   let typeBegin = -1;
   let fullType = '';

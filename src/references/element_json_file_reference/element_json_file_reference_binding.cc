@@ -1,6 +1,7 @@
 // The native half of the JavaScript class `ElementJsonFileReference`: a function, set on the native
 // module's exports as "__elementJsonFileEntries", that gives the entries of an element file packed as
-// { count, names: string, values: string, fields: Uint32Array }, and its asynchronous twin
+// { count, names: string, values: Uint8Array, fields: Uint32Array } (values: the UTF-8 bytes of the
+// value tokens, in the buffer of the numbers), and its asynchronous twin
 // "__elementJsonFileEntriesAsync", which gives a promise of the same. lib/index.cjs hands both to the
 // class and exports neither. A third, "__elementJsonTextEntries", gives the same packed result for a
 // text (the content of an element file that an editor holds unsaved); lib/index.cjs hands it to the
@@ -31,25 +32,26 @@ Result<napi_value> packed_string(napi_env env, const r::PackedText& text) {
   return value;
 }
 
-/// The numbers of the entries as an ArrayBuffer: a copy, or for a large file the vector's own memory
-/// (a copy of tens of megabytes into fresh memory costs more than the one finalizer), where the host
-/// allows external buffers.
-Result<napi_value> fields_buffer(napi_env env, std::vector<std::uint32_t>&& fields) {
-  const std::size_t bytes = fields.size() * sizeof(std::uint32_t);
+/// An ArrayBuffer of the first `bytes` bytes of `numbers`: a copy, or for a large file the vector's own
+/// memory (a copy of tens of megabytes into fresh memory costs more than the one finalizer), where the
+/// host allows external buffers.
+Result<napi_value> buffer_of(napi_env env, std::vector<std::uint32_t>&& numbers, std::size_t bytes) {
   napi_value buffer = nullptr;
   if (bytes >= utils::memory::kHugePageBufferBytes) {
-    auto* owned = new std::vector<std::uint32_t>(std::move(fields));
-    const auto free_fields = [](napi_env, void*, void* hint) { delete static_cast<std::vector<std::uint32_t>*>(hint); };
-    if (napi_create_external_arraybuffer(env, owned->data(), bytes, free_fields, owned, &buffer) == napi_ok) {
+    auto* owned = new std::vector<std::uint32_t>(std::move(numbers));
+    const auto free_numbers = [](napi_env, void*, void* hint) {
+      delete static_cast<std::vector<std::uint32_t>*>(hint);
+    };
+    if (napi_create_external_arraybuffer(env, owned->data(), bytes, free_numbers, owned, &buffer) == napi_ok) {
       return buffer;
     }
-    fields = std::move(*owned);
+    numbers = std::move(*owned);
     delete owned;
   }
   void* data = nullptr;
   const napi_status s = napi_create_arraybuffer(env, bytes, &data, &buffer);
   if (s != napi_ok) return Error::from(s, "Failed to convert the entries into JavaScript values");
-  if (bytes != 0) std::memcpy(data, fields.data(), bytes);
+  if (bytes != 0) std::memcpy(data, numbers.data(), bytes);
   return buffer;
 }
 
@@ -60,17 +62,17 @@ struct ToJs<references::element_json_file_reference::PackedEntries> {
   static Result<napi_value> convert(napi_env env, references::element_json_file_reference::PackedEntries&& p) {
     constexpr const char* kFailure = "Failed to convert the entries into JavaScript values";
     TRY(napi_value names, packed_string(env, p.names));
-    napi_value values = nullptr;
-    napi_status s = napi_create_string_latin1(env, p.values.bytes().data(), p.values.bytes().size(), &values);
-    if (s != napi_ok) return Error::from(s, kFailure);
-    napi_value value_bytes = nullptr;
-    s = napi_get_boolean(env, !p.values.ascii(), &value_bytes);
-    if (s != napi_ok) return Error::from(s, kFailure);
+    // The numbers and the value bytes in one buffer, seen through two arrays: the values stay bytes
+    // outside the engine's heap until a value is asked for.
     const std::size_t entries = p.size();
     const std::size_t numbers = p.fields.size();
-    TRY(napi_value buffer, fields_buffer(env, std::move(p.fields)));
+    const std::size_t value_bytes = p.values.bytes().size();
+    TRY(napi_value buffer, buffer_of(env, p.take_numbers_and_values(), numbers * sizeof(std::uint32_t) + value_bytes));
     napi_value fields = nullptr;
-    s = napi_create_typedarray(env, napi_uint32_array, numbers, buffer, 0, &fields);
+    napi_status s = napi_create_typedarray(env, napi_uint32_array, numbers, buffer, 0, &fields);
+    if (s != napi_ok) return Error::from(s, kFailure);
+    napi_value values = nullptr;
+    s = napi_create_typedarray(env, napi_uint8_array, value_bytes, buffer, numbers * sizeof(std::uint32_t), &values);
     if (s != napi_ok) return Error::from(s, kFailure);
     // Defined, not assigned: setters that a caller put on Object.prototype never see the result.
     napi_value result = nullptr;
@@ -83,10 +85,9 @@ struct ToJs<references::element_json_file_reference::PackedEntries> {
         {"count", nullptr, nullptr, nullptr, nullptr, count, napi_default, nullptr},
         {"names", nullptr, nullptr, nullptr, nullptr, names, napi_default, nullptr},
         {"values", nullptr, nullptr, nullptr, nullptr, values, napi_default, nullptr},
-        {"valueBytes", nullptr, nullptr, nullptr, nullptr, value_bytes, napi_default, nullptr},
         {"fields", nullptr, nullptr, nullptr, nullptr, fields, napi_default, nullptr},
     };
-    s = napi_define_properties(env, result, 5, members);
+    s = napi_define_properties(env, result, 4, members);
     if (s != napi_ok) return Error::from(s, kFailure);
     return result;
   }

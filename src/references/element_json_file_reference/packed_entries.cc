@@ -1,5 +1,6 @@
 #include "references/element_json_file_reference/packed_entries.h"
 
+#include <cstring>
 #include <string_view>
 
 #include "utils/memory/huge_pages.h"
@@ -143,7 +144,7 @@ PackedEntries pack_entries(const std::vector<EntryView>& entries) {
   }
   packed.names.reserve(name_bytes);
   packed.values.reserve(value_bytes);
-  packed.fields.reserve(entries.size() * kPackedFields);
+  packed.fields.reserve(entries.size() * kPackedFields + (value_bytes + 3) / 4);
   utils::memory::prefer_huge_pages(packed.fields.data(), packed.fields.capacity() * sizeof(std::uint32_t));
   packed.fields.resize(entries.size() * kPackedFields);
   std::uint32_t* row = packed.fields.data();
@@ -168,6 +169,16 @@ PackedEntries pack_entries(const std::vector<EntryView>& entries) {
     row += kPackedFields;
   }
   return packed;
+}
+
+std::vector<std::uint32_t> PackedEntries::take_numbers_and_values() {
+  std::vector<std::uint32_t> numbers = std::move(fields);
+  fields.clear();
+  const std::size_t at = numbers.size();
+  const std::string& bytes = values.bytes();
+  numbers.resize(at + (bytes.size() + 3) / 4);
+  if (!bytes.empty()) std::memcpy(numbers.data() + at, bytes.data(), bytes.size());
+  return numbers;
 }
 
 PackedEntries pack_entries(const std::vector<Entry>& entries) {

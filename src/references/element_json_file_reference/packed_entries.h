@@ -87,6 +87,10 @@ struct PackedEntries {
   std::vector<std::uint32_t> fields;  ///< kPackedFields numbers per entry
 
   std::size_t size() const noexcept { return fields.size() / kPackedFields; }
+  /// The numbers followed by the bytes of the values (the last number padded with zero bytes), in the
+  /// memory of `fields`, which pack_entries reserves for both so that nothing moves; leaves `fields`
+  /// empty. The values then begin at byte size() * kPackedFields * 4.
+  std::vector<std::uint32_t> take_numbers_and_values();
 };
 
 /// Packs `entries` in order; a run of entries with the same element type text stores that text once.
