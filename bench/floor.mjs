@@ -10,9 +10,10 @@
 // Build profiles, resource folders and everything the module makes for the caller besides are not in
 // the floor; "module ÷ floor" is how far the request is from it.
 //
-//   node bench/floor.mjs [--presets medium,large,huge] [--runs N] [--quick]
+//   node bench/floor.mjs [--presets medium,large,huge] [--root DIR] [--runs N] [--quick]
 //
-// --quick measures the medium preset alone. Each figure is a median of N runs (default 5) after two
+// --quick measures the medium preset alone; --root measures the workspace at DIR instead of presets
+// (one made by another generator, say). Each figure is a median of N runs (default 5) after two
 // warm-up runs; the module, the pipeline and the rows take turns within each round.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -54,8 +55,8 @@ function cWalk(root) {
 
 const rows = [];
 const parts = [];
-for (const preset of presets) {
-  const { root } = workspace(preset);
+const roots = option('root', null) ? [[option('root'), option('root')]] : presets.map((p) => [p, workspace(p).root]);
+for (const [preset, root] of roots) {
   const folders = reachedFolders(root);
   const byPath = new Map();
   const reached = [];

@@ -28,6 +28,8 @@ const NAME_STOP = 8;
 const VALUE_START = 9;
 const VALUE_STOP = 10;
 const FIELDS = 11;
+// The longest list of entries made at its length at once.
+const PRESIZED = 65536;
 // Bits of QUOTES: quotation marks that stripping removes.
 const TYPE_OPEN = 1;
 const TYPE_CLOSE = 2;
@@ -36,6 +38,7 @@ const NAME_CLOSE = 8;
 const VALUE_OPEN = 16;
 const VALUE_CLOSE = 32;
 
+const ArrayConstructor = Array;
 const ErrorConstructor = Error;
 const TypeErrorConstructor = TypeError;
 const defineProperty = Object.defineProperty;
@@ -205,8 +208,10 @@ const methods = {
 /** The entries of one packed result of `file`. */
 function unpack(file, packed) {
   const count = packed.count;
-  const list = [];
-  if (count === 0) return list;
+  if (count === 0) return [];
+  // Made at its length (the engine would otherwise grow it several times), but not beyond what it
+  // keeps as a plain list at once.
+  const list = count <= PRESIZED ? new ArrayConstructor(count) : [];
   const shared = new Found(file, packed.names, packed.values, packed.fields);
   for (let i = 0; i < count; i++) list[i] = new Entry(shared, i * FIELDS);
   return list;
