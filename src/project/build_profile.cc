@@ -1,6 +1,6 @@
 #include "project/build_profile.h"
 
-#include "utils/fs/fs.h"
+#include "utils/platform/fs.h"
 #include "utils/json5/reader.h"
 #include "utils/memory/read_cache.h"
 

@@ -1,8 +1,8 @@
 #include "project/project.h"
 
-#include "utils/fs/fs.h"
-#include "utils/fs/parallel_walk.h"
-#include "utils/fs/walker.h"
+#include "utils/platform/fs.h"
+#include "utils/platform/parallel_walk.h"
+#include "utils/platform/walker.h"
 #include "utils/text/utf8.h"
 #include "utils/threads/parallel_for.h"
 

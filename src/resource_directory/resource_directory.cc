@@ -1,6 +1,6 @@
 #include "resource_directory/resource_directory.h"
 
-#include "utils/fs/fs.h"
+#include "utils/platform/fs.h"
 #include "utils/qualifier/utils_impl/utils_impl.h"
 #include "utils/text/utf8.h"
 

@@ -13,7 +13,7 @@
 #include "resource_directory/resource_directory.h"
 #include "support/model_tree.h"
 #include "support/temp_tree.h"
-#include "utils/fs/fs.h"
+#include "utils/platform/fs.h"
 #include "utils/json/json_writer.h"
 
 namespace tessaly::files::element_json_file {

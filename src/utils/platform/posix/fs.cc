@@ -1,6 +1,8 @@
-#include "utils/fs/fs.h"
+#include "utils/platform/fs.h"
+#include "utils/platform/directory_reader.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,9 +11,9 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
-#include <vector>
 
-#include "utils/fs/dirents.h"
+#include "utils/platform/posix/directory_walker.h"
+#include "utils/platform/posix/dirents.h"
 #include "utils/text/utf8.h"
 
 namespace tessaly::utils::fs {
@@ -86,52 +88,6 @@ bool read_to_end(int fd, std::size_t size_hint, std::size_t max_size, std::strin
 
 }  // namespace
 
-std::string join(std::string_view base, std::string_view name) {
-  if (!name.empty() && name.front() == '/') return std::string(name);
-  std::string out;
-  out.reserve(base.size() + 1 + name.size());
-  out.append(base);
-  if (!base.empty() && base.back() != '/') out.push_back('/');
-  out.append(name);
-  return out;
-}
-
-std::string normalize(std::string_view path) {
-  const bool absolute = !path.empty() && path.front() == '/';
-  std::vector<std::string_view> kept;  // names and ".." after the root, in order
-  std::size_t i = 0;
-  while (i < path.size()) {
-    if (path[i] == '/') {
-      ++i;
-      continue;
-    }
-    std::size_t end = path.find('/', i);
-    if (end == std::string_view::npos) end = path.size();
-    const std::string_view part = path.substr(i, end - i);
-    i = end;
-    if (part == ".") continue;
-    if (part == "..") {
-      if (!kept.empty() && kept.back() != "..") {
-        kept.pop_back();  // cancels the preceding normal name
-      } else if (kept.empty() && absolute) {
-        // ".." of the root is the root
-      } else {
-        kept.push_back(part);  // nothing left to cancel in a relative path
-      }
-      continue;
-    }
-    kept.push_back(part);
-  }
-  if (!absolute && kept.empty()) return std::string(1, '.');
-  std::string out;
-  if (absolute) out.push_back('/');
-  for (std::size_t k = 0; k < kept.size(); ++k) {
-    if (k > 0) out.push_back('/');
-    out.append(kept[k]);
-  }
-  return out;
-}
-
 bool is_directory(const std::string& path) {
   mode_t mode = 0;
   return stat_mode(path, &mode) && S_ISDIR(mode);
@@ -170,40 +126,68 @@ std::optional<std::string> read_regular_file(const std::string& path, bool requi
   return content;
 }
 
-bool list_directory(const std::string& path, const std::function<void(std::string_view name, FileType type)>& visit) {
+namespace detail {
+
+struct DirectoryReader::State {
+  int fd = -1;
+  std::unique_ptr<char[]> batch;
+  std::size_t pos = 0;
+  std::size_t end = 0;
+};
+
+DirectoryReader::DirectoryReader() : state_(std::make_unique<State>()) {}
+
+DirectoryReader::~DirectoryReader() { close(); }
+
+bool DirectoryReader::open(const std::string& path, bool follow) {
+  close();
   if (!usable(path)) return false;
-  Fd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (fd.get() < 0) return false;
-
-  // Collect everything first: names packed into one buffer, so a listing that fails half-way
-  // reports nothing and the callback runs with the directory already closed.
-  struct Entry {
-    std::size_t offset;
-    std::size_t size;
-    FileType type;
-  };
-  std::string names;
-  std::vector<Entry> entries;
-  const std::unique_ptr<char[]> batch(new (std::nothrow) char[detail::kBatchSize]);
-  if (!batch) return false;
-  for (;;) {
-    const ssize_t n = detail::read_batch(fd.get(), batch.get(), detail::kBatchSize);
-    if (n < 0) return false;
-    if (n == 0) break;
-    std::size_t pos = 0;
-    detail::Record record;
-    while (detail::next_record(batch.get(), &pos, static_cast<std::size_t>(n), &record)) {
-      FileType type;
-      if (!detail::resolve_type(fd.get(), record, &type)) continue;
-      entries.push_back({names.size(), record.size, type});
-      names.append(record.name, record.size);
-    }
-  }
-  fd.reset();  // released before the callbacks run
-
-  const std::string_view all(names);
-  for (const Entry& e : entries) visit(all.substr(e.offset, e.size), e.type);
-  return true;
+  if (!state_->batch) state_->batch.reset(new char[kBatchSize]);
+  // O_NONBLOCK: nothing that could block is ever opened (O_DIRECTORY refuses what is not a directory).
+  state_->fd = ::open(path.c_str(), kDirectoryFlags | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW));
+  return state_->fd >= 0;
 }
+
+bool DirectoryReader::next(ComponentFilter accept, std::string_view* name, FileType* type) {
+  State& s = *state_;
+  if (s.fd < 0) return false;
+  for (;;) {
+    Record record;
+    while (next_record(s.batch.get(), &s.pos, s.end, &record)) {
+      if (accept != nullptr && !accept(std::string_view(record.name, record.size))) continue;
+      if (!resolve_type(s.fd, record, type)) continue;
+      *name = std::string_view(record.name, record.size);
+      return true;
+    }
+    const ssize_t n = read_batch(s.fd, s.batch.get(), kBatchSize);
+    if (n <= 0) {
+      failed_ = n < 0;
+      return false;
+    }
+    s.pos = 0;
+    s.end = static_cast<std::size_t>(n);
+  }
+}
+
+void DirectoryReader::close() noexcept {
+  if (state_ && state_->fd >= 0) {
+    ::close(state_->fd);
+    state_->fd = -1;
+  }
+  if (state_) state_->pos = state_->end = 0;
+  failed_ = false;
+}
+
+bool DirectoryReader::opens_by_path(std::size_t length) noexcept { return length < PATH_MAX; }
+
+void DirectoryReader::walk_below(std::string_view name, std::string_view path, ComponentFilter accept,
+                                 const std::function<void(const WalkEntry&)>& visit) {
+  const int fd = ::openat(state_->fd, std::string(name).c_str(), kDirectoryFlags | O_NOFOLLOW);
+  if (fd < 0) return;
+  DirectoryWalker walker(fd, path, accept);
+  while (const WalkEntry* entry = walker.next()) visit(*entry);
+}
+
+}  // namespace detail
 
 }  // namespace tessaly::utils::fs

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string_view>
 
-#include "utils/fs/walker.h"
+#include "utils/platform/walker.h"
 
 namespace tessaly::utils::fs {
 
