@@ -1,7 +1,5 @@
 #include "references/element_json_file_reference/entry_search.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -11,6 +9,7 @@
 #include <memory>
 
 #include "utils/memory/byte_budget.h"
+#include "utils/platform/memory.h"
 #include "utils/text/utf8.h"
 
 #if defined(__x86_64__)
@@ -55,7 +54,9 @@ struct Candidate {
 // thread from start to end, so what this count grows by while it runs is the memory the parse holds.
 thread_local std::int64_t tree_sitter_bytes = 0;
 
-std::int64_t usable_size(void* block) noexcept { return static_cast<std::int64_t>(::malloc_usable_size(block)); }
+std::int64_t usable_size(void* block) noexcept {
+  return static_cast<std::int64_t>(utils::platform::usable_size(block));
+}
 
 // tree-sitter cannot go on without the memory it asks for; like its own allocator, give up at once.
 [[noreturn]] void out_of_memory(std::size_t size) noexcept {
@@ -1098,7 +1099,7 @@ std::vector<EntryView> find_entry_views_with_tree(TSParser* parser, std::mutex& 
   // parses in flight hold together stays within tree_parses() in resident memory as well (measured:
   // four parses of 16 MB of unclosed nesting run one after the other held 2.2 GB without this, 0.55 GB
   // with it).
-  if (peak >= kGiveBackAfterBytes) ::malloc_trim(0);
+  if (peak >= kGiveBackAfterBytes) utils::platform::release_free_memory();
   return entries;
 }
 
