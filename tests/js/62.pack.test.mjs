@@ -9,8 +9,11 @@
 // - the same with optional dependencies left out: the loader names the platform and the one command
 //   that builds from source, and that command makes it work;
 // - as npm installs for Windows on x64 (--os=win32 --cpu=x64) and for Linux on arm64 (--cpu=arm64):
-//   the one platform package of that platform is installed. Those two are packed from stand-in files
-//   here: what they check is npm's choice by the os, cpu and libc fields that pack-platforms writes.
+//   the one platform package of that platform is installed, and the arm64 one is loaded and used by
+//   the arm64 Node.js under qemu. The Windows package is packed from a stand-in file here, as is the
+//   arm64 one where the arm64 cross compiler or qemu is missing: what the install checks is npm's
+//   choice by the os, cpu and libc fields that pack-platforms writes. Where both are there, the arm64
+//   module is the ordinary cross build of scripts/cross-build.mjs (its portable link is not made yet).
 // Everything is built and packed in a scratch folder: the checkout is never written, and the other test
 // files, which run at the same time, load the module of the checkout all along.
 import { after, before, describe, it } from 'node:test';
@@ -73,6 +76,15 @@ const TOP_LEVEL = [
 ];
 const FOLDERS = ['bin/', 'cmake/', 'examples/', 'lib/', 'src/', 'vendor/'];
 const platformName = (t) => `${t.platform}-${t.arch}`;
+
+/** Why the arm64 module cannot be built and run here, or false. */
+function arm64Missing() {
+  for (const tool of ['aarch64-linux-gnu-g++', 'qemu-aarch64-static']) {
+    if (spawnSync('sh', ['-c', `command -v ${tool}`], { env: baseEnv }).status !== 0) return `${tool} is not installed`;
+  }
+  return existsSync('/usr/aarch64-linux-gnu/lib') ? false : 'the arm64 C library (/usr/aarch64-linux-gnu) is not installed';
+}
+const arm64 = arm64Missing();
 
 /** Milliseconds taken by `fn`. */
 function timed(fn) {
@@ -176,23 +188,33 @@ describe('npm packages installed from a registry', { skip: npmMissing(), timeout
   let registry;
   let env;
   const tarballs = {};
+  // The module packed for each platform other than linux-x64, which pack-platforms builds itself.
+  const modules = {};
+  let arm64Node;
 
   before(async () => {
     scratch = mkdtempSync(path.join(realpathSync(os.tmpdir()), 'tessaly-pack-'));
-    // linux-x64 is built here; the other platforms' packages are packed from stand-in files that only
-    // npm's choice of package looks at.
-    const standIns = [];
+    const crossBuild = path.join(root, 'scripts', 'cross-build.mjs');
     for (const target of TARGETS.filter((t) => platformName(t) !== 'linux-x64')) {
-      const file = path.join(scratch, 'stand-ins', platformName(target), 'tessaly.node');
-      mkdirSync(path.dirname(file), { recursive: true });
-      writeFileSync(file, `stand-in module of ${platformName(target)}\n`);
-      standIns.push('--binary', `${platformName(target)}=${file}`);
+      const name = platformName(target);
+      if (name === 'linux-arm64' && !arm64) {
+        const built = run(process.execPath, [crossBuild, name, '-DTESSALY_PORTABLE=OFF'], {
+          cwd: scratch,
+          env: { ...baseEnv, TESSALY_CROSS_BUILD_ROOT: path.join(scratch, 'build') },
+        });
+        modules[name] = built.stdout.trim().split('\n').at(-1);
+        arm64Node = run(process.execPath, [crossBuild, name, '--node'], { cwd: scratch }).stdout.trim().split('\n').at(-1);
+        continue;
+      }
+      modules[name] = path.join(scratch, 'stand-ins', name, 'tessaly.node');
+      mkdirSync(path.dirname(modules[name]), { recursive: true });
+      writeFileSync(modules[name], `stand-in module of ${name}\n`);
     }
     const packed = run(process.execPath, [
       path.join(root, 'scripts', 'pack-platforms.mjs'),
       '--out', path.join(scratch, 'packages'),
       '--build-root', path.join(scratch, 'build'),
-      ...standIns,
+      ...Object.entries(modules).flatMap(([name, file]) => ['--binary', `${name}=${file}`]),
     ], { cwd: scratch });
     for (const line of packed.stdout.trim().split('\n').slice(0, -1)) console.log(`# ${line}`);
     for (const tarball of JSON.parse(packed.stdout.trim().split('\n').at(-1))) {
@@ -352,8 +374,38 @@ describe('npm packages installed from a registry', { skip: npmMissing(), timeout
         assert.ok(existsSync(path.join(project, 'node_modules', 'tessaly', 'lib', 'index.cjs')), name);
         if (!expected) continue;
         const module = path.join(project, 'node_modules', ...expected.split('/'), 'tessaly.node');
-        assert.equal(readFileSync(module, 'utf8'), `stand-in module of ${name}\n`, `${name}: the package packed for it`);
+        assert.ok(readFileSync(module).equals(readFileSync(modules[name])), `${name}: the module packed for it`);
       }
+    });
+
+    it('for linux-arm64 is loaded and used by the arm64 Node.js under qemu', { skip: arm64 }, () => {
+      const project = emptyProject(path.join(scratch, 'linux-arm64-qemu'));
+      run('npm', ['install', '--cpu=arm64', 'tessaly'], { cwd: project, env });
+      const qemu = ['-L', '/usr/aarch64-linux-gnu', arm64Node];
+      const script =
+        "const t = require('tessaly');\n" +
+        "const loaded = Object.keys(require.cache).filter((file) => file.endsWith('.node'));\n" +
+        "const qualifiers = t.QualifierUtils.analyzeQualifier('zh_CN');\n" +
+        "process.stdout.write(JSON.stringify({ arch: process.arch, uri: t.Uri.file('/x').toString(), qualifiers, loaded }));";
+      const [loadedRun, ms] = timed(() => run('qemu-aarch64-static', [...qemu, '-e', script], { cwd: project, env }));
+      console.log(`# require('tessaly') by the arm64 Node.js under qemu: ${Math.round(ms)} ms`);
+      assert.deepEqual(JSON.parse(loadedRun.stdout), {
+        arch: 'arm64',
+        uri: 'file:///x',
+        qualifiers: [
+          { qualifierType: 'LanguageCode', qualifierValue: 'zh' },
+          { qualifierType: 'RegionCode', qualifierValue: 'CN' },
+        ],
+        loaded: [path.join(project, 'node_modules', '@tessaly', 'linux-arm64', 'tessaly.node')],
+      });
+      // A small workspace walked through the installed command line, as on linux-x64.
+      cpSync(path.join(project, 'node_modules', 'tessaly', 'examples', 'workspace'), path.join(project, 'example'), { recursive: true });
+      const bin = path.join(project, 'node_modules', 'tessaly', 'bin', 'tessaly.mjs');
+      const tree = run('qemu-aarch64-static', [...qemu, bin, 'scan', 'example'], { cwd: project, env }).stdout;
+      assert.match(tree, /^\S.*\n├── project notes\n[^]*└── project shop\n/);
+      // The same folder scanned by the linux-x64 install of the first test.
+      const x64 = path.join(scratch, 'linux-x64', 'node_modules', '.bin', 'tessaly');
+      assert.equal(tree, run(x64, ['scan', 'example'], { cwd: project, env }).stdout, 'the tree the linux-x64 module gives');
     });
   });
 });
