@@ -70,11 +70,14 @@ std::optional<FileType> own_type(const std::string& path) {
   const DWORD attributes = GetFileAttributesW(units->c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return type_of(attributes, 0);
-  // A reparse point: its tag tells a link from a file of another kind.
+  // A reparse point: its tag tells a link from a file of another kind. Where the handle does not show
+  // the reparse point (a system that followed the link all the same), the tag stays unknown, which
+  // makes it a link.
   const Handle handle = open_metadata(*units, false);
   FILE_ATTRIBUTE_TAG_INFO info{};
-  if (!handle.valid() || !attributes_of(handle.get(), &info)) return FileType::Symlink;
-  return type_of(info.FileAttributes, info.ReparseTag);
+  const bool tagged =
+      handle.valid() && attributes_of(handle.get(), &info) && (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  return type_of(attributes, tagged ? info.ReparseTag : 0);
 }
 
 }  // namespace detail
