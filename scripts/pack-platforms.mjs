@@ -6,17 +6,17 @@
 //
 // --out         where the staged folders and tarballs go (default build/packages/): DIR/<platform>/ and
 //               DIR/tessaly/ hold what each package holds, DIR/*.tgz are the tarballs to publish.
-// --build-root  the parent folder of the portable builds (default build/): <root>/linux-x64-portable
-//               (scripts/build.mjs with TESSALY_PORTABLE) and <root>/<platform> for the cross builds
-//               (scripts/cross-build.mjs). Later runs with the same folder build incrementally.
+// --build-root  the parent folder of the portable builds (default build/pack/): <root>/<platform>, by
+//               scripts/build.mjs with TESSALY_PORTABLE for linux-x64 and scripts/cross-build.mjs for
+//               the others. Later runs with the same folder build incrementally.
 // --platforms   the platform packages to make (default: every row of lib/prebuilt.cjs).
 // --binary      takes FILE as that platform's module instead of building it (repeatable): a module
 //               built and checked elsewhere, packed as it is.
 //
 // Every Linux binary built here is built portably (static libstdc++ and libgcc, old glibc symbol
-// versions) and checked with scripts/check-portable.mjs. The checkout
-// is not written outside the build folders: the main package is staged from the files package.json
-// lists, with the tree-sitter sources copied into the staged folder (scripts/pack-vendor.mjs --into).
+// versions) and checked with scripts/check-portable.mjs. The checkout is not written outside the build
+// folders: the main package is staged from the files package.json lists, with the tree-sitter sources
+// copied into the staged folder (scripts/pack-vendor.mjs --into).
 // Prints one line per tarball with its size, and the tarballs' paths as JSON on the last line.
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -41,7 +41,7 @@ function option(name, fallback) {
 }
 
 const out = path.resolve(option('--out', path.join(root, 'build', 'packages')));
-const buildRoot = path.resolve(option('--build-root', path.join(root, 'build')));
+const buildRoot = path.resolve(option('--build-root', path.join(root, 'build', 'pack')));
 const names = option('--platforms', TARGETS.map((t) => `${t.platform}-${t.arch}`).join(',')).split(',');
 const given = new Map();
 process.argv.forEach((arg, i) => {
@@ -63,7 +63,7 @@ function run(command, args, options = {}) {
 async function build(target) {
   const name = `${target.platform}-${target.arch}`;
   if (name === 'linux-x64' && process.platform === 'linux' && process.arch === 'x64') {
-    const dir = path.join(buildRoot, 'linux-x64-portable');
+    const dir = path.join(buildRoot, name);
     run(process.execPath, [path.join(root, 'scripts', 'build.mjs'), '-DTESSALY_PORTABLE=ON'], {
       env: { ...process.env, TESSALY_BUILD_DIR: dir },
     });
