@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "utils/uri/uri.h"
@@ -285,6 +286,14 @@ void expect_sound(const Uri& uri, std::string_view input) {
   EXPECT_TRUE(uri.fs_path().empty() || uri.fs_path().front() == '/') << input;
 }
 
+// In the Windows style: a local path that is empty or rooted (at "\", a drive or a share), without "/".
+void expect_sound_windows(const Uri& uri, std::string_view input) {
+  EXPECT_TRUE(tessaly::utils::url::parse(uri.to_string())) << uri.to_string();
+  const std::string& path = uri.fs_path();
+  EXPECT_TRUE(path.empty() || tessaly::utils::uri::root_length(path, PathStyle::Windows) > 0) << input;
+  EXPECT_EQ(path.find('/'), std::string::npos) << input;
+}
+
 TEST(UriHostileInput, EveryByteNulsAndInvalidUtf8) {
   std::vector<std::string> inputs;
   for (int b = 0; b < 256; ++b) {
@@ -314,6 +323,50 @@ TEST(UriHostileInput, EveryByteNulsAndInvalidUtf8) {
   }
   EXPECT_EQ(Uri::file(std::string("/a\0b", 4), kPosix).to_string(), "file:///a%00b");
   EXPECT_EQ(Uri::file(std::string("/a\0b", 4), kPosix).fs_path(), std::string("/a\0b", 4));
+}
+
+TEST(UriHostileInput, WindowsStyleEveryByteAndInvalidUtf8) {
+  // Each byte, and each sequence that is not UTF-8, between these texts.
+  constexpr std::pair<std::string_view, std::string_view> kAround[] = {
+      {"", ""},
+      {"C:\\a", "b"},
+      {"\\a", "b"},
+      {"\\\\h", "\\s\\x"},
+      {"\\\\?\\", ":\\x"},
+      {"file://h", "/C:/"},
+      {"file:///C:/a%", "5C"},
+  };
+  std::vector<std::string> middles;
+  for (int b = 0; b < 256; ++b) middles.emplace_back(1, static_cast<char>(b));
+  for (std::string_view s : {"\xc3", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xc0\xaf"}) middles.emplace_back(s);
+  std::vector<std::string> inputs;
+  for (const auto& [before, after] : kAround) {
+    for (const std::string& middle : middles) inputs.push_back(std::string(before).append(middle).append(after));
+  }
+  inputs.push_back(std::string("C:\\a\0b", 6));
+  inputs.push_back(std::string("\\\\h\0\\s", 6));
+  for (const std::string& input : inputs) {
+    for (Make how : {Make::File, Make::Parse}) {
+      const Uri uri = make(how, input, PathStyle::Windows);
+      expect_sound_windows(uri, input);
+      expect_sound_windows(Uri::dirname(uri), input);
+    }
+  }
+  EXPECT_EQ(Uri::file(std::string("C:\\a\0b", 6), PathStyle::Windows).fs_path(), std::string("C:\\a\0b", 6));
+}
+
+TEST(UriHostileInput, WindowsStyleMegabyteTexts) {
+  constexpr std::size_t kSize = 1 << 20;
+  std::string many_pieces = "C:";
+  while (many_pieces.size() < kSize) many_pieces += "\\a\\.\\..";
+  EXPECT_EQ(Uri::file(many_pieces, PathStyle::Windows).to_string(), "file:///C:/");
+  const std::string server = "\\\\" + std::string(kSize, 'h') + "\\s";
+  const Uri share = Uri::file(server, PathStyle::Windows);
+  EXPECT_EQ(share.host().size(), kSize);
+  EXPECT_EQ(share.fs_path(), server);
+  const Uri deep = Uri::file("C:" + std::string(kSize, '\\') + "x", PathStyle::Windows);
+  EXPECT_EQ(deep.fs_path(), "C:\\x");
+  EXPECT_EQ(Uri::dirname(deep).fs_path(), "C:\\");
 }
 
 TEST(UriHostileInput, MegabyteTexts) {

@@ -135,6 +135,7 @@ std::string windows_local_path(const url::Url& url) {
 std::string local_path(const url::Url& url, PathStyle style) {
   return style == PathStyle::Windows ? windows_local_path(url) : local_path(url);
 }
+
 }  // namespace
 
 Uri::Uri() : Uri(root(native_path_style())) {}
