@@ -152,12 +152,16 @@ export declare class Project {
   /**
    * Every project under the detector's workspace folder, in walk order (pre-order, each folder's entries
    * in the order the system lists them); folders named node_modules or oh_modules and names beginning
-   * with "." are skipped. `[]` when there is none or the folder does not exist.
+   * with "." are skipped. `[]` when there is none or the folder does not exist. Links below the
+   * workspace folder (symbolic links; on Windows junctions too) are never followed; the workspace folder
+   * itself may be one. On Windows folders of any depth are walked (paths beyond `MAX_PATH` included).
    */
   static findAll(detector: ProjectDetector): Project[];
   /**
    * `findAll` on the thread pool, the folders listed by several threads at once: resolves to the same
-   * projects in the same order.
+   * projects in the same order. Threads: at most `UV_THREADPOOL_SIZE` when the environment sets it (a
+   * whole number from 1 on), else the number of processors, and never more than 8, the pool's thread
+   * among them; read at the first walk. With 1 the walk is `findAll`'s, on the pool's thread alone.
    */
   static findAllAsync(detector: ProjectDetector): Promise<Project[]>;
   /**
