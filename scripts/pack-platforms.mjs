@@ -60,7 +60,7 @@ function run(command, args, options = {}) {
 }
 
 /** Builds the portable module of one platform and returns its path. */
-async function build(target) {
+function build(target) {
   const name = `${target.platform}-${target.arch}`;
   if (name === 'linux-x64' && process.platform === 'linux' && process.arch === 'x64') {
     const dir = path.join(buildRoot, name);
@@ -69,16 +69,23 @@ async function build(target) {
     });
     return path.join(dir, FILE);
   }
-  // The cross builds: scripts/cross-build.mjs knows each toolchain; its build folders go below ours.
-  process.env.TESSALY_CROSS_BUILD_ROOT = buildRoot;
-  const cross = await import('./cross-build.mjs');
-  if (!cross.TARGETS[name]) fail(`${name} cannot be built here (give its module with --binary ${name}=FILE)`);
+  // The cross builds: scripts/cross-build.mjs knows each toolchain, and prints the module's path last;
+  // its build folders go below ours.
   const cmakeArgs = target.platform === 'linux' ? ['-DTESSALY_PORTABLE=ON'] : [];
-  try {
-    return cross.buildTarget(name, { cmakeArgs, env: { ...process.env } });
-  } catch (error) {
-    return fail(`${name}: ${error.message}`);
+  const result = spawnSync(process.execPath, [path.join(root, 'scripts', 'cross-build.mjs'), name, ...cmakeArgs], {
+    cwd: root,
+    stdio: ['ignore', 'pipe', 2],
+    encoding: 'utf8',
+    maxBuffer: 256 * 1024 * 1024,
+    env: { ...process.env, TESSALY_CROSS_BUILD_ROOT: buildRoot },
+  });
+  const lines = (result.stdout ?? '').trimEnd().split('\n');
+  if (result.status !== 0) {
+    process.stderr.write(`${lines.join('\n')}\n`);
+    fail(`${name}: the cross build failed (exit ${result.status ?? result.signal})`);
   }
+  process.stderr.write(`${lines.slice(0, -1).join('\n')}\n`);
+  return lines.at(-1);
 }
 
 /** `npm pack` of a staged folder into `out`; returns the tarball's path. Runs no script of the package. */
@@ -99,7 +106,7 @@ const tarballs = [];
 
 for (const target of targets) {
   const name = `${target.platform}-${target.arch}`;
-  const binary = given.get(name) ?? (await build(target));
+  const binary = given.get(name) ?? build(target);
   if (!fs.existsSync(binary)) fail(`${name}: ${binary} is not there`);
   if (target.glibc && !given.has(name)) run(process.execPath, [path.join(root, 'scripts', 'check-portable.mjs'), binary]);
   const folder = path.join(out, name);

@@ -9,21 +9,23 @@
 // - the same with optional dependencies left out: the loader names the platform and the one command
 //   that builds from source, and that command makes it work;
 // - as npm installs for Windows on x64 (--os=win32 --cpu=x64) and for Linux on arm64 (--cpu=arm64):
-//   the one platform package of that platform is installed, and the arm64 one is loaded and used by
-//   the arm64 Node.js under qemu. The Windows package is packed from a stand-in file here, as is the
-//   arm64 one where the arm64 cross compiler or qemu is missing: what the install checks is npm's
-//   choice by the os, cpu and libc fields that pack-platforms writes. Where both are there, the arm64
-//   module is the ordinary cross build of scripts/cross-build.mjs (its portable link is not made yet).
+//   the one platform package of that platform is installed, and loaded and used by that platform's
+//   Node.js under Wine or qemu. The Windows module is built by pack-platforms with the mingw-w64 cross
+//   toolchain; the arm64 module is the ordinary cross build of scripts/cross-build.mjs (its portable
+//   link is not made yet). Where a platform's cross compiler or emulator is missing, its package is
+//   packed from a stand-in file, and only npm's choice by the os, cpu and libc fields is checked.
 // Everything is built and packed in a scratch folder: the checkout is never written, and the other test
 // files, which run at the same time, load the module of the checkout all along.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import {
+  closeSync,
   cpSync,
   existsSync,
   mkdirSync,
   mkdtempSync,
+  openSync,
   readdirSync,
   readFileSync,
   realpathSync,
@@ -85,6 +87,22 @@ function arm64Missing() {
   return existsSync('/usr/aarch64-linux-gnu/lib') ? false : 'the arm64 C library (/usr/aarch64-linux-gnu) is not installed';
 }
 const arm64 = arm64Missing();
+
+/** Wine's loader (Debian's wine64 keeps it in /usr/lib/wine), or null. */
+function wineProgram(name) {
+  const found = spawnSync('sh', ['-c', `command -v ${name} || command -v /usr/lib/wine/${name}`], { env: baseEnv, encoding: 'utf8' });
+  return found.status === 0 ? found.stdout.trim().split('\n')[0] : null;
+}
+const wine = wineProgram('wine64');
+
+/** Why the Windows module cannot be built and run here, or false. */
+function win32Missing() {
+  if (spawnSync('sh', ['-c', 'command -v x86_64-w64-mingw32-g++-posix'], { env: baseEnv }).status !== 0) {
+    return 'the mingw-w64 cross compiler (g++-mingw-w64-x86-64-posix) is not installed';
+  }
+  return wine ? false : 'wine64 is not installed';
+}
+const win32 = win32Missing();
 
 /** Milliseconds taken by `fn`. */
 function timed(fn) {
@@ -183,6 +201,34 @@ function runtimePackages() {
     .map(([where, entry]) => ({ folder: path.join(root, where), version: entry.version, name: where.replace(/^.*node_modules\//, '') }));
 }
 
+/**
+ * A Wine prefix of its own in `prefix`, told to be Windows 10 (Node.js 20 does not start on what Wine
+ * reports by default), with no Mono or Gecko installer and no display. Returns the environment of the
+ * Wine programs.
+ */
+function wineSession(prefix) {
+  mkdirSync(prefix, { recursive: true });
+  const wineEnv = { ...baseEnv, WINEPREFIX: prefix, WINEDEBUG: '-all', WINEDLLOVERRIDES: 'mscoree,mshtml=', WINEARCH: 'win64' };
+  delete wineEnv.DISPLAY;
+  run(wine, ['reg', 'add', 'HKCU\\Software\\Wine', '/v', 'Version', '/d', 'win10', '/f'], { env: wineEnv });
+  run(wineProgram('wineserver'), ['-w'], { env: wineEnv });
+  return wineEnv;
+}
+
+/**
+ * Runs the Windows node.exe under Wine. Its output goes through files: Node.js under Wine cannot write
+ * to a pipe (EBADF).
+ */
+function underWine(node, args, { cwd, wineEnv, folder }) {
+  const files = ['stdout', 'stderr'].map((name) => path.join(folder, `wine.${name}`));
+  const fds = files.map((file) => openSync(file, 'w'));
+  const result = spawnSync(wine, [node, ...args], { cwd, env: wineEnv, stdio: ['ignore', ...fds] });
+  fds.forEach((fd) => closeSync(fd));
+  const [stdout, stderr] = files.map((file) => readFileSync(file, 'utf8'));
+  assert.equal(result.status, 0, `node.exe ${args.join(' ')} under Wine failed:\n${stdout}\n${stderr}`);
+  return stdout;
+}
+
 describe('npm packages installed from a registry', { skip: npmMissing(), timeout: 20 * 60_000 }, () => {
   let scratch;
   let registry;
@@ -191,12 +237,21 @@ describe('npm packages installed from a registry', { skip: npmMissing(), timeout
   // The module packed for each platform other than linux-x64, which pack-platforms builds itself.
   const modules = {};
   let arm64Node;
+  let windowsNode;
+  let wineEnv;
 
   before(async () => {
     scratch = mkdtempSync(path.join(realpathSync(os.tmpdir()), 'tessaly-pack-'));
     const crossBuild = path.join(root, 'scripts', 'cross-build.mjs');
     for (const target of TARGETS.filter((t) => platformName(t) !== 'linux-x64')) {
       const name = platformName(target);
+      if (name === 'win32-x64' && !win32) {
+        // pack-platforms builds it, into its build root as the cross builds name their folders.
+        modules[name] = path.join(scratch, 'build', name, 'tessaly.node');
+        windowsNode = run(process.execPath, [crossBuild, name, '--node'], { cwd: scratch }).stdout.trim().split('\n').at(-1);
+        wineEnv = wineSession(path.join(scratch, 'wine-prefix'));
+        continue;
+      }
       if (name === 'linux-arm64' && !arm64) {
         const built = run(process.execPath, [crossBuild, name, '-DTESSALY_PORTABLE=OFF'], {
           cwd: scratch,
@@ -214,7 +269,9 @@ describe('npm packages installed from a registry', { skip: npmMissing(), timeout
       path.join(root, 'scripts', 'pack-platforms.mjs'),
       '--out', path.join(scratch, 'packages'),
       '--build-root', path.join(scratch, 'build'),
-      ...Object.entries(modules).flatMap(([name, file]) => ['--binary', `${name}=${file}`]),
+      ...Object.entries(modules)
+        .filter(([name]) => name !== 'win32-x64' || win32)
+        .flatMap(([name, file]) => ['--binary', `${name}=${file}`]),
     ], { cwd: scratch });
     for (const line of packed.stdout.trim().split('\n').slice(0, -1)) console.log(`# ${line}`);
     for (const tarball of JSON.parse(packed.stdout.trim().split('\n').at(-1))) {
@@ -229,6 +286,7 @@ describe('npm packages installed from a registry', { skip: npmMissing(), timeout
   });
   after(async () => {
     await registry?.stop();
+    if (wineEnv) spawnSync(wineProgram('wineserver'), ['-k'], { env: wineEnv, stdio: 'ignore' });
     rmSync(scratch, { recursive: true, force: true });
   });
 
@@ -406,6 +464,37 @@ describe('npm packages installed from a registry', { skip: npmMissing(), timeout
       // The same folder scanned by the linux-x64 install of the first test.
       const x64 = path.join(scratch, 'linux-x64', 'node_modules', '.bin', 'tessaly');
       assert.equal(tree, run(x64, ['scan', 'example'], { cwd: project, env }).stdout, 'the tree the linux-x64 module gives');
+    });
+
+    it('for win32-x64 is loaded and used by the Windows Node.js under Wine', { skip: win32 }, () => {
+      const project = emptyProject(path.join(scratch, 'win32-x64-wine'));
+      run('npm', ['install', '--os=win32', '--cpu=x64', 'tessaly'], { cwd: project, env });
+      const opts = { cwd: project, wineEnv, folder: scratch };
+      const script =
+        "const t = require('tessaly');\n" +
+        "const loaded = Object.keys(require.cache).filter((file) => file.endsWith('.node'));\n" +
+        "const qualifiers = t.QualifierUtils.analyzeQualifier('zh_CN');\n" +
+        "process.stdout.write(JSON.stringify({ platform: process.platform, arch: process.arch, uri: t.Uri.file('C:\\\\x').toString(), qualifiers, loaded }));";
+      const [output, ms] = timed(() => underWine(windowsNode, ['-e', script], opts));
+      console.log(`# require('tessaly') by the Windows Node.js under Wine: ${Math.round(ms)} ms`);
+      // Wine shows the root folder as drive Z:.
+      const windowsPath = (file) => `Z:${file.replaceAll('/', '\\')}`;
+      assert.deepEqual(JSON.parse(output), {
+        platform: 'win32',
+        arch: 'x64',
+        uri: 'file:///C:/x',
+        qualifiers: [
+          { qualifierType: 'LanguageCode', qualifierValue: 'zh' },
+          { qualifierType: 'RegionCode', qualifierValue: 'CN' },
+        ],
+        loaded: [windowsPath(path.join(project, 'node_modules', '@tessaly', 'win32-x64', 'tessaly.node'))],
+      });
+      // A small workspace walked through the installed command line: the linux-x64 tree, in Windows paths.
+      cpSync(path.join(project, 'node_modules', 'tessaly', 'examples', 'workspace'), path.join(project, 'example'), { recursive: true });
+      const tree = underWine(windowsNode, [path.join('node_modules', 'tessaly', 'bin', 'tessaly.mjs'), 'scan', 'example'], opts);
+      const x64 = path.join(scratch, 'linux-x64', 'node_modules', '.bin', 'tessaly');
+      const native = run(x64, ['scan', 'example'], { cwd: project, env }).stdout;
+      assert.equal(tree.replace(/^Z:/, '').replaceAll('\\', '/'), native);
     });
   });
 });
