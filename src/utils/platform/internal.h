@@ -4,7 +4,12 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <new>
+#include <optional>
+#include <stdexcept>
 #include <string>
+
+#include "utils/text/utf8.h"
 
 namespace tessaly::utils::fs::detail {
 
@@ -41,6 +46,23 @@ bool read_to_end(ReadSome read_some, std::size_t size_hint, std::size_t max_size
   }
   out->resize(used);
   return true;
+}
+
+/// The whole file through read_to_end, as read_regular_file gives it: nullopt on a read error, beyond
+/// `max_size`, when memory runs out, and (with `require_utf8`) when the bytes are not valid UTF-8.
+template <typename ReadSome>
+std::optional<std::string> read_whole(ReadSome read_some, std::size_t size_hint, std::size_t max_size,
+                                      bool require_utf8) {
+  std::string content;
+  try {
+    if (!read_to_end(read_some, size_hint, max_size, &content)) return std::nullopt;
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;  // larger than memory allows
+  } catch (const std::length_error&) {
+    return std::nullopt;
+  }
+  if (require_utf8 && !text::is_valid_utf8(content)) return std::nullopt;
+  return content;
 }
 
 }  // namespace tessaly::utils::fs::detail

@@ -9,13 +9,11 @@
 #include <cerrno>
 #include <memory>
 #include <new>
-#include <stdexcept>
 
 #include "utils/platform/directory_reader.h"
 #include "utils/platform/internal.h"
 #include "utils/platform/posix/directory_walker.h"
 #include "utils/platform/posix/dirents.h"
-#include "utils/text/utf8.h"
 
 namespace tessaly::utils::fs {
 
@@ -74,22 +72,13 @@ std::optional<std::string> read_regular_file(const std::string& path, bool requi
   // system is never mistaken for an error.
   const int flags = ::fcntl(fd.get(), F_GETFL);
   if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return std::nullopt;
-  std::string content;
-  try {
-    const auto read_some = [&fd](char* into, std::size_t length) {
-      for (;;) {
-        const ssize_t n = ::read(fd.get(), into, length);
-        if (n >= 0 || errno != EINTR) return n;
-      }
-    };
-    if (!detail::read_to_end(read_some, static_cast<std::size_t>(st.st_size), max_size, &content)) return std::nullopt;
-  } catch (const std::bad_alloc&) {
-    return std::nullopt;  // larger than memory allows
-  } catch (const std::length_error&) {
-    return std::nullopt;
-  }
-  if (require_utf8 && !text::is_valid_utf8(content)) return std::nullopt;
-  return content;
+  const auto read_some = [&fd](char* into, std::size_t length) {
+    for (;;) {
+      const ssize_t n = ::read(fd.get(), into, length);
+      if (n >= 0 || errno != EINTR) return n;
+    }
+  };
+  return detail::read_whole(read_some, static_cast<std::size_t>(st.st_size), max_size, require_utf8);
 }
 
 namespace detail {

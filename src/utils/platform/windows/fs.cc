@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 #include <new>
-#include <stdexcept>
 
 #include "utils/platform/directory_reader.h"
 #include "utils/platform/fs.h"
@@ -14,7 +13,6 @@
 #include "utils/platform/walker.h"
 #include "utils/platform/windows/files.h"
 #include "utils/platform/windows/wide.h"
-#include "utils/text/utf8.h"
 
 namespace tessaly::utils::fs {
 
@@ -98,22 +96,13 @@ std::optional<std::string> read_regular_file(const std::string& path, bool requi
   const std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   // A file larger than the limit is refused before anything is allocated or read.
   if (size > max_size) return std::nullopt;
-  std::string content;
-  try {
-    const auto read_some = [&handle](char* into, std::size_t length) -> long long {
-      const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(length, 1u << 30));
-      DWORD got = 0;
-      if (!ReadFile(handle.get(), into, ask, &got, nullptr)) return -1;
-      return got;
-    };
-    if (!detail::read_to_end(read_some, static_cast<std::size_t>(size), max_size, &content)) return std::nullopt;
-  } catch (const std::bad_alloc&) {
-    return std::nullopt;  // larger than memory allows
-  } catch (const std::length_error&) {
-    return std::nullopt;
-  }
-  if (require_utf8 && !text::is_valid_utf8(content)) return std::nullopt;
-  return content;
+  const auto read_some = [&handle](char* into, std::size_t length) -> long long {
+    const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(length, 1u << 30));
+    DWORD got = 0;
+    if (!ReadFile(handle.get(), into, ask, &got, nullptr)) return -1;
+    return got;
+  };
+  return detail::read_whole(read_some, static_cast<std::size_t>(size), max_size, require_utf8);
 }
 
 namespace detail {

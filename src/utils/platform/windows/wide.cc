@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "utils/platform/internal.h"
+#include "utils/unicode/unicode.h"
 
 namespace tessaly::utils::fs::detail {
 
@@ -16,20 +17,13 @@ void append_units(std::string& out, const wchar_t* units, std::size_t size) {
         ++i;
       }
     }
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {  // unpaired surrogates too
+    if (c >= 0xD800 && c < 0xE000) {
+      // An unpaired surrogate, in the 3-byte form of its value (which UTF-8 itself never holds).
       out.push_back(static_cast<char>(0xE0 | (c >> 12)));
       out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
       out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
     } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      unicode::append_utf8(out, c);
     }
   }
 }
