@@ -244,7 +244,13 @@ function underWine(node, args, { cwd, wineEnv, folder }) {
   return stdout;
 }
 
-describe('npm packages installed from a registry', { skip: npmMissing(), timeout: 20 * 60_000 }, () => {
+// The packages of every platform are built, published and installed from the build machine, a Linux x64
+// one: where this suite runs on another platform (scripts/test-platform.mjs, under Wine or qemu) that
+// machine's own run has made them.
+const notBuildMachine = (process.platform !== 'linux' || process.arch !== 'x64') &&
+  `the packages are built and installed from the linux-x64 build machine, not from ${process.platform}-${process.arch}`;
+
+describe('npm packages installed from a registry', { skip: notBuildMachine || npmMissing(), timeout: 20 * 60_000 }, () => {
   let scratch;
   let registry;
   let env;
