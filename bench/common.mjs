@@ -71,6 +71,17 @@ export function workspace(preset) {
   return { root: link, real, summary };
 }
 
+/** The typical request's rows of one element file, appended to `out`: every entry of element type "string". */
+export function typicalRows(ElementJsonFileReference, file, out = []) {
+  const path = file.getUri().fsPath;
+  for (const ref of ElementJsonFileReference.findAll(file)) {
+    const type = ref.getElementType();
+    if (type !== 'string') continue;
+    out.push([path, type, ref.getNameText(), ref.getNameStart(), ref.toEtsFormat(), ref.toJsonFormat()]);
+  }
+  return out;
+}
+
 /** The typical request through the module. */
 export function moduleEntries(root) {
   const { ProjectDetector, Project, Module, Product, Resource, ResourceDirectory, ElementDirectory, ElementJsonFile,
@@ -84,14 +95,7 @@ export function moduleEntries(root) {
           for (const directory of ResourceDirectory.findAll(resource)) {
             const element = ElementDirectory.from(directory);
             if (element === null) continue;
-            for (const file of ElementJsonFile.findAll(element)) {
-              const path = file.getUri().fsPath;
-              for (const ref of ElementJsonFileReference.findAll(file)) {
-                const type = ref.getElementType();
-                if (type !== 'string') continue;
-                out.push([path, type, ref.getNameText(), ref.getNameStart(), ref.toEtsFormat(), ref.toJsonFormat()]);
-              }
-            }
+            for (const file of ElementJsonFile.findAll(element)) typicalRows(ElementJsonFileReference, file, out);
           }
         }
       }

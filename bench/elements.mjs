@@ -18,7 +18,7 @@ import { createRequire } from 'node:module';
 import { setFlagsFromString } from 'node:v8';
 import { runInNewContext } from 'node:vm';
 
-import { preparedRows, rowsOf } from './common.mjs';
+import { preparedRows, rowsOf, typicalRows } from './common.mjs';
 
 const require = createRequire(import.meta.url);
 const tessaly = require('../lib/index.cjs');
@@ -98,16 +98,7 @@ function tessalyEntries(file) {
 }
 
 /** tessaly: the getters of the typical request, one row per entry of element type "string". */
-function typicalEntries(file) {
-  const out = [];
-  const path = file.getUri().fsPath;
-  for (const ref of ElementJsonFileReference.findAll(file)) {
-    const type = ref.getElementType();
-    if (type !== 'string') continue;
-    out.push([path, type, ref.getNameText(), ref.getNameStart(), ref.toEtsFormat(), ref.toJsonFormat()]);
-  }
-  return out;
-}
+const typicalEntries = (file) => typicalRows(ElementJsonFileReference, file);
 
 // What any implementation pays in this engine besides its search: `count` objects of two fields kept
 // in one array (the entries findAll gives), and the typical request's rows over strings made in advance.

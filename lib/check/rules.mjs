@@ -75,6 +75,17 @@ export function suggestDirectoryName(tessaly, name) {
   return candidate;
 }
 
+/**
+ * A template literal made into one string in one piece. A template literal joins its parts into a tree
+ * of pieces, which takes about three times the memory of the text and is copied again by everything
+ * that reads it; the rules that report entries can report hundreds of thousands of them.
+ */
+function flat(strings, ...values) {
+  const parts = [strings[0]];
+  for (let i = 0; i < values.length; i++) parts.push(String(values[i]), strings[i + 1]);
+  return parts.join('');
+}
+
 const keyOf = (type, name) => `${type}:${name}`;
 
 /** Directory lists in messages: the first few names, then how many more. */
@@ -87,19 +98,20 @@ export function nameList(names, shown = 8) {
 const VALUE_REFERENCE = /^\$([A-Za-z_]\w*):(\w+)$/;
 
 // What is left of a text once its placeholders, addresses, colours and numbers with their units are
-// taken out: when no letter is left, there is nothing to translate.
+// taken out: when no letter is left, there is nothing to translate. Each part with a text that every
+// match of it holds (null: none), so that a text without that one is not searched for the part.
 const UNTRANSLATABLE_PARTS = [
-  /%(?:%|(?:\d+\$)?[-#+0,]*\d*(?:\.\d+)?[a-zA-Z])/g,
-  /\b[a-z][a-z\d+.-]*:\/\/\S*/gi,
-  /\S+@\S+\.\w+/g,
-  /#[\da-f]{3,8}\b/gi,
-  /[-+]?\d[\d.,]*\s*(?:px|vp|fp|lpx|dp|sp|pt|ms|s|x|%)?(?![\p{L}\d])/giu,
+  [/%(?:%|(?:\d+\$)?[-#+0,]*\d*(?:\.\d+)?[a-zA-Z])/g, '%'],
+  [/\b[a-z][a-z\d+.-]*:\/\/\S*/gi, '://'],
+  [/\S+@\S+\.\w+/g, '@'],
+  [/#[\da-f]{3,8}\b/gi, '#'],
+  [/[-+]?\d[\d.,]*\s*(?:px|vp|fp|lpx|dp|sp|pt|ms|s|x|%)?(?![\p{L}\d])/giu, null],
 ];
 
 /** Whether a text has anything to translate: a letter outside placeholders, addresses, colours, numbers. */
 export function hasWords(text) {
   let rest = text;
-  for (const part of UNTRANSLATABLE_PARTS) rest = rest.replace(part, ' ');
+  for (const [part, mark] of UNTRANSLATABLE_PARTS) if (mark === null || rest.includes(mark)) rest = rest.replace(part, ' ');
   return /\p{L}/u.test(rest);
 }
 
@@ -119,13 +131,37 @@ const LANGUAGE_SCRIPTS = {
 /** Languages whose characters each stand for a syllable or a word, so that a few among Latin ones count. */
 const DENSE_SCRIPTS = new Set(['zh', 'ja', 'ko']);
 
+const SCRIPTS = new Map(Object.entries(LANGUAGE_SCRIPTS));
+const LETTER = /\p{L}/u;
+const NOT_ASCII_LETTER = /(?![A-Za-z])\p{L}/u;
+
 /**
  * Whether a text is already written in `language` (a language code): every letter ASCII for English;
  * for the languages above, at least half of its letters in their script (a quarter for Chinese,
  * Japanese and Korean, whose texts often hold a Latin name: "设置 Wi-Fi").
  */
 export function isWrittenIn(text, language) {
-  return languagesOf(text).has(language);
+  return writtenIn(text)(language);
+}
+
+/**
+ * isWrittenIn for one text and any language: the text is read when first asked about, and its letters
+ * are counted only for the languages asked about (most texts are told English or not by two searches).
+ */
+function writtenIn(text) {
+  let english;
+  let letters = null;
+  return (language) => {
+    english ??= LETTER.test(text) && !NOT_ASCII_LETTER.test(text);
+    if (english) return language === 'en';
+    const script = SCRIPTS.get(language);
+    if (script === undefined) return false;
+    letters ??= text.match(/\p{L}/gu) ?? [];
+    if (letters.length === 0) return false;
+    let count = 0;
+    for (const letter of letters) if (script.test(letter)) count++;
+    return count * (DENSE_SCRIPTS.has(language) ? 4 : 2) >= letters.length;
+  };
 }
 
 /** The languages of the table above (and English) that a text is written in, by the rule of isWrittenIn. */
@@ -218,7 +254,7 @@ export function* translationStatus(ctx, root) {
       const status = languages.map((l) => {
         if (!l.types.has(entry.type)) return TYPE_NOT_TRANSLATED;
         if (l.chain.some((d) => ctx.keys(d).has(key))) return TRANSLATED;
-        return (written ??= languagesOf(text)).has(l.language) ? IN_LANGUAGE : MISSING;
+        return (written ??= writtenIn(text))(l.language) ? IN_LANGUAGE : MISSING;
       });
       yield { entry, languages, status };
     }
@@ -416,7 +452,7 @@ export const RULES = [
             continue;
           }
           report({
-            message: `${entry.type} '${entry.name}' is defined twice in ${directory.name}: first at ${ctx.where(earlier)}`,
+            message: flat`${entry.type} '${entry.name}' is defined twice in ${directory.name}: first at ${ctx.where(earlier)}`,
             location: ctx.entryLocation(entry),
             related: [{ ...ctx.entryLocation(earlier), message: 'first definition' }],
             subject: { entry, earlier },
@@ -495,7 +531,7 @@ export const RULES = [
           const named = lacking.filter((l) => !lacking.some((o) => o !== l && fallsBackTo(l.directory, o.directory)));
           if (named.length === 0) continue;
           report({
-            message: `${entry.type} '${entry.name}' has no translation in ${nameList(named.map((l) => l.directory.name))}`,
+            message: flat`${entry.type} '${entry.name}' has no translation in ${nameList(named.map((l) => l.directory.name))}`,
             location: ctx.entryLocation(entry),
             subject: { entry, directories: named.map((l) => l.directory) },
           });
@@ -513,16 +549,15 @@ export const RULES = [
       for (const root of ctx.model.resourceRoots.values()) {
         const bases = new Set();
         for (const seen of ctx.view(root)) for (const key of ctx.keysOfRoot(seen, true)) bases.add(key);
+        const base = root.directories.find((d) => d.kind === 'base') ?? null;
         for (const directory of root.directories) {
           if (directory.kind !== 'qualifier') continue;
           for (const entry of ctx.entries(directory)) {
             if (bases.has(entry.key)) continue;
             report({
-              message:
-                `${entry.type} '${entry.name}' is defined in ${directory.name} but not in base, ` +
-                'so devices without that qualifier get nothing',
+              message: flat`${entry.type} '${entry.name}' is defined in ${directory.name} but not in base, so devices without that qualifier get nothing`,
               location: ctx.entryLocation(entry),
-              subject: { entry, base: root.directories.find((d) => d.kind === 'base') ?? null },
+              subject: { entry, base },
             });
           }
         }
@@ -569,7 +604,7 @@ export const RULES = [
         const at = source.locate(reference.index);
         const text = source.text.slice(reference.index, reference.index + reference.length);
         report({
-          message: `${text} names no ${reference.type} entry of ${productNames(source.products)}`,
+          message: flat`${text} names no ${reference.type} entry of ${productNames(source.products)}`,
           location: { fsPath: source.fsPath, ...at, endLine: at.line, endColumn: at.column + reference.length },
           subject: { type: reference.type, name: reference.name, products: source.products },
         });
@@ -582,7 +617,7 @@ export const RULES = [
             const location = ctx.entryLocation(entry, 'value');
             const inner = entry.isString ? { column: location.column + 1, endColumn: location.endColumn - 1 } : {};
             report({
-              message: `${found.text} names no ${found.type} entry of ${productNames(products)}`,
+              message: flat`${found.text} names no ${found.type} entry of ${productNames(products)}`,
               location: { ...location, ...inner },
               subject: { type: found.type, name: found.name, products },
             });
@@ -610,7 +645,7 @@ export const RULES = [
         for (const entry of ctx.entries(directory)) {
           if (used.has(entry.key)) continue;
           report({
-            message: `${entry.type} '${entry.name}' is not used: no app.${entry.type}.${entry.name} or $${entry.type}:${entry.name} in the workspace`,
+            message: flat`${entry.type} '${entry.name}' is not used: no app.${entry.type}.${entry.name} or $${entry.type}:${entry.name} in the workspace`,
             location: ctx.entryLocation(entry),
           });
         }
@@ -648,7 +683,7 @@ export const RULES = [
             }
             if (differences.size === 0) continue;
             report({
-              message: `${entry.type} '${entry.name}' in ${directory.name} has other placeholders than in base: ${[...differences].join(', ')}`,
+              message: flat`${entry.type} '${entry.name}' in ${directory.name} has other placeholders than in base: ${[...differences].join(', ')}`,
               location: ctx.entryLocation(entry, 'value'),
               related: [{ ...ctx.entryLocation(original, 'value'), message: 'base text' }],
             });
@@ -676,8 +711,8 @@ export const RULES = [
           }
           report({
             message: TEXT_TYPES.has(entry.type)
-              ? `${entry.type} '${entry.name}' is empty in ${directory.name} where base has text`
-              : `${entry.type} '${entry.name}' has an empty value`,
+              ? flat`${entry.type} '${entry.name}' is empty in ${directory.name} where base has text`
+              : flat`${entry.type} '${entry.name}' has an empty value`,
             location: ctx.entryLocation(entry, 'value'),
             subject: { entry, base: directory?.kind === 'qualifier' ? ctx.baseEntry(directory.root, entry.key) : null },
           });
@@ -705,45 +740,78 @@ export function selectRules({ enable = [], disable = [] } = {}) {
 
 /** The findings sorted by file (path order), line, column and rule id, stably. */
 function sortFindings(findings) {
-  // Keys as numbers, so that the sort compares numbers and not long paths.
-  const paths = [...new Set(findings.map((f) => f.location.fsPath))].sort();
-  const fileOf = new Map(paths.map((fsPath, i) => [fsPath, i]));
+  // Keys as numbers, so that the sort compares numbers and not long paths: each path is numbered when
+  // first met (a rule reports the entries of one file one after the other), then by its rank.
+  const paths = [];
+  const fileOf = new Map();
+  let lastPath = null;
+  let last = 0;
   const ruleOf = new Map(RULE_IDS.map((id) => [id, id]).sort(([a], [b]) => (a < b ? -1 : 1)).map(([id], i) => [id, i]));
   const n = findings.length;
   const file = new Uint32Array(n);
   const line = new Float64Array(n);
   const column = new Float64Array(n);
   const rule = new Uint32Array(n);
-  findings.forEach((f, i) => {
-    file[i] = fileOf.get(f.location.fsPath);
-    line[i] = f.location.line ?? 0;
-    column[i] = f.location.column ?? 0;
-    rule[i] = ruleOf.get(f.ruleId) ?? 0;
-  });
-  const order = Array.from({ length: n }, (_, i) => i);
-  order.sort((a, b) => file[a] - file[b] || line[a] - line[b] || column[a] - column[b] || rule[a] - rule[b] || a - b);
-  return order.map((i) => findings[i]);
+  for (let i = 0; i < n; i++) {
+    const { location } = findings[i];
+    if (location.fsPath !== lastPath) {
+      lastPath = location.fsPath;
+      last = fileOf.get(lastPath);
+      if (last === undefined) {
+        last = paths.length;
+        paths.push(lastPath);
+        fileOf.set(lastPath, last);
+      }
+    }
+    file[i] = last;
+    line[i] = location.line ?? 0;
+    column[i] = location.column ?? 0;
+    rule[i] = ruleOf.get(findings[i].ruleId) ?? 0;
+  }
+  const rankOf = new Map([...paths].sort().map((fsPath, at) => [fsPath, at]));
+  const rank = Uint32Array.from(paths, (fsPath) => rankOf.get(fsPath));
+  // Where each file's findings begin in the order (a counting sort by file keeps the findings' order).
+  const begin = new Uint32Array(paths.length + 1);
+  for (let i = 0; i < n; i++) begin[(file[i] = rank[file[i]]) + 1]++;
+  for (let k = 0; k < paths.length; k++) begin[k + 1] += begin[k];
+  const order = new Uint32Array(n);
+  const next = begin.slice(0, paths.length);
+  for (let i = 0; i < n; i++) order[next[file[i]]++] = i;
+  // Then each file's findings by line, column, rule and their order; most come in that order already.
+  const before = (a, b) => line[a] - line[b] || column[a] - column[b] || rule[a] - rule[b] || a - b;
+  for (let k = 0; k < paths.length; k++) {
+    const from = begin[k];
+    const to = begin[k + 1];
+    let sorted = true;
+    for (let i = from + 1; sorted && i < to; i++) sorted = before(order[i - 1], order[i]) < 0;
+    if (!sorted) order.subarray(from, to).sort(before);
+  }
+  const result = new Array(n);
+  for (let i = 0; i < n; i++) result[i] = findings[order[i]];
+  return result;
 }
 
-/** What a fix needs of a finding (the entry, the directories, the products), by finding. */
-const subjects = new WeakMap();
 const NO_RELATED = Object.freeze([]);
 
 /**
- * One finding: { ruleId, severity, message, location, related }, and `subject`, what a fix needs, read
- * through the prototype, so that a finding serialises (and spreads) as the reports write it.
+ * One finding: { ruleId, severity, message, location, related }, and `subject`, what a fix needs (the
+ * entry, the directories, the products), read through the prototype, so that a finding serialises (and
+ * spreads) as the reports write it. (A private field, not a side table: a weak map of half a million
+ * findings costs the collector more than the findings do.)
  */
 class Finding {
-  constructor(ruleId, severity, message, location, related) {
+  #subject;
+  constructor(ruleId, severity, message, location, related, subject) {
     this.ruleId = ruleId;
     this.severity = severity;
     this.message = message;
     this.location = location;
     this.related = related;
+    this.#subject = subject;
   }
 
   get subject() {
-    return subjects.get(this);
+    return this.#subject;
   }
 }
 
@@ -760,9 +828,7 @@ export function check(tessaly, model, { rules = selectRules(), context = new Con
   const findings = [];
   for (const rule of rules) {
     rule.run(ctx, ({ message, location, related = NO_RELATED, severity = rule.severity, subject }) => {
-      const finding = new Finding(rule.id, severity, message, location, related);
-      if (subject) subjects.set(finding, subject);
-      findings.push(finding);
+      findings.push(new Finding(rule.id, severity, message, location, related, subject));
     });
   }
   return sortFindings(findings);

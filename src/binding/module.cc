@@ -1,5 +1,4 @@
 // The module entry: sets every registered export and class on `exports`, once per environment.
-#include <dlfcn.h>
 
 #include <string>
 
@@ -8,6 +7,7 @@
 #include "binding/callback.h"
 #include "binding/class_registry.h"
 #include "binding/json_to_js.h"
+#include "utils/platform/host.h"
 
 namespace tessaly::binding {
 namespace {
@@ -124,7 +124,7 @@ void define_class(const ClassRecord& record, void* raw) {
 // of the version the module is built for.
 EXTERN_C_START
 NAPI_MODULE_EXPORT int32_t NODE_API_MODULE_GET_API_VERSION(void) {
-  static const bool collects_synchronously = dlsym(RTLD_DEFAULT, "node_api_post_finalizer") != nullptr;
+  static const bool collects_synchronously = tessaly::utils::platform::host_exports("node_api_post_finalizer");
   return collects_synchronously ? NAPI_VERSION_EXPERIMENTAL : NAPI_VERSION;
 }
 NAPI_MODULE_EXPORT napi_value NAPI_MODULE_INITIALIZER(napi_env env, napi_value exports);

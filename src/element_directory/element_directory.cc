@@ -1,6 +1,6 @@
 #include "element_directory/element_directory.h"
 
-#include "utils/fs/fs.h"
+#include "utils/platform/fs.h"
 
 namespace tessaly::element_directory {
 

@@ -1,6 +1,6 @@
 #include "module/module.h"
 
-#include "utils/fs/fs.h"
+#include "utils/platform/fs.h"
 
 namespace tessaly::module {
 

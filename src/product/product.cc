@@ -1,7 +1,7 @@
 #include "product/product.h"
 
 #include "project/build_profile.h"
-#include "utils/fs/fs.h"
+#include "utils/platform/fs.h"
 
 namespace tessaly::product {
 

@@ -2,7 +2,7 @@
 #include "binding/async.h"
 #include "binding/callback.h"
 #include "project/project.h"
-#include "utils/fs/parallel_walk.h"
+#include "utils/platform/parallel_walk.h"
 
 namespace tessaly::project {
 namespace {

@@ -1,6 +1,6 @@
 #include "resource/resource.h"
 
-#include "utils/fs/fs.h"
+#include "utils/platform/fs.h"
 
 namespace tessaly::resource {
 

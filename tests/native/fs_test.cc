@@ -1,4 +1,4 @@
-#include "utils/fs/fs.h"
+#include "utils/platform/fs.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,7 +14,7 @@
 
 #include "support/temp_tree.h"
 #include "support/unprivileged.h"
-#include "utils/fs/dirents.h"
+#include "utils/platform/posix/dirents.h"
 
 namespace tessaly::utils::fs {
 namespace {

@@ -1,4 +1,4 @@
-#include "utils/fs/parallel_walk.h"
+#include "utils/platform/parallel_walk.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,7 +17,7 @@
 #include "support/temp_tree.h"
 #include "support/unprivileged.h"
 #include "support/walk_record.h"
-#include "utils/fs/walker.h"
+#include "utils/platform/walker.h"
 
 namespace tessaly::utils::fs {
 namespace {

@@ -1,4 +1,4 @@
-#include "utils/fs/walker.h"
+#include "utils/platform/walker.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,7 +16,7 @@
 #include "support/temp_tree.h"
 #include "support/unprivileged.h"
 #include "support/walk_record.h"
-#include "utils/fs/fs.h"
+#include "utils/platform/fs.h"
 
 namespace tessaly::utils::fs {
 namespace {

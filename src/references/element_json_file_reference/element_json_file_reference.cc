@@ -1,7 +1,7 @@
 #include "references/element_json_file_reference/element_json_file_reference.h"
 
 #include "references/element_json_file_reference/entry_search.h"
-#include "utils/fs/fs.h"
+#include "utils/platform/fs.h"
 #include "utils/text/utf8.h"
 
 namespace tessaly::references::element_json_file_reference {

@@ -12,7 +12,7 @@
 #include "binding/async.h"
 #include "binding/callback.h"
 #include "references/element_json_file_reference/element_json_file_reference.h"
-#include "utils/memory/huge_pages.h"
+#include "utils/platform/memory.h"
 
 namespace tessaly::binding {
 namespace {
@@ -37,7 +37,7 @@ Result<napi_value> packed_string(napi_env env, const r::PackedText& text) {
 /// host allows external buffers.
 Result<napi_value> buffer_of(napi_env env, std::vector<std::uint32_t>&& numbers, std::size_t bytes) {
   napi_value buffer = nullptr;
-  if (bytes >= utils::memory::kHugePageBufferBytes) {
+  if (bytes >= utils::platform::kHugePageBufferBytes) {
     auto* owned = new std::vector<std::uint32_t>(std::move(numbers));
     const auto free_numbers = [](napi_env, void*, void* hint) {
       delete static_cast<std::vector<std::uint32_t>*>(hint);

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "utils/memory/huge_pages.h"
+#include "utils/platform/memory.h"
 #include "utils/text/utf8.h"
 
 #if defined(__SSE2__)
@@ -114,12 +114,12 @@ void PackedText::append(std::string_view token, std::uint32_t& begin, std::uint3
 
 void PackedText::reserve(std::size_t bytes) {
   narrow_.reserve(bytes);
-  utils::memory::prefer_huge_pages(narrow_.data(), narrow_.capacity());
+  utils::platform::prefer_huge_pages(narrow_.data(), narrow_.capacity());
 }
 
 void PackedBytes::reserve(std::size_t bytes) {
   bytes_.reserve(bytes);
-  utils::memory::prefer_huge_pages(bytes_.data(), bytes_.capacity());
+  utils::platform::prefer_huge_pages(bytes_.data(), bytes_.capacity());
 }
 
 void PackedBytes::append(std::string_view token, std::uint32_t& begin, std::uint32_t& end) {
@@ -145,7 +145,7 @@ PackedEntries pack_entries(const std::vector<EntryView>& entries) {
   packed.names.reserve(name_bytes);
   packed.values.reserve(value_bytes);
   packed.fields.reserve(entries.size() * kPackedFields + (value_bytes + 3) / 4);
-  utils::memory::prefer_huge_pages(packed.fields.data(), packed.fields.capacity() * sizeof(std::uint32_t));
+  utils::platform::prefer_huge_pages(packed.fields.data(), packed.fields.capacity() * sizeof(std::uint32_t));
   packed.fields.resize(entries.size() * kPackedFields);
   std::uint32_t* row = packed.fields.data();
   const std::string_view* previous_type = nullptr;

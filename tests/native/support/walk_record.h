@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "utils/fs/walker.h"
+#include "utils/platform/walker.h"
 
 namespace tessaly::test {
 

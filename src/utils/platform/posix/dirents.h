@@ -1,8 +1,9 @@
 // Raw directory-record reading shared by list_directory and the walker: getdents64 batches, record
-// decoding, and d_type / st_mode to FileType mapping. Internal to src/utils/fs.
+// decoding, and d_type / st_mode to FileType mapping. Internal to src/utils/platform/posix.
 #pragma once
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -10,9 +11,12 @@
 #include <cstddef>
 #include <cstring>
 
-#include "utils/fs/fs.h"
+#include "utils/platform/fs.h"
 
 namespace tessaly::utils::fs::detail {
+
+/// How directories are opened: for reading, never as a controlling terminal, closed in children.
+inline constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY;
 
 /// Size of one batch buffer. Large enough that a typical directory is read in one or two calls.
 inline constexpr std::size_t kBatchSize = 32 * 1024;

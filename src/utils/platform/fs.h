@@ -1,7 +1,13 @@
-// File-system helpers: path joining and lexical normalisation, type queries, whole-file reads that
-// never block on special files, and single-directory listings in the system's order.
+// The file system as the rest of the module sees it, whatever the operating system: path joining and
+// lexical normalisation, type queries, whole-file reads that never block on special files, and
+// single-directory listings in the system's order. This folder (src/utils/platform) is the only place
+// that names an operating-system API; posix/ and windows/ hold the two implementations.
 //
-// Paths are byte strings; they need not be valid UTF-8. The empty path names nothing: every query
+// Paths are byte strings; they need not be valid UTF-8. On Windows they are the UTF-8 form of the
+// system's UTF-16 names, where a name holding an unpaired surrogate (which no UTF-8 text can hold) is
+// written in the generalised form of UTF-8 that encodes surrogates like other code points: such bytes
+// are not valid UTF-8, so they are handled as the invalid UTF-8 names of other systems are, and they
+// turn back into the same UTF-16 name when the path is opened. The empty path names nothing: every query
 // below answers false / nullopt for it instead of resolving it against the working directory. A path
 // holding a NUL byte names nothing either (the system would see only the part before it).
 // No function here throws.
@@ -19,15 +25,35 @@ namespace tessaly::utils::fs {
 /// The kind of a directory entry itself (a symbolic link is Symlink, not the kind of its target).
 enum class FileType : std::uint8_t { Unknown, Regular, Directory, Symlink, Fifo, Socket, CharDevice, BlockDevice };
 
-/// `name` appended to `base` with one "/" between them. An absolute `name` replaces `base`; no "/"
-/// is added when `base` is empty or already ends with one, so an empty `name` leaves `base` with a
-/// trailing "/".
+#ifdef _WIN32
+/// The separator this system writes between names.
+inline constexpr char kSeparator = '\\';
+/// Whether `c` separates names: both the backslash and "/" do on Windows.
+constexpr bool is_separator(char c) noexcept { return c == '\\' || c == '/'; }
+#else
+inline constexpr char kSeparator = '/';
+constexpr bool is_separator(char c) noexcept { return c == '/'; }
+#endif
+
+/// The length of the root at the start of `path`, 0 for a relative path. "/" on POSIX systems. On
+/// Windows: a drive with the separator after it (3 for `C:\`; `C:` alone, relative to the drive's
+/// current folder, is 2), a share `\\server\share` with the separator after it, a separator alone
+/// (the current drive's root), and any of those behind the `\\?\` prefix (`\\?\UNC\server\share\`).
+std::size_t root_length(std::string_view path) noexcept;
+
+/// The position of the last separator of `path`, or npos.
+std::size_t last_separator(std::string_view path) noexcept;
+
+/// `name` appended to `base` with one kSeparator between them. An absolute `name` (one with a root)
+/// replaces `base`; no separator is added when `base` is empty or already ends with one, so an
+/// empty `name` leaves `base` with a trailing separator.
 std::string join(std::string_view base, std::string_view name);
 
 /// Lexical normalisation, without touching the file system: repeated and trailing separators are
 /// dropped, "." components are dropped, ".." removes the preceding normal name, is dropped right
-/// after the root and is kept at the start of a relative path or after another "..".
-/// "/ws/app/a/../entry/" gives "/ws/app/entry", "../a/../../b" gives "../../b", "" gives ".".
+/// after the root and is kept at the start of a relative path or after another "..". Separators are
+/// written as kSeparator. "/ws/app/a/../entry/" gives "/ws/app/entry", "../a/../../b" gives
+/// "../../b", "" gives "."; on Windows `C:/ws/./app/` gives `C:\ws\app`.
 std::string normalize(std::string_view path);
 
 /// Whether `path` names a directory, following symbolic links. False on any error.
@@ -65,8 +91,10 @@ bool read_directory_files(const std::string& path, const std::function<bool(std:
 
 /// Lists the directory at `path` (symbolic links followed for `path` itself), not recursively, in
 /// the order the system lists it; "." and ".." are never reported. `visit` gets each entry's name
-/// (raw bytes) and its own type: d_type, or fstatat without following links when the file system
-/// leaves d_type unknown; an entry whose metadata cannot be read then is skipped.
+/// (raw bytes) and its own type, as the listing reports it (on POSIX systems d_type, or fstatat
+/// without following links when the file system leaves d_type unknown; an entry whose metadata cannot
+/// be read then is skipped; on Windows the entry's attributes, a symbolic link or junction being a
+/// Symlink).
 /// The whole listing is read and the directory closed before the first call to `visit`, so `visit`
 /// holds no directory handle open and sees nothing when the listing fails.
 /// Returns false when the directory cannot be opened or listed.

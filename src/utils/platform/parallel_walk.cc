@@ -1,12 +1,9 @@
-#include "utils/fs/parallel_walk.h"
-
-#include <fcntl.h>
-#include <limits.h>
-#include <unistd.h>
+#include "utils/platform/parallel_walk.h"
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -15,13 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "utils/fs/dirents.h"
+#include "utils/platform/directory_reader.h"
 
 namespace tessaly::utils::fs {
 
 namespace {
-
-constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY;
 
 struct Node;
 
@@ -37,7 +32,7 @@ struct Item {
 
 /// A directory's listing. A subtree node holds its whole subtree instead, in walk order, with paths
 /// relative to the directory: it was walked by one thread because its paths are too long to be opened
-/// by path.
+/// by path (POSIX systems only).
 struct Node {
   std::string names;
   std::vector<Item> items;
@@ -71,10 +66,9 @@ class Listing {
 
   /// Runs tasks until none is left anywhere, or until a thread has failed. Nodes are made in `arena`.
   void work(std::deque<Node>& arena) {
-    std::unique_ptr<char[]> batch;
     std::vector<Task> children;
     try {
-      batch.reset(new char[detail::kBatchSize]);
+      detail::DirectoryReader reader;
       for (;;) {
         Task task;
         {
@@ -88,7 +82,7 @@ class Listing {
           task = std::move(tasks_.back());
           tasks_.pop_back();
         }
-        list(task, batch.get(), arena, children);
+        list(task, reader, arena, children);
         push(children);
         bool done;
         {
@@ -109,8 +103,8 @@ class Listing {
   std::exception_ptr failure() const { return failure_; }
 
  private:
-  void list(const Task& task, char* batch, std::deque<Node>& arena, std::vector<Task>& children);
-  void walk_subtree(int parent, std::string path, Node* node);
+  void list(const Task& task, detail::DirectoryReader& reader, std::deque<Node>& arena, std::vector<Task>& children);
+  void walk_subtree(detail::DirectoryReader& reader, std::string path, Node* node);
 
   bool keeps(std::string_view name, FileType type) const { return keep_ == nullptr || keep_(name, type); }
 
@@ -125,69 +119,60 @@ class Listing {
 };
 
 /// Lists one directory into its node and queues its subdirectories.
-void Listing::list(const Task& task, char* batch, std::deque<Node>& arena, std::vector<Task>& children) {
+void Listing::list(const Task& task, detail::DirectoryReader& reader, std::deque<Node>& arena,
+                   std::vector<Task>& children) {
   // The root is entered through a link; below it, a directory replaced by a link since it was listed is
   // not entered.
-  const int fd = ::open(task.path.c_str(), task.root ? kDirectoryFlags : kDirectoryFlags | O_NOFOLLOW);
-  if (fd < 0) return;  // unreadable or vanished: the directory was yielded, its contents are dropped
+  if (!reader.open(task.path, task.root)) return;  // unreadable or vanished: its contents are dropped
   struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
+    detail::DirectoryReader& reader;
+    ~Closer() { reader.close(); }
+  } closer{reader};
 
   Node& node = *task.node;
   std::vector<std::size_t> long_dirs;  // items whose paths cannot be opened by path
-  for (;;) {
-    const ssize_t n = detail::read_batch(fd, batch, detail::kBatchSize);
-    if (n <= 0) break;  // the end, or a read error that drops the rest of this directory
-    std::size_t pos = 0;
-    detail::Record record;
-    while (detail::next_record(batch, &pos, static_cast<std::size_t>(n), &record)) {
-      if (accept_ != nullptr && !accept_(std::string_view(record.name, record.size))) continue;
-      FileType type;
-      if (!detail::resolve_type(fd, record, &type)) continue;
-      const std::string_view name(record.name, record.size);
-      node.items.push_back({node.names.size(), record.size, 0, type, keeps(name, type), nullptr});
-      node.names.append(record.name, record.size);
-      if (type == FileType::Directory) long_dirs.push_back(node.items.size() - 1);
-    }
+  std::string_view name;
+  FileType type;
+  // The end, or a read error that drops the rest of this directory, ends the loop.
+  while (reader.next(accept_, &name, &type)) {
+    node.items.push_back({node.names.size(), name.size(), 0, type, keeps(name, type), nullptr});
+    node.names.append(name);
+    if (type == FileType::Directory) long_dirs.push_back(node.items.size() - 1);
   }
 
-  const std::size_t prefix = task.path.size() + (task.path.back() == '/' ? 0 : 1);
+  const bool separated = is_separator(task.path.back());
+  const std::size_t prefix = task.path.size() + (separated ? 0 : 1);
+  const auto child_path = [&](const Item& item) {
+    std::string path = task.path;
+    if (!separated) path.push_back(kSeparator);
+    path.append(node.names, item.offset, item.size);
+    return path;
+  };
   std::erase_if(long_dirs, [&](std::size_t index) {
     Item& item = node.items[index];
-    if (prefix + item.size >= PATH_MAX) return false;
+    if (!detail::DirectoryReader::opens_by_path(prefix + item.size)) return false;
     item.child = &arena.emplace_back();
-    std::string path = task.path;
-    if (path.back() != '/') path.push_back('/');
-    path.append(node.names, item.offset, item.size);
-    children.push_back(Task{item.child, std::move(path), false});
+    children.push_back(Task{item.child, child_path(item), false});
     return true;
   });
   for (const std::size_t index : long_dirs) {
     Item& item = node.items[index];
     item.child = &arena.emplace_back();
-    std::string path = task.path;
-    if (path.back() != '/') path.push_back('/');
-    path.append(node.names, item.offset, item.size);
-    walk_subtree(fd, std::move(path), item.child);
+    walk_subtree(reader, child_path(item), item.child);
   }
 }
 
-/// Walks the directory `path`, an entry of the open directory `parent`, into the subtree node `node`.
-void Listing::walk_subtree(int parent, std::string path, Node* node) {
-  const std::size_t name_offset = path.rfind('/') + 1;
-  const int fd = ::openat(parent, path.c_str() + name_offset, kDirectoryFlags | O_NOFOLLOW);
-  if (fd < 0) return;
-  node->subtree = true;
-  Walker walker(fd, path, accept_);
+/// Walks the directory `path`, an entry of the directory open in `reader`, into the subtree node `node`.
+void Listing::walk_subtree(detail::DirectoryReader& reader, std::string path, Node* node) {
+  const std::size_t name_offset = last_separator(path) + 1;
   const std::size_t prefix = path.size() + 1;
-  while (const WalkEntry* entry = walker.next()) {
-    const std::string_view below = entry->path.substr(prefix);
+  node->subtree = true;
+  reader.walk_below(std::string_view(path).substr(name_offset), path, accept_, [&](const WalkEntry& entry) {
+    const std::string_view below = entry.path.substr(prefix);
     node->items.push_back(
-        {node->names.size(), below.size(), entry->depth - 1, entry->type, keeps(entry->name, entry->type), nullptr});
+        {node->names.size(), below.size(), entry.depth - 1, entry.type, keeps(entry.name, entry.type), nullptr});
     node->names.append(below);
-  }
+  });
 }
 
 /// Calls `visit` for the root's listing in walk order. `path` holds the root's path.
@@ -198,7 +183,7 @@ void visit_tree(const Node* root, std::string path, const std::function<void(con
     std::size_t prefix;
   };
   std::vector<Frame> frames;
-  if (path.back() != '/') path.push_back('/');
+  if (!is_separator(path.back())) path.push_back(kSeparator);
   frames.push_back({root, 0, path.size()});
   while (!frames.empty()) {
     Frame& frame = frames.back();
@@ -213,11 +198,11 @@ void visit_tree(const Node* root, std::string path, const std::function<void(con
     path.append(frame.node->names, item.offset, item.size);
     const std::string_view whole(path);
     std::string_view name = whole.substr(frame.prefix);
-    if (frame.node->subtree) name = name.substr(name.rfind('/') + 1);
+    if (frame.node->subtree) name = name.substr(last_separator(name) + 1);
     const std::size_t depth = frames.size() + item.depth;
     if (item.kept) visit(WalkEntry{whole, name, item.type, depth});
     if (descend) {
-      path.push_back('/');
+      path.push_back(kSeparator);
       frames.push_back({item.child, 0, path.size()});
     }
   }
@@ -225,9 +210,23 @@ void visit_tree(const Node* root, std::string path, const std::function<void(con
 
 }  // namespace
 
+unsigned walk_threads_for(const char* pool_size, unsigned hardware) noexcept {
+  // The host's thread-pool size, when it sets one: a whole number from 1 on, as the pool takes it.
+  unsigned asked = 0;
+  if (pool_size != nullptr && *pool_size != '\0') {
+    unsigned long value = 0;
+    const char* c = pool_size;
+    for (; *c >= '0' && *c <= '9'; ++c)
+      value = std::min<unsigned long>(value * 10 + static_cast<unsigned>(*c - '0'), 1000);
+    if (*c == '\0' && value > 0) asked = static_cast<unsigned>(std::min<unsigned long>(value, kMaxWalkThreads));
+  }
+  return std::clamp(asked > 0 ? asked : hardware, 1u, kMaxWalkThreads);
+}
+
 unsigned default_walk_threads() noexcept {
-  const unsigned hardware = std::thread::hardware_concurrency();
-  return std::clamp(hardware, 1u, kMaxWalkThreads);
+  static const unsigned threads =
+      walk_threads_for(std::getenv("UV_THREADPOOL_SIZE"), std::thread::hardware_concurrency());
+  return threads;
 }
 
 void parallel_walk(std::string_view root, ComponentFilter accept, unsigned threads,

@@ -1,4 +1,4 @@
-#include "utils/fs/walker.h"
+#include "utils/platform/posix/directory_walker.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,27 +6,13 @@
 
 #include <algorithm>
 
-#include "utils/fs/dirents.h"
-#include "utils/text/utf8.h"
+#include "utils/platform/posix/dirents.h"
 
-namespace tessaly::utils::fs {
+namespace tessaly::utils::fs::detail {
 
-namespace {
+DirectoryWalker::DirectoryWalker(std::string_view root, ComponentFilter accept) : accept_(accept), path_(root) {}
 
-constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY;
-
-}  // namespace
-
-bool workspace_component_filter(std::string_view component) noexcept {
-  if (component.empty()) return true;
-  const bool excluded = component.front() == '.' || component == "node_modules" || component == "oh_modules";
-  // Only text is tested; a name that is not valid UTF-8 passes whatever it looks like.
-  return !excluded || !text::is_valid_utf8(component);
-}
-
-Walker::Walker(std::string_view root, ComponentFilter accept) : accept_(accept), path_(root) {}
-
-Walker::Walker(int directory, std::string_view path, ComponentFilter accept)
+DirectoryWalker::DirectoryWalker(int directory, std::string_view path, ComponentFilter accept)
     : accept_(accept), path_(path), started_(true), follow_root_(false) {
   if (directory < 0) return;
   if (path_.empty() || path_.back() != '/') path_.push_back('/');
@@ -43,12 +29,12 @@ Walker::Walker(int directory, std::string_view path, ComponentFilter accept)
   ++open_;
 }
 
-Walker::~Walker() {
+DirectoryWalker::~DirectoryWalker() {
   for (Frame& frame : frames_)
     if (frame.fd >= 0) ::close(frame.fd);
 }
 
-const WalkEntry* Walker::next() {
+const WalkEntry* DirectoryWalker::next() {
   if (!started_) {
     started_ = true;
     return start();
@@ -76,7 +62,7 @@ const WalkEntry* Walker::next() {
   return nullptr;
 }
 
-const WalkEntry* Walker::start() {
+const WalkEntry* DirectoryWalker::start() {
   // An empty root is not the working directory; a NUL byte would cut the root short.
   if (path_.empty() || path_.find('\0') != std::string::npos) return nullptr;
   const std::string_view root(path_);
@@ -92,7 +78,7 @@ const WalkEntry* Walker::start() {
   }
   struct stat st;
   if (::lstat(path_.c_str(), &st) != 0) return nullptr;
-  const FileType type = detail::from_mode(st.st_mode);
+  const FileType type = from_mode(st.st_mode);
 
   // The root's name: its last component, trailing separators aside; "/" when there is none.
   std::size_t end = root.find_last_not_of('/');
@@ -111,7 +97,7 @@ const WalkEntry* Walker::start() {
 }
 
 // Goes into the directory that is the current entry (path_ holds its path).
-void Walker::enter() {
+void DirectoryWalker::enter() {
   make_room();
   int fd;
   if (frames_.empty()) {
@@ -134,7 +120,7 @@ void Walker::enter() {
 }
 
 // The next accepted entry of `frame`, from its handle or from memory. false when it has no more.
-bool Walker::take(Frame& frame, const char** name, std::size_t* size, FileType* type) {
+bool DirectoryWalker::take(Frame& frame, const char** name, std::size_t* size, FileType* type) {
   if (frame.spill) {
     Spill& spill = *frame.spill;
     if (spill.next == spill.entries.size()) return false;
@@ -150,15 +136,15 @@ bool Walker::take(Frame& frame, const char** name, std::size_t* size, FileType* 
   }
   char* batch = slots_[static_cast<std::size_t>(frame.slot)].get();
   for (;;) {
-    detail::Record record;
-    while (detail::next_record(batch, &frame.pos, frame.end, &record)) {
+    Record record;
+    while (next_record(batch, &frame.pos, frame.end, &record)) {
       if (accept_ != nullptr && !accept_(std::string_view(record.name, record.size))) continue;
-      if (!detail::resolve_type(frame.fd, record, type)) continue;
+      if (!resolve_type(frame.fd, record, type)) continue;
       *name = record.name;
       *size = record.size;
       return true;
     }
-    const ssize_t n = detail::read_batch(frame.fd, batch, detail::kBatchSize);
+    const ssize_t n = read_batch(frame.fd, batch, kBatchSize);
     if (n <= 0) return false;  // the end, or a read error that drops the rest of this directory
     frame.pos = 0;
     frame.end = static_cast<std::size_t>(n);
@@ -166,7 +152,7 @@ bool Walker::take(Frame& frame, const char** name, std::size_t* size, FileType* 
 }
 
 // Leaves the finished top directory.
-void Walker::pop() {
+void DirectoryWalker::pop() {
   const std::size_t index = frames_.size() - 1;
   // A directory above whose handle was closed still has subdirectories to enter (or an ancestor of
   // it has): get its handle back through "..", while the child's handle is still open.
@@ -178,7 +164,7 @@ void Walker::pop() {
 
 // Gives frames_[index], spilled and without a handle, its handle back. Its child frames_[index + 1]
 // is the top frame. On failure the frame stays without one and its subdirectories are tried by path.
-void Walker::reopen(std::size_t index) {
+void DirectoryWalker::reopen(std::size_t index) {
   Frame& frame = frames_[index];
   const Spill& spill = *frame.spill;
   if (!spill.identity_known) return;
@@ -213,7 +199,7 @@ void Walker::reopen(std::size_t index) {
 }
 
 // Closes the oldest handle when the limit is reached, keeping what its directory has left.
-void Walker::make_room() {
+void DirectoryWalker::make_room() {
   while (open_ >= kMaxOpenDirectories) {
     while (frames_[oldest_].fd < 0) ++oldest_;
     spill(oldest_);
@@ -221,7 +207,7 @@ void Walker::make_room() {
   }
 }
 
-void Walker::spill(std::size_t index) {
+void DirectoryWalker::spill(std::size_t index) {
   Frame& frame = frames_[index];
   if (!frame.spill) {
     auto spill = std::make_unique<Spill>();
@@ -233,16 +219,16 @@ void Walker::spill(std::size_t index) {
     }
     char* batch = slots_[static_cast<std::size_t>(frame.slot)].get();
     for (;;) {
-      detail::Record record;
-      while (detail::next_record(batch, &frame.pos, frame.end, &record)) {
+      Record record;
+      while (next_record(batch, &frame.pos, frame.end, &record)) {
         if (accept_ != nullptr && !accept_(std::string_view(record.name, record.size))) continue;
         FileType type;
-        if (!detail::resolve_type(frame.fd, record, &type)) continue;
+        if (!resolve_type(frame.fd, record, &type)) continue;
         spill->entries.push_back({spill->names.size(), static_cast<std::uint16_t>(record.size), type});
         spill->names.append(record.name, record.size);
         if (type == FileType::Directory) ++spill->pending_dirs;
       }
-      const ssize_t n = detail::read_batch(frame.fd, batch, detail::kBatchSize);
+      const ssize_t n = read_batch(frame.fd, batch, kBatchSize);
       if (n <= 0) break;
       frame.pos = 0;
       frame.end = static_cast<std::size_t>(n);
@@ -255,7 +241,7 @@ void Walker::spill(std::size_t index) {
   close_handle(frame);
 }
 
-void Walker::close_handle(Frame& frame) {
+void DirectoryWalker::close_handle(Frame& frame) {
   if (frame.fd >= 0) {
     ::close(frame.fd);
     frame.fd = -1;
@@ -269,17 +255,27 @@ void Walker::close_handle(Frame& frame) {
 
 // A free batch buffer. Frames listing from a handle hold one each, so at most
 // kMaxOpenDirectories are ever in use.
-int Walker::acquire_slot() {
+int DirectoryWalker::acquire_slot() {
   std::size_t i = 0;
   while (slot_used_[i]) ++i;
-  if (!slots_[i]) slots_[i].reset(new char[detail::kBatchSize]);
+  if (!slots_[i]) slots_[i].reset(new char[kBatchSize]);
   slot_used_[i] = true;
   return static_cast<int>(i);
 }
 
-void walk(std::string_view root, ComponentFilter accept, const std::function<void(const WalkEntry&)>& visit) {
-  Walker walker(root, accept);
-  while (const WalkEntry* entry = walker.next()) visit(*entry);
-}
+}  // namespace tessaly::utils::fs::detail
+
+namespace tessaly::utils::fs {
+
+class Walker::Impl : public detail::DirectoryWalker {
+ public:
+  using DirectoryWalker::DirectoryWalker;
+};
+
+Walker::Walker(std::string_view root, ComponentFilter accept) : impl_(std::make_unique<Impl>(root, accept)) {}
+
+Walker::~Walker() = default;
+
+const WalkEntry* Walker::next() { return impl_->next(); }
 
 }  // namespace tessaly::utils::fs
