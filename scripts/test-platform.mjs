@@ -152,14 +152,10 @@ async function runJs() {
     TESSALY_EMULATOR: target === 'win32-x64' ? 'wine' : 'qemu',
     TESSALY_STRESS_SCALE: process.env.TESSALY_STRESS_SCALE ?? '0.2',
   };
-<<<<<<< Updated upstream
-  const nodeArgs = ['--test', `--test-concurrency=${jobs}`];
-=======
   // A test file (or test) still running after this long is stopped and counts as failed, so that a
   // hang under the emulator ends the run instead of holding it until CI's own limit.
   const timeout = Number(process.env.TESSALY_TEST_TIMEOUT_MS) || 20 * 60_000;
   const nodeArgs = ['--test', `--test-concurrency=${jobs}`, `--test-timeout=${timeout}`];
->>>>>>> Stashed changes
   const module = path.join(buildDir, 'tessaly.node');
   let output = null;
   if (target === 'win32-x64') {
