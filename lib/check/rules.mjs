@@ -355,25 +355,25 @@ export class Context {
     return this.repeating.has(directory);
   }
 
-  /** Keys of everything a resource root defines (or only its base directories). */
-  keysOfRoot(root, onlyBase) {
+  /**
+   * The keys of what a resource root defines (or only its base directories), as the sets of its
+   * directories: a lookup asks each (a root has a dozen directories; a union of them would cost a copy
+   * of every key of the workspace).
+   */
+  keySets(root, onlyBase) {
     const cache = onlyBase ? this.rootBaseKeys : this.rootKeys;
-    let keys = cache.get(root);
-    if (!keys) {
-      keys = new Set();
-      for (const directory of root.directories) {
-        if (onlyBase && directory.kind !== 'base') continue;
-        for (const key of this.keys(directory)) keys.add(key);
-      }
-      cache.set(root, keys);
+    let sets = cache.get(root);
+    if (!sets) {
+      sets = root.directories.filter((d) => !onlyBase || d.kind === 'base').map((d) => this.keys(d));
+      cache.set(root, sets);
     }
-    return keys;
+    return sets;
   }
 
   /** Whether any of the products sees something with this key (in base only, when asked). */
   seen(products, key, onlyBase = false) {
     for (const product of products) {
-      for (const root of product.visibleRoots ?? product.resourceRoots) if (this.keysOfRoot(root, onlyBase).has(key)) return true;
+      for (const root of product.visibleRoots ?? product.resourceRoots) if (hasAny(this.keySets(root, onlyBase), key)) return true;
     }
     return false;
   }
@@ -590,8 +590,8 @@ export const RULES = [
       'Devices without that qualifier get nothing for it. Add the entry to base, or remove it if it is left over.',
     run(ctx, report) {
       for (const root of ctx.model.resourceRoots.values()) {
-        // The base keys of each root of the view (two, as a rule), asked in turn.
-        const bases = ctx.view(root).map((seen) => ctx.keysOfRoot(seen, true));
+        // The keys of the base directories of each root of the view (two roots, as a rule), asked in turn.
+        const bases = ctx.view(root).flatMap((seen) => ctx.keySets(seen, true));
         const base = root.directories.find((d) => d.kind === 'base') ?? null;
         for (const directory of root.directories) {
           if (directory.kind !== 'qualifier') continue;
