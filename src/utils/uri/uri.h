@@ -17,9 +17,6 @@ namespace tessaly::utils::uri {
 /// The string views returned by the getters stay valid as long as this Uri or any copy of it lives.
 class Uri {
  public:
-  static constexpr std::string_view kJsName = "Uri";
-  static constexpr std::string_view kTypeName = "tessaly::utils::uri::Uri";
-
   /// The root "file:///".
   Uri();
   Uri(const Uri&) = default;

@@ -1,7 +1,8 @@
 // The JavaScript class `Uri`: static factories, component getters, isEqual and toString.
-#include "binding/callback.h"
-#include "utils/text/utf8.h"
 #include "utils/uri/uri.h"
+#include "binding/callback.h"
+#include "binding/classes/classes.h"
+#include "utils/text/utf8.h"
 
 namespace tessaly::utils::uri {
 namespace {
@@ -19,20 +20,20 @@ b::TextResult fs_path(const Uri& uri) {
 const std::string& to_string(const Uri& uri) { return uri.to_string(); }
 
 const b::ClassDefinition<Uri> kDefinition{
-    b::static_method<&Uri::basename, 1>("basename"),
-    b::static_method<&Uri::dirname, 1>("dirname"),
-    b::static_method<&Uri::file, 1>("file"),
+    b::static_method<&Uri::basename>("basename"),
+    b::static_method<&Uri::dirname>("dirname"),
+    b::static_method<&Uri::file>("file"),
     b::getter<&Uri::fragment>("fragment"),
     b::getter<&fs_path>("fsPath"),
     b::getter<&Uri::host>("host"),
-    b::method<&Uri::is_equal, 1>("isEqual"),
-    b::static_method<&Uri::parse, 1>("parse"),
+    b::method<&Uri::is_equal>("isEqual"),
+    b::static_method<&Uri::parse>("parse"),
     b::getter<&Uri::password>("password"),
     b::getter<&Uri::path>("path"),
     b::getter<&port>("port"),
     b::getter<&Uri::query>("query"),
     b::getter<&Uri::scheme>("scheme"),
-    b::method<&to_string, 0>("toString"),
+    b::method<&to_string>("toString"),
     b::getter<&Uri::username>("username"),
 };
 
