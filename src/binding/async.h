@@ -33,20 +33,12 @@ namespace tessaly::binding {
 template <class C>
 class Kept {
  public:
-  Kept(napi_env env, Node<C>* node, napi_ref ref) noexcept : env_(env), node_(node), ref_(ref) {}
-  Kept(Kept&& other) noexcept
-      : env_(other.env_), node_(std::exchange(other.node_, nullptr)), ref_(std::exchange(other.ref_, nullptr)) {}
-  Kept& operator=(Kept&&) = delete;
-  ~Kept() {
-    if (ref_ != nullptr) napi_delete_reference(env_, ref_);
-  }
-  Node<C>& get() const noexcept { return *node_; }
-  const C& value() const noexcept { return node_->value; }
+  explicit Kept(HeldObject held) noexcept : held_(std::move(held)) {}
+  Node<C>& get() const noexcept { return *static_cast<Node<C>*>(held_.native()); }
+  const C& value() const noexcept { return get().value; }
 
  private:
-  napi_env env_;
-  Node<C>* node_;
-  napi_ref ref_;
+  HeldObject held_;
 };
 
 template <NativeClass C>
@@ -57,7 +49,7 @@ struct Arg<Kept<C>> {
     napi_ref ref = nullptr;
     const napi_status s = napi_create_reference(env, v, 1, &ref);
     if (s != napi_ok) return Error::from(s, "Failed to ref napi reference");
-    return Kept<C>(env, node, ref);
+    return Kept<C>(HeldObject(env, node, ref));
   }
   static Kept<C>&& pass(Stored& s) { return std::move(s); }
 };

@@ -11,8 +11,8 @@
 
 namespace tessaly::binding {
 
-/// A Node-API reference with count 1 to an instance, deleted when this is destroyed (on the JavaScript
-/// thread: a synchronous call's end, or an asynchronous call's completion).
+/// A Node-API reference with count 1 to an instance (or to a function a call keeps), deleted when this is
+/// destroyed, on the JavaScript thread: at a synchronous call's end, or an asynchronous call's completion.
 class HeldObject {
  public:
   HeldObject() = default;

@@ -71,22 +71,11 @@ struct ToJs<references::element_json_file_reference::PackedEntries> {
 /// the value is, calling it later is what fails).
 class KeptFunction {
  public:
-  KeptFunction(napi_env env, napi_ref ref) noexcept : env_(env), ref_(ref) {}
-  KeptFunction(KeptFunction&& other) noexcept : env_(other.env_), ref_(std::exchange(other.ref_, nullptr)) {}
-  KeptFunction& operator=(KeptFunction&&) = delete;
-  ~KeptFunction() {
-    if (ref_ != nullptr) napi_delete_reference(env_, ref_);
-  }
-  Result<napi_value> value() const {
-    napi_value function = nullptr;
-    const napi_status s = napi_get_reference_value(env_, ref_, &function);
-    if (s != napi_ok || function == nullptr) return Error::from(s, "Failed to get reference value");
-    return function;
-  }
+  explicit KeptFunction(HeldObject held) noexcept : held_(std::move(held)) {}
+  Result<napi_value> value() const { return held_.object(); }
 
  private:
-  napi_env env_;
-  napi_ref ref_;
+  HeldObject held_;
 };
 
 template <>
@@ -96,7 +85,7 @@ struct Arg<KeptFunction> {
     napi_ref ref = nullptr;
     const napi_status s = napi_create_reference(env, v, 1, &ref);
     if (s != napi_ok) return Error::from(s, "Failed to ref napi reference");
-    return KeptFunction(env, ref);
+    return KeptFunction(HeldObject(env, nullptr, ref));
   }
   static KeptFunction&& pass(Stored& s) { return std::move(s); }
 };
