@@ -64,21 +64,40 @@ export interface DirectoryQualifier {
 /** The names of the resource directories that carry no qualifiers. */
 export type FixedResourceDirectoryName = 'base' | 'rawfile' | 'resfile';
 
-/** A location: an absolute URL together with the local file-system path it denotes. Immutable. */
+/**
+ * A location: an absolute URL together with the local file-system path it denotes. Immutable.
+ * Paths are read and written as the system the module runs on writes them: on Windows `\` and `/` both
+ * separate names, `Uri.file('C:\\ws\\app')` is `file:///C:/ws/app` and `Uri.file('\\\\srv\\share\\x')` is
+ * `file://srv/share/x`, and `fsPath` gives them back with `\` (`C:\ws\app`, `\\srv\share\x`).
+ */
 export declare class Uri {
   /** Not callable: instances come from the static methods. */
   private constructor();
   /** The last segment of the URL path, still percent-encoded; "" for a path ending in "/". */
   static basename(uri: Uri): string;
-  /** The parent folder of `uri`'s `fsPath`, as a file URL. */
+  /** The parent folder of `uri`'s `fsPath`, as a file URL; a root (`/`, `C:\`, `\\srv\share`) is its own. */
   static dirname(uri: Uri): Uri;
-  /** A file URL from an absolute path, else the parsed URL text, else "file:///". */
+  /**
+   * A file URL from an absolute path, else the parsed URL text, else "file:///". Each name is
+   * percent-encoded; empty and "." names are dropped (a trailing separator too). Absolute paths: on Linux
+   * those beginning with `/` (`..` kept); on Windows a drive path (`C:\ws`, the letter's case kept, `C:`
+   * alone being the drive's root), a share (`\\srv\share`, also `\\?\UNC\srv\share`), `\\?\C:\ws`
+   * and a path rooted at `\` (`file:///ws`, no drive named); `..` removes the name before it there.
+   */
   static file(path: string): Uri;
-  /** The parsed URL text, else "file:///". */
+  /**
+   * The parsed URL text, else "file:///". Never read as a path, on any system: `Uri.parse('C:\\ws')` is
+   * the URL `c:\ws` of the scheme "c" (no local path), and `Uri.parse('C:/ws')` has the path `/ws`.
+   */
   static parse(value: string): Uri;
   /** The text after "#", or "". */
   readonly fragment: string;
-  /** The local path the URL denotes, or "" when it denotes none. */
+  /**
+   * The local path the URL denotes, or "" when it denotes none: the path of a URL without a host (or
+   * with "localhost"), of any scheme. On Windows written with `\`: `file:///C:/x` gives `C:\x`,
+   * `file:///C:` gives `C:\`, a file URL with a host gives the share path `\\host\...`, and a path
+   * without a drive (`file:///ws`) gives `\ws`, rooted at the current drive.
+   */
   readonly fsPath: string;
   /** The serialised host, or "". */
   readonly host: string;
@@ -94,7 +113,11 @@ export declare class Uri {
   readonly scheme: string;
   /** The user name of the URL's user information, or "". */
   readonly username: string;
-  /** Whether both denote the same local path or have the same text form. */
+  /**
+   * Whether both denote the same local path (the same root, then the same names without empty and "."
+   * ones; on Windows drive letters and share names in any case, `\` and `/` alike) or have the same
+   * text form.
+   */
   isEqual(other: Uri): boolean;
   /** The whole serialised URL. */
   toString(): string;
@@ -104,7 +127,11 @@ export declare class Uri {
 export declare class ProjectDetector {
   /** Not callable: instances come from the static methods. */
   private constructor();
-  /** A detector for the workspace folder given as URI text (a plain path gives "file:///"). */
+  /**
+   * A detector for the workspace folder given as URI text, read by `Uri.parse`: a plain path gives
+   * "file:///", and `create('C:\\ws')` is the URL `c:\ws` on every system. Pass
+   * `Uri.file(path).toString()` for a path.
+   */
   static create(workspaceFolder: string): ProjectDetector;
   /** The workspace folder given to `create`, as a new `Uri`. */
   getWorkspaceFolder(): Uri;
@@ -125,12 +152,16 @@ export declare class Project {
   /**
    * Every project under the detector's workspace folder, in walk order (pre-order, each folder's entries
    * in the order the system lists them); folders named node_modules or oh_modules and names beginning
-   * with "." are skipped. `[]` when there is none or the folder does not exist.
+   * with "." are skipped. `[]` when there is none or the folder does not exist. Links below the
+   * workspace folder (symbolic links; on Windows junctions too) are never followed; the workspace folder
+   * itself may be one. On Windows folders of any depth are walked (paths beyond `MAX_PATH` included).
    */
   static findAll(detector: ProjectDetector): Project[];
   /**
    * `findAll` on the thread pool, the folders listed by several threads at once: resolves to the same
-   * projects in the same order.
+   * projects in the same order. Threads: at most `UV_THREADPOOL_SIZE` when the environment sets it (a
+   * whole number from 1 on), else the number of processors, and never more than 8, the pool's thread
+   * among them; read at the first walk. With 1 the walk is `findAll`'s, on the pool's thread alone.
    */
   static findAllAsync(detector: ProjectDetector): Promise<Project[]>;
   /**

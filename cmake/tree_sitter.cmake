@@ -20,5 +20,7 @@ add_library(tessaly_tree_sitter STATIC "${TESSALY_TS_RUNTIME}/src/lib.c" "${TESS
 target_include_directories(tessaly_tree_sitter SYSTEM PUBLIC "${TESSALY_TS_RUNTIME}/include")
 target_include_directories(tessaly_tree_sitter PRIVATE "${TESSALY_TS_RUNTIME}/src" "${TESSALY_TS_JSON}")
 target_compile_definitions(tessaly_tree_sitter PRIVATE _POSIX_C_SOURCE=200112L _DEFAULT_SOURCE)
+# The grammar's entry is the module's own: not exported from the Windows DLL (dllexport there).
+target_compile_definitions(tessaly_tree_sitter PRIVATE TREE_SITTER_HIDE_SYMBOLS)
 target_compile_options(tessaly_tree_sitter PRIVATE -w)
 tessaly_sanitize(tessaly_tree_sitter)

@@ -1,6 +1,6 @@
 // Differential fuzzer for the entries of element JSON files: the one-pass scanner must either refuse a
-// text or give exactly what the tree walk gives, every kernel of it (byte by byte, SSE2, AVX2) the same
-// answer, and every position must be ordered and inside the text.
+// text or give exactly what the tree walk gives, every kernel of it that runs here (byte by byte, SSE2,
+// AVX2, NEON) the same answer, and every position must be ordered and inside the text.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<ejr::Entry> tree = ejr::find_entries_with_tree(parser, lock, text);
   const std::optional<std::vector<ejr::Entry>> fast = ejr::find_entries_fast(text);
   if (fast && *fast != tree) fail("fast path and tree walk differ", text);
-  for (const auto kernel : {ejr::ScanKernel::kPortable, ejr::ScanKernel::kSse2, ejr::ScanKernel::kAvx2}) {
+  for (const auto kernel :
+       {ejr::ScanKernel::kPortable, ejr::ScanKernel::kSse2, ejr::ScanKernel::kAvx2, ejr::ScanKernel::kNeon}) {
     if (ejr::scan_kernel_available(kernel) && ejr::find_entries_fast(text, kernel) != fast) {
       fail("the kernels of the fast path differ", text);
     }

@@ -7,32 +7,43 @@
 // The native module is the file TESSALY_NATIVE_PATH names, when it is set (that file alone: a build
 // chosen on purpose, such as the sanitizer build, is never replaced by another one); otherwise the first
 // of these that loads:
-// 1. the package's prebuilt binary for this platform and architecture (prebuilds/, see prebuilt.cjs);
-// 2. the module built from source by the install script or `npm run build` (build/Release).
-// In a git checkout (a .git beside package.json) the order is the other way round: there a prebuilds/
-// folder is only ever what `npm pack` makes for the tarball (scripts/build-prebuilt.mjs), or what an
-// interrupted pack left behind, and it must never stand in for the build of the sources in the tree.
-// An installed package has no .git (npm never packs it), so it keeps the prebuilt binary first.
-// When none loads, the error lists each file tried with the reason it failed, and how to build one.
+// 1. the module of this platform's package (@tessaly/<platform>-<arch>, an optional dependency that npm
+//    installs only on its platform; see prebuilt.cjs);
+// 2. the module built from source with scripts/build.mjs (build/Release).
+// In a git checkout (a .git beside package.json) the order is the other way round: the tests of a
+// checkout must load the build of the sources in the tree, never a platform package that happens to be
+// installed. An installed package has no .git (npm never packs it), so it keeps the platform package first.
+// When none loads, the error names the platform, lists each file tried with the reason it failed, and
+// gives the one command that builds the module from source.
 const path = require('node:path');
 const fs = require('node:fs');
 const prebuilt = require('./prebuilt.cjs');
 
 const root = path.join(__dirname, '..');
 const override = process.env.TESSALY_NATIVE_PATH;
-const shipped = override ? null : prebuilt.candidate();
-const fromSource = [path.join(root, 'build', 'Release', 'tessaly.node'), 'built from source'];
-const fromPackage = shipped ? [[path.join(root, shipped), 'prebuilt binary']] : [];
+const shipped = override ? null : prebuilt.candidate(root);
+const fromSource = { file: path.join(root, 'build', 'Release', 'tessaly.node'), kind: 'built from source' };
+const fromPackage = shipped ? [{ file: shipped.file, kind: shipped.package }] : [];
 const checkout = fs.existsSync(path.join(root, '.git'));
 const candidates = override
-  ? [[path.resolve(override), 'TESSALY_NATIVE_PATH']]
+  ? [{ file: path.resolve(override), kind: 'TESSALY_NATIVE_PATH' }]
   : checkout
     ? [fromSource, ...fromPackage]
     : [...fromPackage, fromSource];
 
+/** The command that builds the module from source for this folder, for the error below and the README. */
+function buildCommand() {
+  if (checkout) return 'npm run build';
+  return `node "${path.join(root, 'scripts', 'build.mjs')}"`;
+}
+
 function loadNative() {
   const tried = [];
-  for (const [file, kind] of candidates) {
+  for (const { file, kind } of candidates) {
+    if (file === null) {
+      tried.push(`${kind}: not installed (npm installs it as an optional dependency of tessaly on its platform only; --omit=optional or --no-optional leaves it out)`);
+      continue;
+    }
     if (!fs.existsSync(file)) {
       tried.push(`${file} (${kind}): not there`);
       continue;
@@ -43,17 +54,13 @@ function loadNative() {
       tried.push(`${file} (${kind}): ${String(error.message).split('\n')[0]}`);
     }
   }
-  if (!override && !shipped) tried.push(`no prebuilt binary: ${prebuilt.mismatch()}`);
-  // Inside a node_modules folder the package was installed by npm into another project, where only npm
-  // itself can run its build again.
-  const installed = __dirname.split(path.sep).includes('node_modules');
+  const unfit = override ? null : prebuilt.mismatch();
+  if (unfit) tried.push(`no platform package fits: ${unfit}`);
   const error = new Error(
-    'tessaly: the native module was not found or could not be loaded. Tried:\n' +
+    `tessaly: the native module for ${prebuilt.platformName()} was not found or could not be loaded. Tried:\n` +
       tried.map((line) => `  - ${line}\n`).join('') +
-      'Build it from source with ' +
-      (installed ? '`npm rebuild tessaly` in the project that depends on tessaly' : '`npm run build` in the checkout') +
-      ': CMake 3.20 or newer and a C++20 compiler (g++ 12 or newer) are needed, e.g. ' +
-      '`sudo apt-get install cmake g++` on Debian/Ubuntu; see the README.',
+      `Build it from source with \`${buildCommand()}\`: CMake 3.20 or newer and a C++20 compiler (g++ 12 or ` +
+      'newer) are needed, e.g. `sudo apt-get install cmake g++` on Debian/Ubuntu; see the README.',
   );
   error.code = 'MODULE_NOT_FOUND';
   throw error;

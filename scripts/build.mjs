@@ -1,5 +1,7 @@
 // Configures and builds the native module with CMake (release build) into build/Release/tessaly.node.
-// Extra CMake arguments may follow, e.g. `node scripts/build.mjs -DTESSALY_WERROR=ON`.
+// Extra CMake arguments may follow, e.g. `node scripts/build.mjs -DTESSALY_WERROR=ON`. This is also how
+// an installed package is built from source where no platform package fits (the loader's error names
+// the command).
 //
 // In a checkout the build folder is build/Release and later builds are incremental. When this package
 // is installed into another project (it lies below a node_modules folder), the build runs in a scratch
@@ -18,6 +20,10 @@ const output = path.join(root, 'build', 'Release');
 const buildDir = process.env.TESSALY_BUILD_DIR ?? (installed ? path.join(root, 'build', 'scratch') : output);
 const extra = process.argv.slice(2);
 
+// The command that runs this build, as the loader's error gives it: `npm run build` in a checkout, this
+// script by its path in an installed package (which has no install script).
+const again = installed ? `node "${path.join(root, 'scripts', 'build.mjs')}"` : 'npm run build';
+
 function fail(lines) {
   console.error(['', ...lines.map((line) => `tessaly: ${line}`), ''].join('\n'));
   process.exit(1);
@@ -35,8 +41,7 @@ if (!runs('cmake')) {
   fail([
     'cannot build the native module: CMake (3.20 or newer) was not found on PATH.',
     'Install it, e.g. `sudo apt-get install cmake` on Debian/Ubuntu, `sudo dnf install cmake` on Fedora,',
-    '`apk add cmake` on Alpine, or from https://cmake.org/download/, then run `npm rebuild tessaly`',
-    '(in a checkout of tessaly: `npm run build`).',
+    `\`apk add cmake\` on Alpine, or from https://cmake.org/download/, then run \`${again}\` again.`,
   ]);
 }
 const compilers = process.env.CXX ? [process.env.CXX] : ['c++', 'g++', 'clang++'];
@@ -45,7 +50,7 @@ if (!compilers.some((compiler) => runs(compiler))) {
     `cannot build the native module: no C++20 compiler was found (tried ${compilers.join(', ')}${process.env.CXX ? ' from $CXX' : ' on PATH'}).`,
     'Install g++ 12 or newer, e.g. `sudo apt-get install g++` (or `build-essential`) on Debian/Ubuntu,',
     '`sudo dnf install gcc-c++` on Fedora, `apk add g++` on Alpine, or set CXX to the compiler,',
-    'then run `npm rebuild tessaly` (in a checkout of tessaly: `npm run build`).',
+    `then run \`${again}\` again.`,
   ]);
 }
 

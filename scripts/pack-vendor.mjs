@@ -3,6 +3,8 @@
 //
 //   node scripts/pack-vendor.mjs            (prepack)   node_modules/… -> vendor/
 //   node scripts/pack-vendor.mjs --clean    (postpack)  removes vendor/
+//   node scripts/pack-vendor.mjs --into DIR             node_modules/… -> DIR/vendor/ (a staged package,
+//                                                       scripts/pack-platforms.mjs)
 //
 // The published package then carries the tree-sitter runtime and the JSON grammar as plain C files with
 // their licences, so a project that installs it never installs the tree-sitter npm packages (whose own
@@ -14,7 +16,8 @@ import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const vendor = path.join(root, 'vendor');
+const into = process.argv.indexOf('--into');
+const vendor = path.join(into > 0 ? path.resolve(process.argv[into + 1]) : root, 'vendor');
 fs.rmSync(vendor, { recursive: true, force: true });
 if (process.argv.includes('--clean')) process.exit(0);
 

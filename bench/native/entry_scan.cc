@@ -97,6 +97,9 @@ int main(int argc, char** argv) {
       {"portable kernel", ejr::ScanKernel::kPortable},
       {"SSE2 kernel", ejr::ScanKernel::kSse2},
       {"AVX2 kernel", ejr::ScanKernel::kAvx2},
+#if defined(TESSALY_BENCH_NEON_KERNEL)
+      {"NEON kernel", ejr::ScanKernel::kNeon},
+#endif
   };
   for (const auto& [name, kernel] : kernels) {
     if (!ejr::scan_kernel_available(kernel) || !wanted(name)) continue;

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "utils/platform/memory.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
 #endif
@@ -16,9 +18,11 @@ constexpr std::size_t round_up(std::size_t n, std::size_t to) { return (n + to -
 
 /// A chunk of kChunkSize bytes at an address that is a multiple of kChunkSize, or null. From the heap,
 /// so that leak checkers see the pointers that live objects in it hold.
-void* map_chunk() noexcept { return std::aligned_alloc(NativePools::kChunkSize, NativePools::kChunkSize); }
+void* map_chunk() noexcept {
+  return utils::platform::allocate_aligned(NativePools::kChunkSize, NativePools::kChunkSize);
+}
 
-void unmap_chunk(void* chunk) noexcept { std::free(chunk); }
+void unmap_chunk(void* chunk) noexcept { utils::platform::free_aligned(chunk); }
 
 // Under AddressSanitizer a free slot is poisoned, so that a use of a finalized object is still caught.
 #if defined(__SANITIZE_ADDRESS__)

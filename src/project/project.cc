@@ -21,11 +21,13 @@ std::optional<Project> Project::create(std::string_view location) {
 
 namespace {
 
-/// The folder holding the entry at `path`: everything before its last separator ("/" for a top-level entry).
+/// The folder holding the entry at `path`: everything before its last separator (the root, with its
+/// separator, for an entry right below the root: "/", `C:\`).
 std::string_view parent_folder(std::string_view path) {
-  const auto slash = path.rfind('/');
+  const auto slash = utils::fs::last_separator(path);
   if (slash == std::string_view::npos) return {};
-  return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+  const std::size_t root = utils::fs::root_length(path);
+  return slash < root ? path.substr(0, root) : path.substr(0, slash);
 }
 
 /// Whether a walk entry is a build profile: a regular file of that name (a link of that name is not).

@@ -18,8 +18,8 @@ bool is_fixed_name(std::string_view name) { return name == "base" || name == "ra
 
 /// The last component of a path when it is a normal name; empty when the path ends in the root or "..".
 std::string_view last_name(std::string_view path) {
-  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-  const auto slash = path.rfind('/');
+  while (path.size() > 1 && utils::fs::is_separator(path.back())) path.remove_suffix(1);
+  const auto slash = utils::fs::last_separator(path);
   std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   if (name == "." || name == "..") return {};
   return name;

@@ -1,10 +1,18 @@
 // Uri: file paths to URLs and back, URL parsing without a base, components, dirname, basename, isEqual.
 import test from 'node:test';
 import assert from 'node:assert/strict';
+import path from 'node:path';
+import url from 'node:url';
 import tessaly from './support/load.mjs';
 import { expectThrows } from './support/errors.mjs';
 
 const { Uri, ProjectDetector } = tessaly;
+
+// Paths are read and written in the style of the system the module runs on: the tables of paths
+// beginning with "/" are the Posix style's, those with drives and shares the Windows style's.
+const windows = process.platform === 'win32';
+const posixOnly = { skip: windows && 'Posix paths' };
+const windowsOnly = { skip: !windows && 'Windows paths' };
 
 const parts = (u) => ({
   href: u.toString(),
@@ -19,7 +27,7 @@ const parts = (u) => ({
   fragment: u.fragment,
 });
 
-test('Uri.file: absolute paths become file URLs built piece by piece', () => {
+test('Uri.file: absolute paths become file URLs built piece by piece', posixOnly, () => {
   assert.deepEqual(parts(Uri.file('/ws/app/entry')), {
     href: 'file:///ws/app/entry', fsPath: '/ws/app/entry', scheme: 'file', username: '', password: '', host: '',
     port: 0, path: '/ws/app/entry', query: '', fragment: '',
@@ -47,7 +55,7 @@ test('Uri.file: absolute paths become file URLs built piece by piece', () => {
   assert.equal(Uri.file('C:\\dir').scheme, 'c');
 });
 
-test('Uri.parse: URL text without a base, else the root', () => {
+test('Uri.parse: URL text without a base, else the root', posixOnly, () => {
   const cases = [
     ['/home/u/ws', 'file:///', '/'],
     ['file://localhost/ws', 'file:///ws', '/ws'],
@@ -95,7 +103,7 @@ test('components: hosts, ports, credentials, query and fragment', () => {
   assert.deepEqual([Uri.parse('http://h/?#').query, Uri.parse('http://h/?#').fragment], ['', '']);
 });
 
-test('dirname, basename and isEqual', () => {
+test('dirname, basename and isEqual', posixOnly, () => {
   const dirname = (u) => Uri.dirname(u).toString();
   assert.equal(dirname(Uri.file('/ws/app')), 'file:///ws');
   assert.equal(dirname(Uri.file('/ws')), 'file:///');
@@ -125,7 +133,7 @@ test('every factory call gives a new object; String() and template literals use 
   assert.notEqual(Uri.dirname(a), Uri.dirname(a));
   const detector = ProjectDetector.create('file:///ws/app');
   assert.notEqual(detector.getWorkspaceFolder(), detector.getWorkspaceFolder());
-  assert.equal(detector.getWorkspaceFolder().fsPath, '/ws/app');
+  assert.equal(detector.getWorkspaceFolder().fsPath, windows ? '\\ws\\app' : '/ws/app');
   assert.equal(String(a), 'file:///ws');
   assert.equal(`${a}`, 'file:///ws');
 });
@@ -157,5 +165,101 @@ test('bad input: any string gives a Uri', () => {
       assert.equal(typeof u.fsPath, 'string');
     }
   }
-  assert.equal(Uri.file('/a\0b').fsPath, '/a\0b');
+  assert.equal(Uri.file('/a\0b').fsPath, windows ? '\\a\0b' : '/a\0b');
+});
+
+test('Uri.parse and ProjectDetector.create take URI text on every system, never a path', () => {
+  // "C:\\ws" has the opaque path "\\ws" and no local path; "C:/ws" has the path "/ws", local as a path of any
+  // scheme without a host is.
+  const cases = [
+    ['C:\\ws', 'c:\\ws', ''],
+    ['C:/ws', 'c:/ws', windows ? '\\ws' : '/ws'],
+  ];
+  for (const [text, href, fsPath] of cases) {
+    const folder = ProjectDetector.create(text).getWorkspaceFolder();
+    assert.deepEqual([folder.scheme, folder.toString(), folder.fsPath], ['c', href, fsPath], text);
+    assert.equal(Uri.parse(text).toString(), href, text);
+  }
+  assert.equal(Uri.parse('\\\\srv\\share').toString(), 'file:///');
+});
+
+// Drive and share paths on which Uri and Node's url module agree (Node also writes ^ | [ ] ~ as %XX, and
+// resolves a path without a drive against the current folder, which these leave out).
+const agreedWindowsPaths = [
+  'C:\\ws\\app', 'c:\\ws\\app', 'C:/ws/app', 'C:\\ws/mixed\\x', 'C:\\', 'C:\\ws\\a b', 'C:\\ws\\%#?', 'C:\\%2e',
+  'C:\\ws\\ü', 'C:\\ws\\😀', 'C:\\"<>`{}', 'C:\\x\x01\t\x7f', 'C:\\!$&\'()*+,;=:@', 'C:\\a\\.\\b', 'C:\\a\\\\b',
+  'C:\\a\\..\\b', 'C:\\ws\\..', '\\\\server\\share\\x', '\\\\server\\share', '\\\\SERVER\\Share\\x',
+  '\\\\srv\\a b\\c%', '\\\\münchen\\s\\x', '\\\\1.2.3.4\\s\\x', '\\\\[::1]\\s', '\\\\.\\C:\\x', '\\\\?\\C:\\x',
+  '\\\\?\\UNC\\srv\\share\\x',
+];
+
+test('Windows: Uri.file writes what pathToFileURL writes, fsPath reads what fileURLToPath reads', windowsOnly, () => {
+  for (const p of agreedWindowsPaths) {
+    const href = url.pathToFileURL(p).href;
+    const made = Uri.file(p);
+    assert.equal(made.toString(), href, p);
+    assert.equal(made.fsPath, url.fileURLToPath(href), p);
+    assert.equal(Uri.parse(href).fsPath, url.fileURLToPath(href), p);
+    assert.equal(Uri.file(made.fsPath).toString(), href, p);
+  }
+  for (const href of ['file:///C:/a%20b/%C3%BC', 'file:///C|/x', 'file://localhost/C:/x', 'file://server/share/',
+    'file://xn--mnchen-3ya/s/x', 'file:///C:/a//b/', 'file:///C:/x?q#f']) {
+    assert.equal(Uri.parse(href).fsPath, url.fileURLToPath(href), href);
+  }
+});
+
+test('Windows: where Uri differs from the url module', windowsOnly, () => {
+  const files = [
+    // A drive alone is its root; a trailing separator is dropped; fewer bytes are written as %XX.
+    ['C:', 'file:///C:/', 'C:\\'],
+    ['C:\\ws\\app\\', 'file:///C:/ws/app', 'C:\\ws\\app'],
+    ['C:\\[]^|~', 'file:///C:/[]^|~', 'C:\\[]^|~'],
+    // Rooted at the current drive, which the Uri leaves unnamed.
+    ['\\ws\\app', 'file:///ws/app', '\\ws\\app'],
+    ['/ws/app', 'file:///ws/app', '\\ws\\app'],
+    // Shares written with "/", and a server alone.
+    ['//srv/share/x', 'file://srv/share/x', '\\\\srv\\share\\x'],
+    ['\\\\srv', 'file://srv/', '\\\\srv\\'],
+    // Not absolute: URL text.
+    ['C:ws', 'c:ws', ''],
+    ['ws\\app', 'file:///', '\\'],
+  ];
+  for (const [input, href, fsPath] of files) {
+    const u = Uri.file(input);
+    assert.deepEqual([u.toString(), u.fsPath], [href, fsPath], input);
+  }
+  const parsed = [
+    ['file:///C:', 'C:\\'],
+    ['file:///ws/app', '\\ws\\app'],
+    ['file:///', '\\'],
+    ['file:///C:/a%2Fb', 'C:\\a\\b'],
+    ['file:///C:/a%5Cb', 'C:\\a\\b'],
+    ['file:///C:/a%FFb', 'C:\\a\uFFFDb'],
+    ['file:////srv/share/x', '\\\\srv\\share\\x'],
+    ['ftp://localhost/a', '\\a'],
+    ['ftp://h/a', ''],
+    ['urn:a:b', ''],
+  ];
+  for (const [input, fsPath] of parsed) assert.equal(Uri.parse(input).fsPath, fsPath, input);
+});
+
+test('Windows: dirname, basename and isEqual with drives and shares', windowsOnly, () => {
+  for (const p of ['C:\\ws\\app', 'C:\\ws', 'C:\\', 'c:/ws/a b', '\\\\srv\\share\\x\\y', '\\\\srv\\share\\x']) {
+    const parent = Uri.dirname(Uri.file(p));
+    assert.ok(parent.isEqual(Uri.file(path.win32.dirname(p))), p);
+    assert.equal(parent.fsPath, Uri.file(path.win32.dirname(p)).fsPath, p);
+  }
+  assert.equal(Uri.dirname(Uri.file('\\\\srv\\share')).toString(), 'file://srv/share');
+  assert.equal(Uri.dirname(Uri.parse('ftp://h/a/b')).fsPath, '\\');
+  assert.equal(Uri.basename(Uri.file('C:\\ws\\a b')), 'a%20b');
+  assert.equal(Uri.basename(Uri.file('C:\\')), '');
+  const equal = [
+    ['C:\\ws\\app', 'file:///c:/ws//app/', true],
+    ['C:\\ws\\app', 'file:///C:/ws/app%5C', true],
+    ['C:\\ws', 'file:///D:/ws', false],
+    ['C:\\ws', 'file:///ws', false],
+    ['\\\\srv\\share\\x', 'file:////SRV/Share/x', true],
+    ['\\\\srv\\share\\x', 'file://srv/other/x', false],
+  ];
+  for (const [p, text, expected] of equal) assert.equal(Uri.file(p).isEqual(Uri.parse(text)), expected, `${p} ${text}`);
 });

@@ -148,7 +148,9 @@ describe('tessaly command line', () => {
       const scan = run(['scan', copy.root]);
       assert.equal(scan.status, 1);
       assert.equal(scan.stdout, '');
-      assert.match(scan.stderr, /^tessaly scan: the native module was not found or could not be loaded\. Tried:\n[^]*`npm run build`/);
+      // Not a checkout (no .git): the build command is the copy's build script by its path.
+      assert.match(scan.stderr, /^tessaly scan: the native module for \S+[^\n]* was not found or could not be loaded\. Tried:\n/);
+      assert.ok(scan.stderr.includes(`Build it from source with \`node "${copy.path('scripts/build.mjs')}"\``), scan.stderr);
     } finally {
       await copy.cleanup();
     }

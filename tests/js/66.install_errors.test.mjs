@@ -40,7 +40,7 @@ function build(env, args = []) {
 describe('build errors', () => {
   it('name the missing tool and how to install it, before anything is built', () => {
     const cases = [
-      { name: 'no-cmake', programs: ['node'], says: [/CMake \(3\.20 or newer\) was not found/, /apt-get install cmake/, /npm rebuild tessaly/] },
+      { name: 'no-cmake', programs: ['node'], says: [/CMake \(3\.20 or newer\) was not found/, /apt-get install cmake/, /then run `npm run build` again/] },
       { name: 'no-compiler', programs: ['node', 'cmake'], says: [/no C\+\+20 compiler was found/, /apt-get install g\+\+/, /dnf install gcc-c\+\+/] },
     ];
     for (const { name, programs, says } of cases) {
@@ -73,55 +73,64 @@ describe('loader', () => {
     const result = spawnSync(process.execPath, ['-e', script], { encoding: 'utf8', env: baseEnv });
     return { ...result, ...(result.status === 0 ? JSON.parse(result.stdout) : {}) };
   }
-  const prebuiltFile = path.join('prebuilds', 'linux-x64', 'tessaly.node');
+  // The platform package as npm installs it: nested below the package folder here, or beside it in the
+  // installing project's node_modules.
+  const packageFile = path.join('node_modules', '@tessaly', 'linux-x64', 'tessaly.node');
   const builtFile = path.join('build', 'Release', 'tessaly.node');
+  const notLinuxX64 = !(process.platform === 'linux' && process.arch === 'x64') && 'the test platform package is linux-x64';
 
-  it('says `npm rebuild tessaly` in an installing project and `npm run build` in a checkout', () => {
-    const installed = load(path.join(scratch, 'consumer', 'node_modules', 'tessaly'));
+  it('names the platform and the one command that builds the module: the build script of an installed package, `npm run build` in a checkout', () => {
+    const folder = path.join(scratch, 'consumer', 'node_modules', 'tessaly');
+    const installed = load(folder);
     assert.notEqual(installed.status, 0);
-    assert.match(installed.stderr, /the native module was not found or could not be loaded/);
-    assert.match(installed.stderr, /`npm rebuild tessaly`/);
+    const platform = `${process.platform}-${process.arch}`;
+    assert.match(installed.stderr, new RegExp(`the native module for ${platform}\\b[^\n]* was not found or could not be loaded`));
+    if (process.platform === 'linux') assert.match(installed.stderr, /\((glibc \d+\.\d+|not glibc: musl or another C library)\)/);
+    assert.ok(installed.stderr.includes(`\`node "${path.join(folder, 'scripts', 'build.mjs')}"\``), installed.stderr);
     assert.match(installed.stderr, /apt-get install cmake g\+\+/);
-    assert.doesNotMatch(installed.stderr, /npm run build/);
+    assert.doesNotMatch(installed.stderr, /npm run build|npm rebuild/);
 
-    const checkout = load(path.join(scratch, 'checkout'));
+    const checkout = load(path.join(scratch, 'checkout'), { '.git/HEAD': 'ref: refs/heads/main\n' });
     assert.match(checkout.stderr, /`npm run build`/);
+    assert.doesNotMatch(checkout.stderr, /scripts\/build\.mjs/);
   });
 
-  it('takes the prebuilt binary first, falls back to the source build, and names each file tried and why it failed', {
-    skip: process.arch !== 'x64' && 'prebuilt binaries are made for linux-x64 only',
-  }, () => {
+  it('takes the platform package first, falls back to the source build, and names each file tried and why it failed', { skip: notLinuxX64 }, () => {
     const real = { copy: path.join(root, 'build', 'Release', 'tessaly.node') };
-    // A prebuilt binary that does not load (not an ELF file) and no source build: both reasons are given.
-    const broken = load(path.join(scratch, 'broken'), { [prebuiltFile]: 'not a shared library' });
+    // Neither installed: the platform package is named as not installed, with how npm leaves it out.
+    const none = load(path.join(scratch, 'none'));
+    assert.match(none.stderr, /@tessaly\/linux-x64: not installed \(npm installs it as an optional dependency[^\n]*--omit=optional/);
+    // A platform package module that does not load (not an ELF file) and no source build: both reasons are given.
+    const broken = load(path.join(scratch, 'broken'), { [packageFile]: 'not a shared library' });
     assert.notEqual(broken.status, 0);
-    assert.match(broken.stderr, /prebuilds\/linux-x64\/tessaly\.node \(prebuilt binary\): .*(invalid ELF header|too short)/);
+    assert.match(broken.stderr, /node_modules\/@tessaly\/linux-x64\/tessaly\.node \(@tessaly\/linux-x64\): .*(invalid ELF header|too short)/);
     assert.match(broken.stderr, /build\/Release\/tessaly\.node \(built from source\): not there/);
-    // The same broken prebuilt binary beside a source build: the source build serves.
-    const fallback = load(path.join(scratch, 'fallback'), { [prebuiltFile]: 'not a shared library', [builtFile]: real });
+    // The same broken module beside a source build: the source build serves.
+    const fallback = load(path.join(scratch, 'fallback'), { [packageFile]: 'not a shared library', [builtFile]: real });
     assert.equal(fallback.status, 0, fallback.stderr);
     assert.equal(fallback.uri, 'file:///x');
     assert.deepEqual(fallback.native, [path.join(scratch, 'fallback', builtFile)]);
-    // A prebuilt binary that loads is taken, with no source build present.
-    const shipped = load(path.join(scratch, 'shipped'), { [prebuiltFile]: real });
+    // A platform package that loads is taken, with no source build present, nested or beside tessaly.
+    const shipped = load(path.join(scratch, 'shipped'), { [packageFile]: real });
     assert.equal(shipped.status, 0, shipped.stderr);
-    assert.equal(shipped.uri, 'file:///x');
-    assert.deepEqual(shipped.native, [path.join(scratch, 'shipped', prebuiltFile)]);
+    assert.deepEqual(shipped.native, [path.join(scratch, 'shipped', packageFile)]);
+    const hoisted = path.join(scratch, 'hoisted', 'node_modules');
+    const beside = load(path.join(hoisted, 'tessaly'), { [path.join('..', '@tessaly', 'linux-x64', 'tessaly.node')]: real });
+    assert.equal(beside.status, 0, beside.stderr);
+    assert.deepEqual(beside.native, [path.join(hoisted, '@tessaly', 'linux-x64', 'tessaly.node')]);
   });
 
-  it('in a git checkout takes the source build before a prebuilt binary; an installed package the other way round', {
-    skip: process.arch !== 'x64' && 'prebuilt binaries are made for linux-x64 only',
-  }, () => {
-    // A prebuilds/ folder in a checkout is what packing makes, or what an interrupted pack left behind:
-    // it never replaces the build of the tree. A worktree's .git is a file, a clone's a folder.
+  it('in a git checkout takes the source build before a platform package; an installed package the other way round', { skip: notLinuxX64 }, () => {
+    // A platform package in a checkout's node_modules never replaces the build of the tree. A
+    // worktree's .git is a file, a clone's a folder.
     const real = { copy: path.join(root, 'build', 'Release', 'tessaly.node') };
-    const both = { [prebuiltFile]: real, [builtFile]: real };
+    const both = { [packageFile]: real, [builtFile]: real };
     const cases = [
       { name: 'clone', files: { ...both, '.git/HEAD': 'ref: refs/heads/main\n' }, loads: builtFile },
       { name: 'worktree', files: { ...both, '.git': 'gitdir: /elsewhere/.git/worktrees/x\n' }, loads: builtFile },
-      { name: 'clone-unbuilt', files: { [prebuiltFile]: real, '.git/HEAD': 'ref: refs/heads/main\n' }, loads: prebuiltFile },
-      { name: 'installed', files: both, loads: prebuiltFile },
-      { name: path.join('consumer-both', 'node_modules', 'tessaly'), files: both, loads: prebuiltFile },
+      { name: 'clone-unbuilt', files: { [packageFile]: real, '.git/HEAD': 'ref: refs/heads/main\n' }, loads: packageFile },
+      { name: 'installed', files: both, loads: packageFile },
+      { name: path.join('consumer-both', 'node_modules', 'tessaly'), files: both, loads: packageFile },
     ];
     for (const { name, files, loads } of cases) {
       const result = load(path.join(scratch, name), files);
@@ -129,10 +138,10 @@ describe('loader', () => {
       assert.equal(result.uri, 'file:///x', name);
       assert.deepEqual(result.native, [path.join(scratch, name, loads)], name);
     }
-    // In a checkout whose build does not load, the prebuilt binary is tried after it, and both are named.
-    const broken = load(path.join(scratch, 'clone-broken'), { '.git/HEAD': 'x', [builtFile]: 'not a shared library', [prebuiltFile]: 'neither' });
+    // In a checkout whose build does not load, the platform package is tried after it, and both are named.
+    const broken = load(path.join(scratch, 'clone-broken'), { '.git/HEAD': 'x', [builtFile]: 'not a shared library', [packageFile]: 'neither' });
     assert.notEqual(broken.status, 0);
-    assert.match(broken.stderr, /build\/Release\/tessaly\.node \(built from source\): .*\n.*prebuilds\/linux-x64\/tessaly\.node \(prebuilt binary\): /);
+    assert.match(broken.stderr, /build\/Release\/tessaly\.node \(built from source\): .*\n.*@tessaly\/linux-x64\/tessaly\.node \(@tessaly\/linux-x64\): /);
   });
 
   it('in this checkout resolves the module built from the tree', () => {

@@ -13,8 +13,8 @@
 #include "resource_directory/resource_directory.h"
 #include "support/model_tree.h"
 #include "support/temp_tree.h"
-#include "utils/platform/fs.h"
 #include "utils/json/json_writer.h"
+#include "utils/platform/fs.h"
 
 namespace tessaly::files::element_json_file {
 namespace {
@@ -28,7 +28,9 @@ TEST(ElementJsonFileCreate, RegularFilesWhosePathEndsInJson) {
   tree.write("element/upper.JSON", "{}");
   tree.write("element/five.json5", "{}");
   tree.mkdirs("element/folder.json");
+#ifndef _WIN32
   tree.mkfifo("element/fifo.json");
+#endif
   tree.symlink(tree.path("element/string.json"), "element/link.json");
   tree.write("element/bad.json", "\xff\xfe");  // not UTF-8: made, with empty content
   struct Case {
@@ -66,6 +68,7 @@ TEST(ElementJsonFileFindAll, RegularFilesWithTheExtensionJsonExactly) {
   const auto element = *element_directory::ElementDirectory::from(directory);
   auto names = test::relative_paths(ElementJsonFile::find_all(element), tree.path("res/base/element"));
   std::sort(names.begin(), names.end());
+  if (test::file_links_look_like_files()) std::erase(names, "h.json");
   EXPECT_EQ(names, (std::vector<std::string>{"a.json", "b.c.json"}));
 }
 

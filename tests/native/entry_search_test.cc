@@ -71,7 +71,8 @@ void expect_positions_in_text(const std::vector<Entry>& entries, std::string_vie
 // Every kernel of the fast path that runs on this machine, the portable one first.
 std::vector<ejr::ScanKernel> kernels() {
   std::vector<ejr::ScanKernel> found;
-  for (const auto kernel : {ejr::ScanKernel::kPortable, ejr::ScanKernel::kSse2, ejr::ScanKernel::kAvx2}) {
+  for (const auto kernel :
+       {ejr::ScanKernel::kPortable, ejr::ScanKernel::kSse2, ejr::ScanKernel::kAvx2, ejr::ScanKernel::kNeon}) {
     if (ejr::scan_kernel_available(kernel)) found.push_back(kernel);
   }
   return found;
@@ -82,6 +83,7 @@ const char* kernel_name(ejr::ScanKernel kernel) {
     case ejr::ScanKernel::kPortable: return "portable";
     case ejr::ScanKernel::kSse2: return "SSE2";
     case ejr::ScanKernel::kAvx2: return "AVX2";
+    case ejr::ScanKernel::kNeon: return "NEON";
   }
   return "?";
 }
@@ -332,6 +334,31 @@ TEST(EntrySearch, FastPathAcceptsValidCasesAndRefusesTheOthers) {
       EXPECT_EQ(*fast, c.expected) << describe(*fast);
     }
     EXPECT_EQ(parser.entries(c.text), c.expected);
+  }
+}
+
+// The block kernel every processor of the architecture has is built in and chosen, so that the agreement
+// tests compare it with the portable kernel (a build that left it out would pass them with the portable
+// kernel alone); a kernel that does not run here reads as the portable one.
+TEST(EntrySearch, TheBlockKernelOfThisArchitectureIsBuiltInAndChosen) {
+  using ejr::ScanKernel;
+  EXPECT_TRUE(ejr::scan_kernel_available(ScanKernel::kPortable));
+#if defined(__x86_64__)
+  EXPECT_TRUE(ejr::scan_kernel_available(ScanKernel::kSse2));
+  EXPECT_FALSE(ejr::scan_kernel_available(ScanKernel::kNeon));
+  EXPECT_NE(ejr::best_scan_kernel(), ScanKernel::kPortable);
+#elif defined(__aarch64__)
+  EXPECT_TRUE(ejr::scan_kernel_available(ScanKernel::kNeon));
+  EXPECT_FALSE(ejr::scan_kernel_available(ScanKernel::kSse2));
+  EXPECT_FALSE(ejr::scan_kernel_available(ScanKernel::kAvx2));
+  EXPECT_EQ(ejr::best_scan_kernel(), ScanKernel::kNeon);
+#endif
+  const std::string text = R"({"string": [{"name": "greeting", "value": "h\u00e9llo"}]})";
+  const auto portable = ejr::find_entries_fast(text, ScanKernel::kPortable);
+  ASSERT_TRUE(portable.has_value());
+  EXPECT_EQ(portable->size(), 1U);
+  for (const ScanKernel kernel : {ScanKernel::kSse2, ScanKernel::kAvx2, ScanKernel::kNeon}) {
+    EXPECT_EQ(ejr::find_entries_fast(text, kernel), portable) << kernel_name(kernel);
   }
 }
 
@@ -802,8 +829,14 @@ TEST(EntrySearch, MutatedTextsAgreeWhenAccepted) {
 class TempDir {
  public:
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tessaly-entries-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    // A new folder of a name no other run has now (create_directory says whether it made it).
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    std::random_device seed;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      const std::filesystem::path candidate = base / ("tessaly-entries-" + std::to_string(seed()));
+      std::error_code error;
+      if (std::filesystem::create_directory(candidate, error)) path_ = candidate;
+    }
   }
   ~TempDir() {
     std::error_code ignored;

@@ -18,16 +18,19 @@ b::TextResult fs_path(const Uri& uri) {
   return b::TextResult(uri.fs_path_text());
 }
 const std::string& to_string(const Uri& uri) { return uri.to_string(); }
+// The factories of JavaScript read paths and write fs_path in the style of the system the module runs on.
+Uri file(std::string_view path) { return Uri::file(path); }
+Uri parse(std::string_view value) { return Uri::parse(value); }
 
 const b::ClassDefinition<Uri> kDefinition{
     b::static_method<&Uri::basename>("basename"),
     b::static_method<&Uri::dirname>("dirname"),
-    b::static_method<&Uri::file>("file"),
+    b::static_method<&file>("file"),
     b::getter<&Uri::fragment>("fragment"),
     b::getter<&fs_path>("fsPath"),
     b::getter<&Uri::host>("host"),
     b::method<&Uri::is_equal>("isEqual"),
-    b::static_method<&Uri::parse>("parse"),
+    b::static_method<&parse>("parse"),
     b::getter<&Uri::password>("password"),
     b::getter<&Uri::path>("path"),
     b::getter<&port>("port"),

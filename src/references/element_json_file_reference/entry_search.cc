@@ -1,7 +1,5 @@
 #include "references/element_json_file_reference/entry_search.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -11,12 +9,17 @@
 #include <memory>
 
 #include "utils/memory/byte_budget.h"
+#include "utils/platform/memory.h"
 #include "utils/text/utf8.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
 #elif defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__aarch64__) && defined(__ARM_NEON) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#include <arm_neon.h>
+#define TESSALY_NEON 1
 #endif
 
 extern "C" const TSLanguage* tree_sitter_json(void);
@@ -55,7 +58,9 @@ struct Candidate {
 // thread from start to end, so what this count grows by while it runs is the memory the parse holds.
 thread_local std::int64_t tree_sitter_bytes = 0;
 
-std::int64_t usable_size(void* block) noexcept { return static_cast<std::int64_t>(::malloc_usable_size(block)); }
+std::int64_t usable_size(void* block) noexcept {
+  return static_cast<std::int64_t>(utils::platform::usable_size(block));
+}
 
 // tree-sitter cannot go on without the memory it asks for; like its own allocator, give up at once.
 [[noreturn]] void out_of_memory(std::size_t size) noexcept {
@@ -502,7 +507,7 @@ TESSALY_SCAN_INLINE constexpr std::uint64_t prefix_xor(std::uint64_t x) noexcept
 }
 
 // The token starts of a text, found block by block: for each block the classes of its bytes (by
-// Classifier: SSE2 or AVX2), which bytes are escaped, which lie inside strings (a running XOR of the
+// Classifier: SSE2, AVX2 or NEON), which bytes are escaped, which lie inside strings (a running XOR of the
 // unescaped quotes), which are operators outside strings, and where each number or literal begins. The
 // bits of these starts and of every unescaped quote are then given out in order. What carries from one
 // block to the next: whether it ends inside a string, after an escaping backslash, within a number or
@@ -683,7 +688,8 @@ bool BlockReader<Classifier>::advance() noexcept {
   return advance_block();
 }
 
-// The byte classes of a block, from vectors of 16 or 32 bytes (Vector: Sse2Vector or Avx2Vector).
+// The byte classes of a block, from vectors of 16, 32 or 64 bytes (Vector: Sse2Vector, Avx2Vector or
+// NeonVector).
 // Compares are signed: bytes of 0x80 and above are -128 to -1, and a vector's bits() are the top bits
 // of its bytes.
 template <typename Vector>
@@ -824,6 +830,57 @@ template <>
 [[gnu::flatten]] TESSALY_AVX2 bool BlockReader<Avx2Classifier>::advance() noexcept {
   return advance_block();
 }
+#endif
+
+#if defined(TESSALY_NEON)
+// The whole block of 64 bytes with NEON, which every aarch64 processor has, as four registers of sixteen
+// bytes loaded de-interleaved: register k holds the bytes at offsets k, k + 4, k + 8 and so on. A byte's
+// class does not depend on where it sits, and the de-interleaved order is what makes the block's bits
+// cheap: NEON has no instruction that gathers the top bit of each byte, but three shift-and-insert steps
+// put the top bits of the four registers side by side in each byte (register k at bit k and at bit k + 4)
+// and one narrowing shift keeps four of them from each byte, which are then the bits of offsets 4i to
+// 4i + 3 in their order.
+struct NeonVector {
+  static constexpr unsigned kBytes = 64;
+  uint8x16x4_t v;
+
+  TESSALY_SCAN_INLINE static NeonVector load(const char* p) noexcept {
+    return {vld4q_u8(reinterpret_cast<const std::uint8_t*>(p))};
+  }
+  TESSALY_SCAN_INLINE static NeonVector splat(char byte) noexcept {
+    const uint8x16_t b = vdupq_n_u8(static_cast<std::uint8_t>(byte));
+    return {{{b, b, b, b}}};
+  }
+  TESSALY_SCAN_INLINE std::uint64_t bits() const noexcept {
+    const uint8x16_t low = vsriq_n_u8(v.val[1], v.val[0], 1);   // bit 7: register 1, bit 6: register 0
+    const uint8x16_t high = vsriq_n_u8(v.val[3], v.val[2], 1);  // bit 7: register 3, bit 6: register 2
+    const uint8x16_t four = vsriq_n_u8(high, low, 2);           // bits 7 to 4: registers 3 to 0
+    const uint8x16_t twice = vsriq_n_u8(four, four, 4);         // ... and again in bits 3 to 0
+    // Byte i of the result: bits 7 to 4 of byte 2i (as its low half) and bits 3 to 0 of byte 2i + 1.
+    return vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(twice), 4)), 0);
+  }
+  template <typename Op>
+  TESSALY_SCAN_INLINE static NeonVector each(NeonVector a, NeonVector b, Op op) noexcept {
+    return {{{op(a.v.val[0], b.v.val[0]), op(a.v.val[1], b.v.val[1]), op(a.v.val[2], b.v.val[2]),
+              op(a.v.val[3], b.v.val[3])}}};
+  }
+  TESSALY_SCAN_INLINE friend NeonVector operator==(NeonVector a, NeonVector b) noexcept {
+    return each(a, b, [](uint8x16_t x, uint8x16_t y) { return vceqq_u8(x, y); });
+  }
+  TESSALY_SCAN_INLINE friend NeonVector operator>(NeonVector a, NeonVector b) noexcept {
+    return each(a, b,
+                [](uint8x16_t x, uint8x16_t y) { return vcgtq_s8(vreinterpretq_s8_u8(x), vreinterpretq_s8_u8(y)); });
+  }
+  TESSALY_SCAN_INLINE friend NeonVector operator|(NeonVector a, NeonVector b) noexcept {
+    return each(a, b, [](uint8x16_t x, uint8x16_t y) { return vorrq_u8(x, y); });
+  }
+  TESSALY_SCAN_INLINE friend NeonVector operator&(NeonVector a, NeonVector b) noexcept {
+    return each(a, b, [](uint8x16_t x, uint8x16_t y) { return vandq_u8(x, y); });
+  }
+  // aarch64 counts bits with a NEON instruction.
+  TESSALY_SCAN_INLINE static int popcount(std::uint64_t x) noexcept { return __builtin_popcountll(x); }
+};
+using NeonClassifier = Classifier<NeonVector>;
 #endif
 
 // ---------------------------------------------------------------- the scan over the tokens
@@ -1043,6 +1100,12 @@ std::optional<std::vector<EntryView>> scan_avx2(std::string_view text) {
 }
 #endif
 
+#if defined(TESSALY_NEON)
+std::optional<std::vector<EntryView>> scan_neon(std::string_view text) {
+  return EntryScan<BlockReader<NeonClassifier>>(text).run();
+}
+#endif
+
 bool has_avx2() noexcept {
 #if defined(__x86_64__)
   // Also usable before any constructor of the program ran.
@@ -1098,7 +1161,7 @@ std::vector<EntryView> find_entry_views_with_tree(TSParser* parser, std::mutex& 
   // parses in flight hold together stays within tree_parses() in resident memory as well (measured:
   // four parses of 16 MB of unclosed nesting run one after the other held 2.2 GB without this, 0.55 GB
   // with it).
-  if (peak >= kGiveBackAfterBytes) ::malloc_trim(0);
+  if (peak >= kGiveBackAfterBytes) utils::platform::release_free_memory();
   return entries;
 }
 
@@ -1123,6 +1186,9 @@ bool scan_kernel_available(ScanKernel kernel) noexcept {
 #if defined(__SSE2__)
     case ScanKernel::kSse2: return true;
 #endif
+#if defined(TESSALY_NEON)
+    case ScanKernel::kNeon: return true;
+#endif
     case ScanKernel::kAvx2: {
       static const bool available = has_avx2();
       return available;
@@ -1132,7 +1198,7 @@ bool scan_kernel_available(ScanKernel kernel) noexcept {
 }
 
 ScanKernel best_scan_kernel() noexcept {
-  for (const ScanKernel kernel : {ScanKernel::kAvx2, ScanKernel::kSse2}) {
+  for (const ScanKernel kernel : {ScanKernel::kAvx2, ScanKernel::kSse2, ScanKernel::kNeon}) {
     if (scan_kernel_available(kernel)) return kernel;
   }
   return ScanKernel::kPortable;
@@ -1146,6 +1212,9 @@ std::optional<std::vector<EntryView>> find_entry_views_fast(std::string_view tex
 #endif
 #if defined(__SSE2__)
     case ScanKernel::kSse2: return scan_sse2(text);
+#endif
+#if defined(TESSALY_NEON)
+    case ScanKernel::kNeon: return scan_neon(text);
 #endif
     default: return scan_portable(text);
   }

@@ -85,9 +85,9 @@ utils::memory::ByteBudget& tree_parses() noexcept;
 std::optional<std::vector<Entry>> find_entries_fast(std::string_view text);
 
 /// How the fast path reads the text: byte by byte (any machine), or 64 bytes at a time, classified with
-/// SSE2 (every x86-64 processor) or AVX2 (x86-64 processors that have it, checked at run time). All
-/// three accept the same texts and give the same entries.
-enum class ScanKernel : std::uint8_t { kPortable, kSse2, kAvx2 };
+/// SSE2 (every x86-64 processor), AVX2 (x86-64 processors that have it, checked at run time) or NEON
+/// (every aarch64 processor). All of them accept the same texts and give the same entries.
+enum class ScanKernel : std::uint8_t { kPortable, kSse2, kAvx2, kNeon };
 
 /// Whether `kernel` runs on this machine; kPortable always does.
 bool scan_kernel_available(ScanKernel kernel) noexcept;

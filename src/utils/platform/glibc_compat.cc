@@ -1,6 +1,7 @@
 // Older glibc symbol versions for the portable build (TESSALY_PORTABLE), so
-// that the module loads with any glibc from 2.28 on, as Node.js 20's own Linux
-// binaries do, although it is linked on a newer one.
+// that the module loads with any glibc from 2.28 on (x86-64, as Node.js 20's
+// own Linux binaries do) or from 2.17 on (aarch64, its first glibc), although
+// it is linked on a newer one.
 //
 // The portable link passes -Wl,--wrap=NAME for every NAME below: each reference
 // to NAME, in our code and in the statically linked libstdc++ alike, then goes
@@ -12,6 +13,13 @@
 // false: libstdc++ then always takes its thread-safe paths. _dl_find_object
 // (2.35), which libgcc's unwinder asks for the exception-handling frames of an
 // address, is answered from dl_iterate_phdr, as glibc's older unwinders did.
+//
+// On aarch64, whose first glibc is 2.17, __cxa_thread_atexit_impl (2.18) is
+// wrapped too: libstdc++ hands it the destructor of every thread_local object.
+// Here each thread's destructors are a list under one pthread key, run the
+// last registered first when the thread exits (the key's destructor) or, for
+// the thread that calls exit(), by an atexit handler; what a destructor
+// registers runs after it.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -22,12 +30,18 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdlib>
 
-#if !defined(__x86_64__)
-#error "glibc_compat.cc names the x86-64 base version GLIBC_2.2.5; add the base version of this architecture"
+// The first glibc version of each architecture, under which the functions below were first exported.
+#if defined(__x86_64__)
+#define TESSALY_GLIBC_BASE "GLIBC_2.2.5"
+#elif defined(__aarch64__)
+#define TESSALY_GLIBC_BASE "GLIBC_2.17"
+#else
+#error "glibc_compat.cc knows the first glibc version of x86-64 and aarch64 only; add this architecture's"
 #endif
 
-// The first versions of these functions on x86-64.
+// The first versions of these functions.
 extern "C" int tessaly_rwlock_rdlock(pthread_rwlock_t* lock);
 extern "C" int tessaly_rwlock_wrlock(pthread_rwlock_t* lock);
 extern "C" int tessaly_rwlock_unlock(pthread_rwlock_t* lock);
@@ -36,18 +50,24 @@ extern "C" int tessaly_pthread_once(pthread_once_t* once, void (*init)());
 extern "C" int tessaly_pthread_key_create(pthread_key_t* key, void (*destructor)(void*));
 extern "C" int tessaly_pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*), void* arg);
 extern "C" int tessaly_pthread_join(pthread_t thread, void** result);
-__asm__(".symver tessaly_rwlock_rdlock, pthread_rwlock_rdlock@GLIBC_2.2.5");
-__asm__(".symver tessaly_rwlock_wrlock, pthread_rwlock_wrlock@GLIBC_2.2.5");
-__asm__(".symver tessaly_rwlock_unlock, pthread_rwlock_unlock@GLIBC_2.2.5");
-__asm__(".symver tessaly_dlsym, dlsym@GLIBC_2.2.5");
-__asm__(".symver tessaly_pthread_once, pthread_once@GLIBC_2.2.5");
-__asm__(".symver tessaly_pthread_key_create, __pthread_key_create@GLIBC_2.2.5");
-__asm__(".symver tessaly_pthread_create, pthread_create@GLIBC_2.2.5");
-__asm__(".symver tessaly_pthread_join, pthread_join@GLIBC_2.2.5");
+__asm__(".symver tessaly_rwlock_rdlock, pthread_rwlock_rdlock@" TESSALY_GLIBC_BASE);
+__asm__(".symver tessaly_rwlock_wrlock, pthread_rwlock_wrlock@" TESSALY_GLIBC_BASE);
+__asm__(".symver tessaly_rwlock_unlock, pthread_rwlock_unlock@" TESSALY_GLIBC_BASE);
+__asm__(".symver tessaly_dlsym, dlsym@" TESSALY_GLIBC_BASE);
+__asm__(".symver tessaly_pthread_once, pthread_once@" TESSALY_GLIBC_BASE);
+__asm__(".symver tessaly_pthread_key_create, __pthread_key_create@" TESSALY_GLIBC_BASE);
+__asm__(".symver tessaly_pthread_create, pthread_create@" TESSALY_GLIBC_BASE);
+__asm__(".symver tessaly_pthread_join, pthread_join@" TESSALY_GLIBC_BASE);
+#if defined(__aarch64__)
+extern "C" void* tessaly_pthread_getspecific(pthread_key_t key);
+extern "C" int tessaly_pthread_setspecific(pthread_key_t key, const void* value);
+__asm__(".symver tessaly_pthread_getspecific, pthread_getspecific@" TESSALY_GLIBC_BASE);
+__asm__(".symver tessaly_pthread_setspecific, pthread_setspecific@" TESSALY_GLIBC_BASE);
+#endif
 
 namespace {
 
-// The kernel's struct stat on x86-64 is glibc's struct stat.
+// The kernel's struct stat on x86-64 and aarch64 is glibc's struct stat.
 int syscall_int(long result) { return static_cast<int>(result); }
 
 struct FindObject {
@@ -84,6 +104,43 @@ int find_object(dl_phdr_info* info, std::size_t, void* data) {
   find->found = true;
   return 1;
 }
+
+#if defined(__aarch64__)
+// The destructors of one thread's thread_local objects, the last registered first.
+struct ThreadDestructor {
+  void (*destructor)(void*);
+  void* object;
+  ThreadDestructor* next;
+};
+
+pthread_key_t thread_destructors;  // each thread's list; its destructor runs the list at thread exit
+pthread_once_t thread_destructors_once = PTHREAD_ONCE_INIT;
+bool thread_destructors_ready = false;
+
+// Runs and frees a list taken from the key. What its destructors register goes to a new list under the
+// key, which the caller runs next (pthread calls a key's destructor again while its value is set).
+void run_thread_destructors(void* list) {
+  while (list != nullptr) {
+    auto* entry = static_cast<ThreadDestructor*>(list);
+    list = entry->next;
+    entry->destructor(entry->object);
+    std::free(entry);
+  }
+}
+
+// At exit(): the calling thread's destructors, which no key destructor runs.
+void run_exiting_thread_destructors() {
+  while (void* list = tessaly_pthread_getspecific(thread_destructors)) {
+    tessaly_pthread_setspecific(thread_destructors, nullptr);
+    run_thread_destructors(list);
+  }
+}
+
+void make_thread_destructors() {
+  thread_destructors_ready = tessaly_pthread_key_create(&thread_destructors, run_thread_destructors) == 0 &&
+                             std::atexit(run_exiting_thread_destructors) == 0;
+}
+#endif
 
 }  // namespace
 
@@ -150,5 +207,24 @@ __attribute__((visibility("hidden"))) int __wrap__dl_find_object(void* address, 
   dl_iterate_phdr(find_object, &find);
   return find.found ? 0 : -1;
 }
+
+#if defined(__aarch64__)
+/// Registers `destructor(object)` to run when the calling thread exits (or calls exit()): 0, or -1 when
+/// there is no memory for it. The module is never unloaded, so `dso` needs no reference held.
+__attribute__((visibility("hidden"))) int __wrap___cxa_thread_atexit_impl(void (*destructor)(void*), void* object,
+                                                                          void* /*dso*/) {
+  tessaly_pthread_once(&thread_destructors_once, make_thread_destructors);
+  if (!thread_destructors_ready) return -1;
+  auto* entry = static_cast<ThreadDestructor*>(std::malloc(sizeof(ThreadDestructor)));
+  if (entry == nullptr) return -1;
+  *entry = ThreadDestructor{destructor, object,
+                            static_cast<ThreadDestructor*>(tessaly_pthread_getspecific(thread_destructors))};
+  if (tessaly_pthread_setspecific(thread_destructors, entry) != 0) {
+    std::free(entry);
+    return -1;
+  }
+  return 0;
+}
+#endif
 
 }  // extern "C"

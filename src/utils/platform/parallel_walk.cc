@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -209,9 +210,23 @@ void visit_tree(const Node* root, std::string path, const std::function<void(con
 
 }  // namespace
 
+unsigned walk_threads_for(const char* pool_size, unsigned hardware) noexcept {
+  // The host's thread-pool size, when it sets one: a whole number from 1 on, as the pool takes it.
+  unsigned asked = 0;
+  if (pool_size != nullptr && *pool_size != '\0') {
+    unsigned long value = 0;
+    const char* c = pool_size;
+    for (; *c >= '0' && *c <= '9'; ++c)
+      value = std::min<unsigned long>(value * 10 + static_cast<unsigned>(*c - '0'), 1000);
+    if (*c == '\0' && value > 0) asked = static_cast<unsigned>(std::min<unsigned long>(value, kMaxWalkThreads));
+  }
+  return std::clamp(asked > 0 ? asked : hardware, 1u, kMaxWalkThreads);
+}
+
 unsigned default_walk_threads() noexcept {
-  const unsigned hardware = std::thread::hardware_concurrency();
-  return std::clamp(hardware, 1u, kMaxWalkThreads);
+  static const unsigned threads =
+      walk_threads_for(std::getenv("UV_THREADPOOL_SIZE"), std::thread::hardware_concurrency());
+  return threads;
 }
 
 void parallel_walk(std::string_view root, ComponentFilter accept, unsigned threads,

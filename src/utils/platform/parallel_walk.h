@@ -31,8 +31,16 @@ namespace tessaly::utils::fs {
 void parallel_walk(std::string_view root, ComponentFilter accept, unsigned threads,
                    const std::function<void(const WalkEntry&)>& visit, EntryFilter keep = nullptr);
 
-/// The number of threads the asynchronous walks use: the hardware's, at most kMaxWalkThreads.
-unsigned default_walk_threads() noexcept;
 inline constexpr unsigned kMaxWalkThreads = 8;
+
+/// The number of threads the asynchronous walks use, the calling one included: the size of the host's
+/// thread pool when the environment sets one (UV_THREADPOOL_SIZE, a whole number from 1 on, as libuv
+/// reads it), else the number of processors, in either case at most kMaxWalkThreads. Read once, at the
+/// first walk. With 1 the walk is the sequential one, on the calling thread alone.
+unsigned default_walk_threads() noexcept;
+
+/// The rule of default_walk_threads for a given setting (`pool_size` null when unset, text ignored when
+/// it is not a whole number from 1 on) and processor count (0 when unknown).
+unsigned walk_threads_for(const char* pool_size, unsigned hardware) noexcept;
 
 }  // namespace tessaly::utils::fs

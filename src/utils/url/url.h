@@ -52,6 +52,10 @@ class Url {
   /// followed by a path that begins with "/", already percent-encoded, without "?" or "#". The path is
   /// kept as written ("." and ".." segments included). nullopt when `href` has another shape.
   static std::optional<Url> from_file_href(std::string href);
+  /// As from_file_href, for a "file" URL with a host: `href` is "file://", the host as parse_host
+  /// serialises it (a domain, dotted IPv4 or IPv6 in brackets, never empty) and then the path. `host_type`
+  /// is the host's kind (Domain, IPv4 or IPv6). nullopt when `href` has another shape.
+  static std::optional<Url> from_file_href(std::string href, HostType host_type);
 
   friend bool operator==(const Url& a, const Url& b) noexcept { return a.href_ == b.href_; }
 

@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "utils/platform/fs.h"
 #include "utils/uri/uri.h"
 
 namespace tessaly::test {
@@ -17,11 +18,16 @@ inline std::string project_profile(const std::vector<std::string_view>& src_path
   return text + "] }";
 }
 
-/// The fs path of `uri` relative to `root` ("" for root itself; other paths as they are).
+/// The fs path of `uri` relative to `root` ("" for root itself; other paths whole), its separators
+/// written as "/" whatever the system's are.
 inline std::string relative_path(const utils::uri::Uri& uri, const std::string& root) {
   const std::string& path = uri.fs_path();
   if (path == root) return "";
-  return path.starts_with(root + "/") ? path.substr(root.size() + 1) : path;
+  const bool below = path.starts_with(root) && path.size() > root.size() && utils::fs::is_separator(path[root.size()]);
+  std::string rest = below ? path.substr(root.size() + 1) : path;
+  for (char& c : rest)
+    if (utils::fs::is_separator(c)) c = '/';
+  return rest;
 }
 
 /// relative_path of every Uri, or of the `uri` of every value.

@@ -1,5 +1,4 @@
 #include "utils/platform/fs.h"
-#include "utils/platform/directory_reader.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -10,11 +9,11 @@
 #include <cerrno>
 #include <memory>
 #include <new>
-#include <stdexcept>
 
+#include "utils/platform/directory_reader.h"
+#include "utils/platform/internal.h"
 #include "utils/platform/posix/directory_walker.h"
 #include "utils/platform/posix/dirents.h"
-#include "utils/text/utf8.h"
 
 namespace tessaly::utils::fs {
 
@@ -30,59 +29,18 @@ class Fd {
     if (fd_ >= 0) ::close(fd_);
   }
   int get() const noexcept { return fd_; }
-  void reset() noexcept {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
 
  private:
   int fd_;
 };
 
-/// Whether `path` can name anything: the empty path names nothing (it is not the working
-/// directory), and a path with a NUL byte would be cut short by the system call.
-bool usable(const std::string& path) noexcept { return !path.empty() && path.find('\0') == std::string::npos; }
+using detail::usable;
 
 bool stat_mode(const std::string& path, mode_t* mode) {
   if (!usable(path)) return false;
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return false;
   *mode = st.st_mode;
-  return true;
-}
-
-/// Reads `fd` to its end into `out`. The size known at open time is only a first guess for the buffer.
-/// Reads `fd` to its end into `out`, starting with room for `size_hint` bytes (at most `max_size`).
-/// False on a read error, and when the file holds more than `max_size` bytes: the buffer never grows
-/// beyond `max_size`, however much the file grows while it is read.
-bool read_to_end(int fd, std::size_t size_hint, std::size_t max_size, std::string* out) {
-  const auto read_some = [fd](char* into, std::size_t length) {
-    for (;;) {
-      const ssize_t n = ::read(fd, into, length);
-      if (n >= 0 || errno != EINTR) return n;
-    }
-  };
-  std::size_t used = 0;
-  out->resize(size_hint);
-  for (;;) {
-    if (used == out->size()) {
-      // Full: one byte read onto the stack tells the end of the file from more content, so the
-      // buffer grows only for content that is there.
-      char probe = 0;
-      const ssize_t n = read_some(&probe, 1);
-      if (n < 0) return false;
-      if (n == 0) break;
-      if (used == max_size) return false;
-      out->resize(std::min(max_size, out->size() < 4096 ? std::size_t{8192} : out->size() * 2));
-      (*out)[used++] = probe;
-      continue;
-    }
-    const ssize_t n = read_some(out->data() + used, out->size() - used);
-    if (n < 0) return false;
-    if (n == 0) break;
-    used += static_cast<std::size_t>(n);
-  }
-  out->resize(used);
   return true;
 }
 
@@ -114,16 +72,13 @@ std::optional<std::string> read_regular_file(const std::string& path, bool requi
   // system is never mistaken for an error.
   const int flags = ::fcntl(fd.get(), F_GETFL);
   if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return std::nullopt;
-  std::string content;
-  try {
-    if (!read_to_end(fd.get(), static_cast<std::size_t>(st.st_size), max_size, &content)) return std::nullopt;
-  } catch (const std::bad_alloc&) {
-    return std::nullopt;  // larger than memory allows
-  } catch (const std::length_error&) {
-    return std::nullopt;
-  }
-  if (require_utf8 && !text::is_valid_utf8(content)) return std::nullopt;
-  return content;
+  const auto read_some = [&fd](char* into, std::size_t length) {
+    for (;;) {
+      const ssize_t n = ::read(fd.get(), into, length);
+      if (n >= 0 || errno != EINTR) return n;
+    }
+  };
+  return detail::read_whole(read_some, static_cast<std::size_t>(st.st_size), max_size, require_utf8);
 }
 
 namespace detail {

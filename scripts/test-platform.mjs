@@ -1,0 +1,198 @@
+// Runs the tests of another platform from a Linux x64 machine:
+//   node scripts/test-platform.mjs <win32-x64|linux-arm64> [--native-only | --js-only] [tests/js/<file> ...]
+// 1. cross-builds the module and the native tests into build/<target>/ (scripts/cross-build.mjs);
+// 2. runs the native tests with CTest, each under the target's emulator (Wine, or qemu-user-static);
+// 3. runs the JavaScript suite (tests/js, the files `npm test` runs, or the files named) with that
+//    platform's own Node.js (the pinned binary of scripts/platform/nodes.json) under the same emulator,
+//    against the cross-built module (TESSALY_NATIVE_PATH).
+// Fails when any step fails. The emulators: wine64 (Debian's wine64: /usr/lib/wine/wine64, or wine64 or
+// wine on PATH), with its own prefix in build/<target>/wine-prefix; qemu-aarch64-static with the
+// target's libraries from /usr/aarch64-linux-gnu (g++-aarch64-linux-gnu brings them).
+// TESSALY_TEST_JOBS sets the parallelism (default: the processors this process may run on).
+import { spawn, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import { availableParallelism } from 'node:os';
+import path from 'node:path';
+import { TARGETS, buildDirOf, buildTarget, nodeBinary, root } from './cross-build.mjs';
+
+const args = process.argv.slice(2);
+const target = args[0];
+if (!TARGETS[target]) {
+  console.error(`usage: node scripts/test-platform.mjs <${Object.keys(TARGETS).join('|')}> [--native-only | --js-only] [tests/js/<file> ...]`);
+  process.exit(2);
+}
+const nativeOnly = args.includes('--native-only');
+const jsOnly = args.includes('--js-only');
+const named = args.slice(1).filter((a) => !a.startsWith('--'));
+const jobs = Math.max(1, Number(process.env.TESSALY_TEST_JOBS) || availableParallelism());
+const buildDir = buildDirOf(target);
+const started = Date.now();
+
+function seconds(since) {
+  return `${((Date.now() - since) / 1000).toFixed(1)} s`;
+}
+
+function which(names, extra = []) {
+  for (const name of names) {
+    for (const dir of [...(process.env.PATH ?? '').split(':'), ...extra]) {
+      const file = path.join(dir, name);
+      try {
+        fs.accessSync(file, fs.constants.X_OK);
+        return file;
+      } catch {
+        // not here
+      }
+    }
+  }
+  return null;
+}
+
+function run(command, commandArgs, options = {}) {
+  const result = spawnSync(command, commandArgs, { cwd: root, stdio: 'inherit', ...options });
+  if (result.error) console.error(`tessaly: could not run ${command}: ${result.error.message}`);
+  return result.status === 0;
+}
+
+/** A Unix path as Wine shows it to Windows programs (drive Z: is the root folder). */
+function windowsPath(file) {
+  return 'Z:' + path.resolve(file).replaceAll('/', '\\');
+}
+
+// The emulator of the target: how to start its node, and the environment of its programs.
+function emulator() {
+  if (target === 'win32-x64') {
+    const wine = which(['wine64', 'wine'], ['/usr/lib/wine']);
+    if (!wine) throw new Error('wine64 not found: apt-get install wine64');
+    const wineserver = which(['wineserver64', 'wineserver'], ['/usr/lib/wine']);
+    const prefix = path.join(buildDir, 'wine-prefix');
+    const env = {
+      ...process.env,
+      WINEPREFIX: prefix,
+      WINEDEBUG: '-all',
+      // No Mono or Gecko installer: nothing here needs .NET or a browser engine.
+      WINEDLLOVERRIDES: 'mscoree,mshtml=',
+      WINEARCH: 'win64',
+    };
+    delete env.DISPLAY;
+    const ready = path.join(prefix, 'tessaly-ready');
+    if (!fs.existsSync(ready)) {
+      // A new prefix, told to be Windows 10: Node.js 20 refuses to start on what Wine reports by default.
+      fs.mkdirSync(prefix, { recursive: true });
+      run(wine, ['reg', 'add', 'HKCU\\Software\\Wine', '/v', 'Version', '/d', 'win10', '/f'], {
+        env,
+        stdio: ['ignore', 'ignore', 'inherit'],
+      });
+      if (wineserver) run(wineserver, ['-w'], { env });
+      fs.writeFileSync(ready, '');
+    }
+    return { wine, wineserver, env, command: (node, nodeArgs) => [wine, [node, ...nodeArgs]] };
+  }
+  const qemu = which(['qemu-aarch64-static', 'qemu-aarch64']);
+  if (!qemu) throw new Error('qemu-aarch64-static not found: apt-get install qemu-user-static');
+  const sysroot = '/usr/aarch64-linux-gnu';
+  return { qemu, sysroot, env: { ...process.env }, command: (node, nodeArgs) => [qemu, ['-L', sysroot, node, ...nodeArgs]] };
+}
+
+let ok = true;
+let emu;
+let node;
+try {
+  emu = emulator();
+  node = jsOnly || !nativeOnly ? nodeBinary(target) : null;
+  const since = Date.now();
+  buildTarget(target, { tests: !jsOnly, jobs, env: emu.env });
+  console.log(`tessaly: ${target} built in ${seconds(since)}`);
+} catch (error) {
+  console.error(`tessaly: ${error.message}`);
+  process.exit(1);
+}
+
+// A persistent wineserver for the whole run: every Wine process of the run shares it instead of
+// starting its own.
+if (emu.wineserver) spawnSync(emu.wineserver, ['-p'], { env: emu.env, stdio: 'inherit' });
+
+function stopWine() {
+  if (emu.wineserver) spawnSync(emu.wineserver, ['-k'], { env: emu.env, stdio: 'ignore' });
+}
+
+if (!jsOnly) {
+  const since = Date.now();
+  ok = run('ctest', ['--test-dir', buildDir, '--output-on-failure', '-j', String(jobs), '--timeout', '600'], { env: emu.env }) && ok;
+  console.log(`tessaly: ${target} native tests ran in ${seconds(since)}`);
+}
+
+async function runJs() {
+  const jsDir = path.join(root, 'tests', 'js');
+  const files = named.length
+    ? named
+    : fs
+        .readdirSync(jsDir)
+        .filter((name) => name.endsWith('.test.mjs') || name.endsWith('.test.cjs'))
+        .sort()
+        .map((name) => path.join('tests', 'js', name));
+  const env = { ...emu.env };
+  const nodeArgs = ['--test', `--test-concurrency=${jobs}`];
+  const module = path.join(buildDir, 'tessaly.node');
+  let output = null;
+  if (target === 'win32-x64') {
+    env.TESSALY_NATIVE_PATH = windowsPath(module);
+    nodeArgs.push(...files.map((file) => file.replaceAll('/', '\\')));
+    // Node.js under Wine fails writing to a pipe as its standard output (EBADF) when it is the first
+    // Windows process: it writes to a file, which is shown as it grows.
+    output = path.join(buildDir, 'js-tests.log');
+  } else {
+    // The kernel cannot start arm64 programs here: process.execPath points at a launcher that starts
+    // node under qemu (scripts/platform/emulated-node.cjs), and `node` on PATH is that launcher too.
+    const launcherDir = path.join(buildDir, 'node-launcher');
+    const launcher = path.join(launcherDir, 'node');
+    fs.mkdirSync(launcherDir, { recursive: true });
+    const quote = (s) => `'${s.replaceAll("'", "'\\''")}'`;
+    fs.writeFileSync(launcher, `#!/bin/sh\nexec ${quote(emu.qemu)} -L ${quote(emu.sysroot)} ${quote(node)} "$@"\n`, { mode: 0o755 });
+    env.TESSALY_EMULATED_NODE = launcher;
+    env.PATH = `${launcherDir}:${env.PATH}`;
+    env.NODE_OPTIONS = [env.NODE_OPTIONS, `--require=${path.join(root, 'scripts', 'platform', 'emulated-node.cjs')}`]
+      .filter(Boolean)
+      .join(' ');
+    env.TESSALY_NATIVE_PATH = module;
+    nodeArgs.push(...files);
+  }
+  const [command, commandArgs] = emu.command(node, nodeArgs);
+  const since = Date.now();
+  const status = await new Promise((resolve) => {
+    let fd = null;
+    let shown = 0;
+    const show = () => {
+      if (fd === null) return;
+      const size = fs.fstatSync(fd).size;
+      if (size <= shown) return;
+      const chunk = Buffer.alloc(size - shown);
+      fs.readSync(fd, chunk, 0, chunk.length, shown);
+      shown = size;
+      process.stdout.write(chunk);
+    };
+    let stdio = 'inherit';
+    if (output) {
+      fd = fs.openSync(output, 'w+');
+      stdio = ['ignore', fd, fd];
+    }
+    const child = spawn(command, commandArgs, { cwd: root, env, stdio });
+    const timer = output ? setInterval(show, 500) : null;
+    child.on('error', (error) => {
+      console.error(`tessaly: could not run ${command}: ${error.message}`);
+      resolve(1);
+    });
+    child.on('exit', (code, signal) => {
+      if (timer) clearInterval(timer);
+      show();
+      if (fd !== null) fs.closeSync(fd);
+      resolve(code ?? (signal ? 1 : 0));
+    });
+  });
+  console.log(`tessaly: ${target} JavaScript suite ran in ${seconds(since)}`);
+  return status === 0;
+}
+
+if (!nativeOnly) ok = (await runJs()) && ok;
+stopWine();
+console.log(`tessaly: ${target} ${ok ? 'passed' : 'FAILED'} in ${seconds(started)} (${jobs} jobs)`);
+process.exit(ok ? 0 : 1);
