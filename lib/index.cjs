@@ -31,7 +31,7 @@ const candidates = override
     ? [fromSource, ...fromPackage]
     : [...fromPackage, fromSource];
 
-/** The command that builds the module from source for this folder, for the error below and the README. */
+/** The command that builds the module from source in this folder, as the error below gives it. */
 function buildCommand() {
   if (checkout) return 'npm run build';
   return `node "${path.join(root, 'scripts', 'build.mjs')}"`;

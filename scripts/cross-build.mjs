@@ -92,7 +92,9 @@ export function buildTarget(target, { tests = false, cmakeArgs = [], jobs = avai
     `-DTESSALY_TESTS=${tests ? 'ON' : 'OFF'}`,
     ...cmakeArgs,
   ], { env });
-  const targets = tests ? ['tessaly', 'tessaly_native_tests'] : ['tessaly'];
+  // The native tests: the unit tests, and on Linux the program of the portable runtime's test.
+  const testTargets = ['tessaly_native_tests', ...(target.startsWith('linux-') ? ['tessaly_portable_runtime_tests'] : [])];
+  const targets = tests ? ['tessaly', ...testTargets] : ['tessaly'];
   run('cmake', ['--build', dir, '-j', String(Math.max(1, jobs)), '--target', ...targets], { env });
   return moduleFile(target);
 }

@@ -100,7 +100,12 @@ try {
   emu = emulator();
   node = jsOnly || !nativeOnly ? nodeBinary(target) : null;
   const since = Date.now();
-  buildTarget(target, { tests: !jsOnly, jobs, env: emu.env });
+  // The native tests that run Node.js (the Unicode tables against its data, the generated workspace)
+  // run Windows' own under Wine; under qemu they run the build machine's, which the kernel can start.
+  const cmakeArgs = target === 'win32-x64' && !jsOnly
+    ? [`-DTESSALY_NODE_EXECUTABLE=${windowsPath(nodeBinary(target)).replaceAll('\\', '/')}`]
+    : [];
+  buildTarget(target, { tests: !jsOnly, jobs, env: emu.env, cmakeArgs });
   console.log(`tessaly: ${target} built in ${seconds(since)}`);
 } catch (error) {
   console.error(`tessaly: ${error.message}`);
@@ -108,8 +113,14 @@ try {
 }
 
 // A persistent wineserver for the whole run: every Wine process of the run shares it instead of
-// starting its own.
-if (emu.wineserver) spawnSync(emu.wineserver, ['-p'], { env: emu.env, stdio: 'inherit' });
+// starting its own. The first Windows program of a session also starts Wine's services (winedevice,
+// plugplay...), which live as long as the server and keep the standard output and error they were
+// given: a program started first with nothing attached starts them, so that no later program's pipe
+// (CTest reads the tests' output through one) stays open after that program exits.
+if (emu.wineserver) {
+  spawnSync(emu.wineserver, ['-p'], { env: emu.env, stdio: 'inherit' });
+  spawnSync(emu.wine, ['cmd.exe', '/c', 'exit'], { env: emu.env, stdio: 'ignore' });
+}
 
 function stopWine() {
   if (emu.wineserver) spawnSync(emu.wineserver, ['-k'], { env: emu.env, stdio: 'ignore' });
@@ -130,7 +141,16 @@ async function runJs() {
         .filter((name) => name.endsWith('.test.mjs') || name.endsWith('.test.cjs'))
         .sort()
         .map((name) => path.join('tests', 'js', name));
-  const env = { ...emu.env };
+  // The tests lengthen their guards against hangs, and leave out what cannot be measured, by the
+  // emulator's name (tests/js/support/emulation.mjs).
+  // The iteration counts of the lifetime and stress tests are scaled down as for the sanitizer run
+  // (tests/js/support/stress.mjs): the native run makes the full counts, this one checks that the same
+  // code paths hold on this platform.
+  const env = {
+    ...emu.env,
+    TESSALY_EMULATOR: target === 'win32-x64' ? 'wine' : 'qemu',
+    TESSALY_STRESS_SCALE: process.env.TESSALY_STRESS_SCALE ?? '0.2',
+  };
   const nodeArgs = ['--test', `--test-concurrency=${jobs}`];
   const module = path.join(buildDir, 'tessaly.node');
   let output = null;
@@ -154,6 +174,8 @@ async function runJs() {
       .filter(Boolean)
       .join(' ');
     env.TESSALY_NATIVE_PATH = module;
+    // A test that builds a second addon builds it for arm64.
+    env.CC = `${TARGETS[target].compiler.replace(/g\+\+$/, 'gcc')}`;
     nodeArgs.push(...files);
   }
   const [command, commandArgs] = emu.command(node, nodeArgs);

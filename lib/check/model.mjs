@@ -66,6 +66,10 @@ export function textsOf(value, out = []) {
   return out;
 }
 
+// The type of the entry whose key was made last, and its "<type>:".
+let lastType = null;
+let lastPrefix = '';
+
 /**
  * One entry of an element file: type, name and value (a string, or for other entries the value as JSON
  * gives it), `text` as people read it, `attr` when the entry has one, and the code-point positions of
@@ -99,18 +103,28 @@ export class Entry {
     return (this.#name ??= this.reference.getNameText());
   }
 
+  /** The value; an entry read from a reference asks it each time (the rules ask for few values twice). */
   get value() {
-    if (this.#value === undefined && this.reference) this.#value = this.reference.getValueText();
-    return this.#value;
+    return this.#value === undefined && this.reference ? this.reference.getValueText() : this.#value;
   }
 
   /** `<type>:<name>`: what a lookup finds the entry by. */
   get key() {
-    return (this.#key ??= `${this.type}:${this.name}`);
+    if (this.#key === undefined) {
+      const { type } = this;
+      // The entries of a file share their type: its "<type>:" is made once for a run of them.
+      if (type !== lastType) {
+        lastType = type;
+        lastPrefix = `${type}:`;
+      }
+      this.#key = lastPrefix + this.name;
+    }
+    return this.#key;
   }
 
+  /** Whether the value is a string: always for an entry read from a reference (the module reads string values). */
   get isString() {
-    return typeof this.value === 'string';
+    return this.reference ? true : typeof this.#value === 'string';
   }
 
   /** The value as people read it: a string with its escapes resolved (`Café` for `Caf\u00e9`). */
@@ -130,35 +144,29 @@ export class Entry {
     return flag !== false && flag !== 'false';
   }
 
-  /** The places of the entry's tokens: the reference's, or those the file's JSON pass finds. */
+  /**
+   * The places of the tokens of an entry without a reference: given, or those the file's JSON pass
+   * finds. (An entry read from a reference asks it each time: it keeps them anyway.)
+   */
   #place() {
-    if (this.positions === null) {
-      this.positions = this.reference
-        ? {
-            nameStart: this.reference.getNameStart(),
-            nameEnd: this.reference.getNameEnd(),
-            valueStart: this.reference.getValueStart(),
-            valueEnd: this.reference.getValueEnd(),
-          }
-        : (this.file.placeOthers?.(this) ?? { nameStart: 0, nameEnd: 0, valueStart: 0, valueEnd: 0 });
-    }
+    this.positions ??= this.file.placeOthers?.(this) ?? { nameStart: 0, nameEnd: 0, valueStart: 0, valueEnd: 0 };
     return this.positions;
   }
 
   get nameStart() {
-    return this.#place().nameStart;
+    return this.reference ? this.reference.getNameStart() : this.#place().nameStart;
   }
 
   get nameEnd() {
-    return this.#place().nameEnd;
+    return this.reference ? this.reference.getNameEnd() : this.#place().nameEnd;
   }
 
   get valueStart() {
-    return this.#place().valueStart;
+    return this.reference ? this.reference.getValueStart() : this.#place().valueStart;
   }
 
   get valueEnd() {
-    return this.#place().valueEnd;
+    return this.reference ? this.reference.getValueEnd() : this.#place().valueEnd;
   }
 
   get ets() {
@@ -215,9 +223,12 @@ export function readElementFile(tessaly, file, directory = null) {
  * in that text (each { type, name, value, nameStart, ... }).
  */
 export function textElementFile(handle, directory, fsPath, content, found) {
-  const model = newElementFile(handle, directory, fsPath, handle.getUri().toString(), content, () => {
-    const parsed = parseElementText(content);
-    return { parsed, error: parsed === undefined ? textParseFailure(content, model) : null };
+  const model = newElementFile(handle, directory, fsPath, handle.getUri().toString(), content, {
+    error: () => (parseElementText(content) === undefined ? textParseFailure(content, model) : null),
+    value: () => {
+      const parsed = parseElementText(content);
+      return { parsed, valid: parsed !== undefined };
+    },
   });
   const plain = found.map(
     (e) =>
@@ -234,13 +245,17 @@ export function textElementFile(handle, directory, fsPath, content, found) {
 }
 
 /**
- * A file model. `read()` gives { parsed, error }: the text's value (undefined when it has none) and why
- * it is no valid element file (null when it is); it runs when either is first asked for, since a scan
- * that only counts entries needs neither for most files.
+ * A file model, with `parsed`, the text's value (undefined when it has none), and `error`, why it is no
+ * valid element file (null when it is). `read.error()` gives the error; `read.value(error)` gives
+ * { parsed, valid }, the value and whether reading it showed the text valid (`error()` gives the error
+ * where the value depends on it). Neither runs before it is asked for, since a scan that only counts
+ * entries needs neither for most files. The error is kept; the value is made again each time it is
+ * asked for (the entries ask once), so that the model does not hold every file a second time.
  */
 function newElementFile(handle, directory, fsPath, uri, content, read) {
   let lines = null;
-  let value = null;
+  let error;
+  const knownError = () => (error === undefined ? (error = read.error()) : error);
   const model = {
     handle,
     fsPath,
@@ -254,15 +269,15 @@ function newElementFile(handle, directory, fsPath, uri, content, read) {
       return lines.locate(Math.max(0, Math.min(offset, lines.length)));
     },
   };
-  for (const name of ['parsed', 'error']) {
-    Object.defineProperty(model, name, {
-      get() {
-        value ??= read();
-        return value[name];
-      },
-      enumerable: true,
-    });
-  }
+  Object.defineProperty(model, 'parsed', {
+    get() {
+      const { parsed, valid } = read.value(knownError);
+      if (valid && error === undefined) error = null;
+      return parsed;
+    },
+    enumerable: true,
+  });
+  Object.defineProperty(model, 'error', { get: knownError, enumerable: true });
   return model;
 }
 
@@ -294,19 +309,29 @@ function parseElementText(content) {
 function elementFileModel(file, directory) {
   const uri = file.getUri();
   const content = file.getContent();
-  return newElementFile(file, directory, uri.fsPath, uri.toString(), content, () => {
-    try {
-      return { parsed: JSON.parse(content), error: null };
-    } catch {
-      // Not plain JSON: the module's own reader says whether it is valid after all (comments, trailing
-      // commas), and where it is not.
-    }
-    try {
-      file.parse();
-      return { parsed: parseJson5(content), error: null };
-    } catch (thrown) {
-      return { parsed: undefined, error: describeParseFailure(String(thrown?.message ?? thrown), uri.fsPath, content) };
-    }
+  return newElementFile(file, directory, uri.fsPath, uri.toString(), content, {
+    error: () => {
+      try {
+        JSON.parse(content);
+        return null;
+      } catch {
+        // Not plain JSON: the module's own reader says whether it is valid after all (comments, trailing
+        // commas), and where it is not.
+      }
+      try {
+        file.parse();
+        return null;
+      } catch (thrown) {
+        return describeParseFailure(String(thrown?.message ?? thrown), uri.fsPath, content);
+      }
+    },
+    value: (knownError) => {
+      try {
+        return { parsed: JSON.parse(content), valid: true };
+      } catch {
+        return { parsed: knownError() === null ? parseJson5(content) : undefined, valid: null };
+      }
+    },
   });
 }
 
@@ -424,10 +449,12 @@ function completeEntries(model, stringEntries) {
     }
   }
   model.completed = [...stringEntries, ...plain];
-  let places = null;
+  let placed = false;
   model.placeOthers = (entry) => {
-    if (places === null) {
-      places = (elementEntries(model.content) ?? []).filter((found) => typeof found.value !== 'string');
+    if (!placed) {
+      // Once for all of them; what the pass found is not kept beyond the places it gives.
+      placed = true;
+      const places = elementEntries(model.content, { strings: false }) ?? [];
       const place = (other, found) => {
         const { nameStart, nameEnd, valueStart, valueEnd } = found;
         other.positions = { nameStart, nameEnd, valueStart, valueEnd };

@@ -75,6 +75,21 @@ export function suggestDirectoryName(tessaly, name) {
   return candidate;
 }
 
+/**
+ * A template literal made into one string in one piece. A template literal joins its parts into a tree
+ * of pieces, which takes about three times the memory of the text and is copied again by everything
+ * that reads it; the rules that report entries can report hundreds of thousands of them.
+ */
+function flat(strings, ...values) {
+  const parts = new Array(2 * values.length + 1);
+  parts[0] = strings[0];
+  for (let i = 0; i < values.length; i++) {
+    parts[2 * i + 1] = String(values[i]);
+    parts[2 * i + 2] = strings[i + 1];
+  }
+  return parts.join('');
+}
+
 const keyOf = (type, name) => `${type}:${name}`;
 
 /** Directory lists in messages: the first few names, then how many more. */
@@ -87,19 +102,20 @@ export function nameList(names, shown = 8) {
 const VALUE_REFERENCE = /^\$([A-Za-z_]\w*):(\w+)$/;
 
 // What is left of a text once its placeholders, addresses, colours and numbers with their units are
-// taken out: when no letter is left, there is nothing to translate.
+// taken out: when no letter is left, there is nothing to translate. Each part with a text that every
+// match of it holds (null: none), so that a text without that one is not searched for the part.
 const UNTRANSLATABLE_PARTS = [
-  /%(?:%|(?:\d+\$)?[-#+0,]*\d*(?:\.\d+)?[a-zA-Z])/g,
-  /\b[a-z][a-z\d+.-]*:\/\/\S*/gi,
-  /\S+@\S+\.\w+/g,
-  /#[\da-f]{3,8}\b/gi,
-  /[-+]?\d[\d.,]*\s*(?:px|vp|fp|lpx|dp|sp|pt|ms|s|x|%)?(?![\p{L}\d])/giu,
+  [/%(?:%|(?:\d+\$)?[-#+0,]*\d*(?:\.\d+)?[a-zA-Z])/g, '%'],
+  [/\b[a-z][a-z\d+.-]*:\/\/\S*/gi, '://'],
+  [/\S+@\S+\.\w+/g, '@'],
+  [/#[\da-f]{3,8}\b/gi, '#'],
+  [/[-+]?\d[\d.,]*\s*(?:px|vp|fp|lpx|dp|sp|pt|ms|s|x|%)?(?![\p{L}\d])/giu, null],
 ];
 
 /** Whether a text has anything to translate: a letter outside placeholders, addresses, colours, numbers. */
 export function hasWords(text) {
   let rest = text;
-  for (const part of UNTRANSLATABLE_PARTS) rest = rest.replace(part, ' ');
+  for (const [part, mark] of UNTRANSLATABLE_PARTS) if (mark === null || rest.includes(mark)) rest = rest.replace(part, ' ');
   return /\p{L}/u.test(rest);
 }
 
@@ -119,13 +135,37 @@ const LANGUAGE_SCRIPTS = {
 /** Languages whose characters each stand for a syllable or a word, so that a few among Latin ones count. */
 const DENSE_SCRIPTS = new Set(['zh', 'ja', 'ko']);
 
+const SCRIPTS = new Map(Object.entries(LANGUAGE_SCRIPTS));
+const LETTER = /\p{L}/u;
+const NOT_ASCII_LETTER = /(?![A-Za-z])\p{L}/u;
+
 /**
  * Whether a text is already written in `language` (a language code): every letter ASCII for English;
  * for the languages above, at least half of its letters in their script (a quarter for Chinese,
  * Japanese and Korean, whose texts often hold a Latin name: "设置 Wi-Fi").
  */
 export function isWrittenIn(text, language) {
-  return languagesOf(text).has(language);
+  return writtenIn(text)(language);
+}
+
+/**
+ * isWrittenIn for one text and any language: the text is read when first asked about, and its letters
+ * are counted only for the languages asked about (most texts are told English or not by two searches).
+ */
+function writtenIn(text) {
+  let english;
+  let letters = null;
+  return (language) => {
+    english ??= LETTER.test(text) && !NOT_ASCII_LETTER.test(text);
+    if (english) return language === 'en';
+    const script = SCRIPTS.get(language);
+    if (script === undefined) return false;
+    letters ??= text.match(/\p{L}/gu) ?? [];
+    if (letters.length === 0) return false;
+    let count = 0;
+    for (const letter of letters) if (script.test(letter)) count++;
+    return count * (DENSE_SCRIPTS.has(language) ? 4 : 2) >= letters.length;
+  };
 }
 
 /** The languages of the table above (and English) that a text is written in, by the rule of isWrittenIn. */
@@ -203,7 +243,7 @@ export function* translationStatus(ctx, root) {
     const types = new Set();
     for (const entry of ctx.entries(directory)) types.add(entry.type);
     const chain = [directory, ...visible.filter((other) => serves(directory, other))];
-    return { directory, language: languageOf(directory), types, chain };
+    return { directory, language: languageOf(directory), types, chain, chainKeys: chain.map((d) => ctx.keys(d)) };
   });
   for (const base of bases) {
     const done = new Set();
@@ -217,8 +257,8 @@ export function* translationStatus(ctx, root) {
       let written = null;
       const status = languages.map((l) => {
         if (!l.types.has(entry.type)) return TYPE_NOT_TRANSLATED;
-        if (l.chain.some((d) => ctx.keys(d).has(key))) return TRANSLATED;
-        return (written ??= languagesOf(text)).has(l.language) ? IN_LANGUAGE : MISSING;
+        if (hasAny(l.chainKeys, key)) return TRANSLATED;
+        return (written ??= writtenIn(text))(l.language) ? IN_LANGUAGE : MISSING;
       });
       yield { entry, languages, status };
     }
@@ -252,6 +292,8 @@ export class Context {
     this.rootBaseKeys = new Map();
     this.views = new Map();
     this.directoryFirst = new Map();
+    /** The directories that define a key twice (found by `keys`). */
+    this.repeating = new Set();
   }
 
   /** Paths in messages: relative to the workspace folder. */
@@ -297,12 +339,20 @@ export class Context {
     let keys = this.directoryKeys.get(directory);
     if (!keys) {
       keys = new Set();
-      for (const entry of this.entries(directory)) keys.add(entry.key);
+      const entries = this.entries(directory);
+      for (const entry of entries) keys.add(entry.key);
+      if (keys.size < entries.length) this.repeating.add(directory);
       for (const file of directory.files ?? []) keys.add(file.key);
       for (const file of directory.elementFiles) if (file.error) for (const key of writtenKeys(file.content)) keys.add(key);
       this.directoryKeys.set(directory, keys);
     }
     return keys;
+  }
+
+  /** Whether two entries of a directory have the same key. */
+  repeatsKey(directory) {
+    this.keys(directory);
+    return this.repeating.has(directory);
   }
 
   /** Keys of everything a resource root defines (or only its base directories). */
@@ -382,13 +432,30 @@ export class Context {
   }
 }
 
+/** The bit of each language (by its index) whose status is MISSING. */
+function lackingMask(status) {
+  let mask = 0;
+  for (let i = 0; i < status.length; i++) if (status[i] === MISSING) mask |= 1 << i;
+  return mask;
+}
+
+/** Whether any of the sets has the key. */
+function hasAny(sets, key) {
+  for (const set of sets) if (set.has(key)) return true;
+  return false;
+}
+
+const NO_REFERENCES = Object.freeze([]);
+
 /** The references an entry's value makes: the value itself, or the texts of an array or object value. */
 function valueReferences(entry) {
-  const found = [];
-  for (const text of entry.isString ? [entry.value] : textsOf(entry.value)) {
+  let found = NO_REFERENCES;
+  const look = (text) => {
     const match = text.startsWith('$') ? VALUE_REFERENCE.exec(text) : null;
-    if (match) found.push({ text, type: match[1], name: match[2] });
-  }
+    if (match) (found === NO_REFERENCES ? (found = []) : found).push({ text, type: match[1], name: match[2] });
+  };
+  if (entry.isString) look(entry.value);
+  else for (const text of textsOf(entry.value)) look(text);
   return found;
 }
 
@@ -408,6 +475,7 @@ export const RULES = [
       'or rename it if both are needed.',
     run(ctx, report) {
       for (const directory of allDirectories(ctx.model)) {
+        if (!ctx.repeatsKey(directory)) continue;
         const first = new Map();
         for (const entry of ctx.entries(directory)) {
           const earlier = first.get(entry.key);
@@ -416,7 +484,7 @@ export const RULES = [
             continue;
           }
           report({
-            message: `${entry.type} '${entry.name}' is defined twice in ${directory.name}: first at ${ctx.where(earlier)}`,
+            message: flat`${entry.type} '${entry.name}' is defined twice in ${directory.name}: first at ${ctx.where(earlier)}`,
             location: ctx.entryLocation(entry),
             related: [{ ...ctx.entryLocation(earlier), message: 'first definition' }],
             subject: { entry, earlier },
@@ -489,15 +557,26 @@ export const RULES = [
       'to translate that type.',
     run(ctx, report) {
       for (const root of ctx.model.resourceRoots.values()) {
+        // The directories to name, by which of the root's languages lack an entry: the same few sets recur.
+        const byLacking = new Map();
         for (const { entry, languages, status } of translationStatus(ctx, root)) {
-          const lacking = languages.filter((_, i) => status[i] === MISSING);
-          // A directory whose fallback lacks the entry too is not named: the fallback is.
-          const named = lacking.filter((l) => !lacking.some((o) => o !== l && fallsBackTo(l.directory, o.directory)));
-          if (named.length === 0) continue;
+          if (!status.includes(MISSING)) continue;
+          const which = languages.length <= 30 ? lackingMask(status) : status.map((s) => (s === MISSING ? 1 : 0)).join('');
+          let named = byLacking.get(which);
+          if (named === undefined) {
+            const lacking = languages.filter((_, i) => status[i] === MISSING);
+            // A directory whose fallback lacks the entry too is not named: the fallback is.
+            const directories = lacking
+              .filter((l) => !lacking.some((o) => o !== l && fallsBackTo(l.directory, o.directory)))
+              .map((l) => l.directory);
+            named = directories.length === 0 ? null : { directories, list: nameList(directories.map((d) => d.name)) };
+            byLacking.set(which, named);
+          }
+          if (named === null) continue;
           report({
-            message: `${entry.type} '${entry.name}' has no translation in ${nameList(named.map((l) => l.directory.name))}`,
+            message: flat`${entry.type} '${entry.name}' has no translation in ${named.list}`,
             location: ctx.entryLocation(entry),
-            subject: { entry, directories: named.map((l) => l.directory) },
+            subject: { entry, directories: [...named.directories] },
           });
         }
       }
@@ -511,18 +590,17 @@ export const RULES = [
       'Devices without that qualifier get nothing for it. Add the entry to base, or remove it if it is left over.',
     run(ctx, report) {
       for (const root of ctx.model.resourceRoots.values()) {
-        const bases = new Set();
-        for (const seen of ctx.view(root)) for (const key of ctx.keysOfRoot(seen, true)) bases.add(key);
+        // The base keys of each root of the view (two, as a rule), asked in turn.
+        const bases = ctx.view(root).map((seen) => ctx.keysOfRoot(seen, true));
+        const base = root.directories.find((d) => d.kind === 'base') ?? null;
         for (const directory of root.directories) {
           if (directory.kind !== 'qualifier') continue;
           for (const entry of ctx.entries(directory)) {
-            if (bases.has(entry.key)) continue;
+            if (hasAny(bases, entry.key)) continue;
             report({
-              message:
-                `${entry.type} '${entry.name}' is defined in ${directory.name} but not in base, ` +
-                'so devices without that qualifier get nothing',
+              message: flat`${entry.type} '${entry.name}' is defined in ${directory.name} but not in base, so devices without that qualifier get nothing`,
               location: ctx.entryLocation(entry),
-              subject: { entry, base: root.directories.find((d) => d.kind === 'base') ?? null },
+              subject: { entry, base },
             });
           }
         }
@@ -569,7 +647,7 @@ export const RULES = [
         const at = source.locate(reference.index);
         const text = source.text.slice(reference.index, reference.index + reference.length);
         report({
-          message: `${text} names no ${reference.type} entry of ${productNames(source.products)}`,
+          message: flat`${text} names no ${reference.type} entry of ${productNames(source.products)}`,
           location: { fsPath: source.fsPath, ...at, endLine: at.line, endColumn: at.column + reference.length },
           subject: { type: reference.type, name: reference.name, products: source.products },
         });
@@ -582,7 +660,7 @@ export const RULES = [
             const location = ctx.entryLocation(entry, 'value');
             const inner = entry.isString ? { column: location.column + 1, endColumn: location.endColumn - 1 } : {};
             report({
-              message: `${found.text} names no ${found.type} entry of ${productNames(products)}`,
+              message: flat`${found.text} names no ${found.type} entry of ${productNames(products)}`,
               location: { ...location, ...inner },
               subject: { type: found.type, name: found.name, products },
             });
@@ -610,7 +688,7 @@ export const RULES = [
         for (const entry of ctx.entries(directory)) {
           if (used.has(entry.key)) continue;
           report({
-            message: `${entry.type} '${entry.name}' is not used: no app.${entry.type}.${entry.name} or $${entry.type}:${entry.name} in the workspace`,
+            message: flat`${entry.type} '${entry.name}' is not used: no app.${entry.type}.${entry.name} or $${entry.type}:${entry.name} in the workspace`,
             location: ctx.entryLocation(entry),
           });
         }
@@ -648,7 +726,7 @@ export const RULES = [
             }
             if (differences.size === 0) continue;
             report({
-              message: `${entry.type} '${entry.name}' in ${directory.name} has other placeholders than in base: ${[...differences].join(', ')}`,
+              message: flat`${entry.type} '${entry.name}' in ${directory.name} has other placeholders than in base: ${[...differences].join(', ')}`,
               location: ctx.entryLocation(entry, 'value'),
               related: [{ ...ctx.entryLocation(original, 'value'), message: 'base text' }],
             });
@@ -676,8 +754,8 @@ export const RULES = [
           }
           report({
             message: TEXT_TYPES.has(entry.type)
-              ? `${entry.type} '${entry.name}' is empty in ${directory.name} where base has text`
-              : `${entry.type} '${entry.name}' has an empty value`,
+              ? flat`${entry.type} '${entry.name}' is empty in ${directory.name} where base has text`
+              : flat`${entry.type} '${entry.name}' has an empty value`,
             location: ctx.entryLocation(entry, 'value'),
             subject: { entry, base: directory?.kind === 'qualifier' ? ctx.baseEntry(directory.root, entry.key) : null },
           });
@@ -705,45 +783,78 @@ export function selectRules({ enable = [], disable = [] } = {}) {
 
 /** The findings sorted by file (path order), line, column and rule id, stably. */
 function sortFindings(findings) {
-  // Keys as numbers, so that the sort compares numbers and not long paths.
-  const paths = [...new Set(findings.map((f) => f.location.fsPath))].sort();
-  const fileOf = new Map(paths.map((fsPath, i) => [fsPath, i]));
+  // Keys as numbers, so that the sort compares numbers and not long paths: each path is numbered when
+  // first met (a rule reports the entries of one file one after the other), then by its rank.
+  const paths = [];
+  const fileOf = new Map();
+  let lastPath = null;
+  let last = 0;
   const ruleOf = new Map(RULE_IDS.map((id) => [id, id]).sort(([a], [b]) => (a < b ? -1 : 1)).map(([id], i) => [id, i]));
   const n = findings.length;
   const file = new Uint32Array(n);
   const line = new Float64Array(n);
   const column = new Float64Array(n);
   const rule = new Uint32Array(n);
-  findings.forEach((f, i) => {
-    file[i] = fileOf.get(f.location.fsPath);
-    line[i] = f.location.line ?? 0;
-    column[i] = f.location.column ?? 0;
-    rule[i] = ruleOf.get(f.ruleId) ?? 0;
-  });
-  const order = Array.from({ length: n }, (_, i) => i);
-  order.sort((a, b) => file[a] - file[b] || line[a] - line[b] || column[a] - column[b] || rule[a] - rule[b] || a - b);
-  return order.map((i) => findings[i]);
+  for (let i = 0; i < n; i++) {
+    const { location } = findings[i];
+    if (location.fsPath !== lastPath) {
+      lastPath = location.fsPath;
+      last = fileOf.get(lastPath);
+      if (last === undefined) {
+        last = paths.length;
+        paths.push(lastPath);
+        fileOf.set(lastPath, last);
+      }
+    }
+    file[i] = last;
+    line[i] = location.line ?? 0;
+    column[i] = location.column ?? 0;
+    rule[i] = ruleOf.get(findings[i].ruleId) ?? 0;
+  }
+  const rankOf = new Map([...paths].sort().map((fsPath, at) => [fsPath, at]));
+  const rank = Uint32Array.from(paths, (fsPath) => rankOf.get(fsPath));
+  // Where each file's findings begin in the order (a counting sort by file keeps the findings' order).
+  const begin = new Uint32Array(paths.length + 1);
+  for (let i = 0; i < n; i++) begin[(file[i] = rank[file[i]]) + 1]++;
+  for (let k = 0; k < paths.length; k++) begin[k + 1] += begin[k];
+  const order = new Uint32Array(n);
+  const next = begin.slice(0, paths.length);
+  for (let i = 0; i < n; i++) order[next[file[i]]++] = i;
+  // Then each file's findings by line, column, rule and their order; most come in that order already.
+  const before = (a, b) => line[a] - line[b] || column[a] - column[b] || rule[a] - rule[b] || a - b;
+  for (let k = 0; k < paths.length; k++) {
+    const from = begin[k];
+    const to = begin[k + 1];
+    let sorted = true;
+    for (let i = from + 1; sorted && i < to; i++) sorted = before(order[i - 1], order[i]) < 0;
+    if (!sorted) order.subarray(from, to).sort(before);
+  }
+  const result = new Array(n);
+  for (let i = 0; i < n; i++) result[i] = findings[order[i]];
+  return result;
 }
 
-/** What a fix needs of a finding (the entry, the directories, the products), by finding. */
-const subjects = new WeakMap();
 const NO_RELATED = Object.freeze([]);
 
 /**
- * One finding: { ruleId, severity, message, location, related }, and `subject`, what a fix needs, read
- * through the prototype, so that a finding serialises (and spreads) as the reports write it.
+ * One finding: { ruleId, severity, message, location, related }, and `subject`, what a fix needs (the
+ * entry, the directories, the products), read through the prototype, so that a finding serialises (and
+ * spreads) as the reports write it. (A private field, not a side table: a weak map of half a million
+ * findings costs the collector more than the findings do.)
  */
 class Finding {
-  constructor(ruleId, severity, message, location, related) {
+  #subject;
+  constructor(ruleId, severity, message, location, related, subject) {
     this.ruleId = ruleId;
     this.severity = severity;
     this.message = message;
     this.location = location;
     this.related = related;
+    this.#subject = subject;
   }
 
   get subject() {
-    return subjects.get(this);
+    return this.#subject;
   }
 }
 
@@ -760,9 +871,7 @@ export function check(tessaly, model, { rules = selectRules(), context = new Con
   const findings = [];
   for (const rule of rules) {
     rule.run(ctx, ({ message, location, related = NO_RELATED, severity = rule.severity, subject }) => {
-      const finding = new Finding(rule.id, severity, message, location, related);
-      if (subject) subjects.set(finding, subject);
-      findings.push(finding);
+      findings.push(new Finding(rule.id, severity, message, location, related, subject));
     });
   }
   return sortFindings(findings);

@@ -93,25 +93,37 @@ const QUOTE = 34;
 const APOSTROPHE = 39;
 const LINE_FEED = 10;
 const CARRIAGE_RETURN = 13;
-const DELIMITERS = new Set([...'{}[]:,"\'/'].map((c) => c.charCodeAt(0)));
+// The marks that end a word (an unquoted key, a number, true/false/null), by character code.
+const DELIMITERS = new Uint8Array(128);
+for (const c of '{}[]:,"\'/') DELIMITERS[c.charCodeAt(0)] = 1;
+const isDelimiter = (code) => code < 128 && DELIMITERS[code] === 1;
 
-/** The value of the string token whose quotation mark is at `start`, from `start + 1` on: [value, end]; null when unclosed. */
-function readString(text, start, quote, ahead = null) {
+/**
+ * The end of the string token whose quotation mark is at `start` (the index after its closing mark), or
+ * -1 when it is not closed on its line; its escapes are stepped over as readString reads them.
+ */
+function stringEnd(text, start, quote) {
   const n = text.length;
   let i = start + 1;
-  // Most strings hold no escape and no line break: their value is a slice up to the closing mark. The
-  // next backslash and line breaks are looked up once and kept (`ahead`) while the reading is before
-  // them, so that the lookups cost one pass over the text in all.
-  const close = text.indexOf(quote === QUOTE ? '"' : "'", i);
-  if (close !== -1 && ahead !== null) {
-    const next = (key, mark) => {
-      if (ahead[key] !== -1 && ahead[key] < i) ahead[key] = text.indexOf(mark, i);
-      return ahead[key] === -1 ? Infinity : ahead[key];
-    };
-    if (next('escape', '\\') > close && next('feed', '\n') > close && next('ret', '\r') > close) {
-      return [text.slice(i, close), close + 1];
-    }
+  for (;;) {
+    if (i >= n) return -1;
+    const code = text.charCodeAt(i);
+    if (code === quote) return i + 1;
+    if (code === LINE_FEED || code === CARRIAGE_RETURN) return -1;
+    if (code === BACKSLASH) {
+      const e = text.charCodeAt(i + 1);
+      if (e === 117) i += 6; // \uXXXX
+      else if (e === 120) i += 4; // \xXX
+      else if (e === CARRIAGE_RETURN && text.charCodeAt(i + 2) === LINE_FEED) i += 3;
+      else i += 2;
+    } else i++;
   }
+}
+
+/** The value of the string token whose quotation mark is at `start`, from `start + 1` on: [value, end]; null when unclosed. */
+function readString(text, start, quote) {
+  const n = text.length;
+  let i = start + 1;
   for (; i < n; i++) {
     const code = text.charCodeAt(i);
     if (code === quote) return [text.slice(start + 1, i), i + 1];
@@ -150,23 +162,43 @@ function readString(text, start, quote, ahead = null) {
  * { } [ ] : , or 's' (a string; `value` is its value) or 'w' (a number, true/false/null, Infinity/NaN,
  * an unquoted key), '' at the end of the text, null where the text holds something no JSON5 text holds
  * (an unclosed string or comment, a stray character). `start` and `end` are UTF-16 indexes of the token.
+ * A string's value is made when first asked for: most strings an entry pass meets are only stepped over.
  */
 class Lexer {
+  #value = undefined;
   constructor(text) {
     this.text = text;
     this.i = 0;
     this.kind = null;
     this.start = 0;
     this.end = 0;
-    this.value = undefined;
-    /** Where the next backslash and line breaks are, for readString (-2: not looked up yet). */
-    this.ahead = { escape: -2, feed: -2, ret: -2 };
+  }
+
+  /** The value of the string token (undefined for other tokens). */
+  get value() {
+    if (this.#value === undefined && this.kind === 's') {
+      const { text, start, end } = this;
+      const inner = text.slice(start + 1, end - 1);
+      this.#value = inner.includes('\\') ? readString(text, start, text.charCodeAt(start))[0] : inner;
+    }
+    return this.#value;
+  }
+
+  /**
+   * The string token's value; when it is one of `words` (the member names an entry pass looks for), that
+   * word itself, without a copy of it made.
+   */
+  valueAmong(words) {
+    const { text, start, end } = this;
+    for (const word of words) if (end - start === word.length + 2 && text.startsWith(word, start + 1)) return word;
+    return this.value;
   }
 
   next() {
     const { text } = this;
     const n = text.length;
     let i = this.i;
+    this.#value = undefined;
     for (;;) {
       if (i >= n) {
         this.i = i;
@@ -183,20 +215,19 @@ class Lexer {
         if (end === -1) return (this.kind = null);
         i = end + 2;
       } else if (code === QUOTE || code === APOSTROPHE) {
-        const read = readString(text, i, code, this.ahead);
-        if (read === null) return (this.kind = null);
+        const end = stringEnd(text, i, code);
+        if (end === -1) return (this.kind = null);
         this.start = i;
-        this.end = this.i = read[1];
-        this.value = read[0];
+        this.end = this.i = end;
         return (this.kind = 's');
-      } else if (DELIMITERS.has(code)) {
+      } else if (isDelimiter(code)) {
         if (code === SLASH) return (this.kind = null);
         this.start = i;
         this.end = this.i = i + 1;
         return (this.kind = text[i]);
       } else {
         const start = i;
-        while (i < n && !isSpace(text.charCodeAt(i)) && !DELIMITERS.has(text.charCodeAt(i))) i++;
+        while (i < n && !isSpace(text.charCodeAt(i)) && !isDelimiter(text.charCodeAt(i))) i++;
         this.start = start;
         this.end = this.i = i;
         return (this.kind = 'w');
@@ -381,9 +412,10 @@ export class CodePoints {
  * The members of the object (`keyed`) or the elements of the array whose "{" or "[" is the lexer's
  * token: for each, `onItem(key)` is called (key undefined for an element) with the lexer at the first
  * token of the value and must read the value, leaving the lexer at the token after it. Ends with the
- * lexer after the closing mark; false when the text is no JSON5 object or array there.
+ * lexer after the closing mark; false when the text is no JSON5 object or array there. Keys that are
+ * one of `names` are given as those very strings.
  */
-function readItems(lexer, keyed, onItem) {
+function readItems(lexer, keyed, onItem, names = []) {
   const close = keyed ? '}' : ']';
   let kind = lexer.next();
   for (;;) {
@@ -394,7 +426,7 @@ function readItems(lexer, keyed, onItem) {
     let key;
     if (keyed) {
       if (kind !== 's' && kind !== 'w') return false;
-      key = kind === 's' ? lexer.value : identifierName(lexer.text.slice(lexer.start, lexer.end));
+      key = kind === 's' ? lexer.valueAmong(names) : identifierName(lexer.text.slice(lexer.start, lexer.end));
       if (key === null || lexer.next() !== ':') return false;
       lexer.next();
     }
@@ -430,49 +462,77 @@ function skipValue(lexer) {
   }
 }
 
+/** The members of an entry that the entry pass reads. */
+const ENTRY_MEMBERS = ['name', 'value'];
+
 /**
  * Every entry of an element file's text: each element of each array member of the top-level object
  * that is an object with a string "name", whatever its "value" is. Each as { type, name, value,
  * nameStart, nameEnd, valueStart, valueEnd } with code-point offsets of the name's and the value's
  * tokens (the value's whole text for arrays and objects; the name's when there is no value); `value` is
  * the value of a string and undefined for any other. Read in one pass, without making the values. Null
- * when the text is no JSON5 object of that shape.
+ * when the text is no JSON5 object of that shape. `strings: false` leaves out the entries whose value is
+ * a string (those the module reports).
  */
-export function elementEntries(text) {
+export function elementEntries(text, { strings = true } = {}) {
   const lexer = new Lexer(text);
   const points = new CodePoints(text);
   const at = (index) => points.codePoint(index);
   const entries = [];
-  if (lexer.next() !== '{') return null;
-  const read = readItems(lexer, true, (type) => {
-    if (lexer.kind !== '[') return skipValue(lexer) !== -1;
-    return readItems(lexer, false, () => {
-      if (lexer.kind !== '{') return skipValue(lexer) !== -1;
-      let name = null;
-      let value = null;
-      const ok = readItems(lexer, true, (key) => {
-        const start = lexer.start;
-        const string = lexer.kind === 's' ? lexer.value : undefined;
-        const end = skipValue(lexer);
-        if (end === -1) return false;
-        if (key === 'name' && name === null && string !== undefined) name = { value: string, start, end };
-        else if (key === 'value' && value === null) value = { value: string, start, end };
-        return true;
+  // The entry being read: its type, and what its "name" and "value" members were (start -1: none yet).
+  let type;
+  let name;
+  let nameStart;
+  let nameEnd;
+  let value;
+  let valueString;
+  let valueStart;
+  let valueEnd;
+  const member = (key) => {
+    const start = lexer.start;
+    const string = lexer.kind === 's';
+    const isName = key === 'name' && nameStart === -1 && string;
+    const isValue = !isName && key === 'value' && valueStart === -1;
+    const text = string && (isName || (isValue && strings)) ? lexer.value : undefined;
+    const end = skipValue(lexer);
+    if (end === -1) return false;
+    if (isName) {
+      name = text;
+      nameStart = start;
+      nameEnd = end;
+    } else if (isValue) {
+      value = text;
+      valueString = string;
+      valueStart = start;
+      valueEnd = end;
+    }
+    return true;
+  };
+  const element = () => {
+    if (lexer.kind !== '{') return skipValue(lexer) !== -1;
+    nameStart = valueStart = -1;
+    value = undefined;
+    valueString = false;
+    const ok = readItems(lexer, true, member, ENTRY_MEMBERS);
+    if (ok && nameStart !== -1 && (strings || !valueString)) {
+      const placed = valueStart !== -1;
+      entries.push({
+        type,
+        name,
+        value,
+        nameStart: at(nameStart),
+        nameEnd: at(nameEnd),
+        valueStart: at(placed ? valueStart : nameStart),
+        valueEnd: at(placed ? valueEnd : nameEnd),
       });
-      if (ok && name !== null) {
-        const place = value ?? name;
-        entries.push({
-          type,
-          name: name.value,
-          value: value?.value,
-          nameStart: at(name.start),
-          nameEnd: at(name.end),
-          valueStart: at(place.start),
-          valueEnd: at(place.end),
-        });
-      }
-      return ok;
-    });
+    }
+    return ok;
+  };
+  if (lexer.next() !== '{') return null;
+  const read = readItems(lexer, true, (key) => {
+    if (lexer.kind !== '[') return skipValue(lexer) !== -1;
+    type = key;
+    return readItems(lexer, false, element);
   });
   if (!read || lexer.kind !== '') return null;
   return entries;

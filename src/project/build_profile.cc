@@ -1,8 +1,8 @@
 #include "project/build_profile.h"
 
-#include "utils/platform/fs.h"
 #include "utils/json5/reader.h"
 #include "utils/memory/read_cache.h"
+#include "utils/platform/fs.h"
 
 namespace tessaly::project {
 

@@ -2,6 +2,7 @@
 // argument conversion messages and the pending-exception rule.
 import test from 'node:test';
 import assert from 'node:assert/strict';
+import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { runChild, startWorker } from './support/child.mjs';
 import tessaly from './support/load.mjs';
@@ -193,8 +194,9 @@ test('the module loads in several worker threads at once and each sees its own o
       worker.once('error', reject);
     })),
   );
-  for (const run of runs) assert.deepEqual(run, { last: '/w/1999', projects: 0 });
-  assert.equal(Uri.file('/main').fsPath, '/main');
+  // A path from the root, in this system's own form (on Windows, with backslashes).
+  for (const run of runs) assert.deepEqual(run, { last: path.normalize('/w/1999'), projects: 0 });
+  assert.equal(Uri.file('/main').fsPath, path.normalize('/main'));
 });
 
 test('the native file loaded without the package loader makes no children until the loader has run', () => {

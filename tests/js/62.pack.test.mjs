@@ -10,10 +10,9 @@
 //   that builds from source, and that command makes it work;
 // - as npm installs for Windows on x64 (--os=win32 --cpu=x64) and for Linux on arm64 (--cpu=arm64):
 //   the one platform package of that platform is installed, and loaded and used by that platform's
-//   Node.js under Wine or qemu. The Windows module is built by pack-platforms with the mingw-w64 cross
-//   toolchain; the arm64 module is the ordinary cross build of scripts/cross-build.mjs (its portable
-//   link is not made yet). Where a platform's cross compiler or emulator is missing, its package is
-//   packed from a stand-in file, and only npm's choice by the os, cpu and libc fields is checked.
+//   Node.js under Wine or qemu. pack-platforms builds both modules with the cross toolchains (the arm64
+//   one portable, for glibc 2.17). Where a platform's cross compiler or emulator is missing, its package
+//   is packed from a stand-in file, and only npm's choice by the os, cpu and libc fields is checked.
 // Everything is built and packed in a scratch folder: the checkout is never written, and the other test
 // files, which run at the same time, load the module of the checkout all along.
 import { after, before, describe, it } from 'node:test';
@@ -79,12 +78,27 @@ const TOP_LEVEL = [
 const FOLDERS = ['bin/', 'cmake/', 'examples/', 'lib/', 'src/', 'vendor/'];
 const platformName = (t) => `${t.platform}-${t.arch}`;
 
+/**
+ * The pinned Node.js binary of a platform (scripts/platform/nodes.json) where scripts/cross-build.mjs
+ * has fetched it already (.ci/run does, before the tests), or null: the test itself downloads nothing.
+ */
+function fetchedNode(name) {
+  const pin = JSON.parse(readFileSync(path.join(root, 'scripts', 'platform', 'nodes.json'), 'utf8'))[name];
+  const unpacked = path.join(root, 'build', 'platform-node', `${pin.package}-${pin.version}`);
+  const binary = path.join(unpacked, ...pin.binary.split('/'));
+  // cross-build.mjs writes the pinned hash beside the binary once the tarball matched it.
+  const stamp = path.join(unpacked, 'integrity');
+  return existsSync(binary) && existsSync(stamp) && readFileSync(stamp, 'utf8') === pin.integrity ? binary : null;
+}
+const notFetched = (name) => `the ${name} Node.js is not fetched (node scripts/cross-build.mjs ${name} --node)`;
+
 /** Why the arm64 module cannot be built and run here, or false. */
 function arm64Missing() {
   for (const tool of ['aarch64-linux-gnu-g++', 'qemu-aarch64-static']) {
     if (spawnSync('sh', ['-c', `command -v ${tool}`], { env: baseEnv }).status !== 0) return `${tool} is not installed`;
   }
-  return existsSync('/usr/aarch64-linux-gnu/lib') ? false : 'the arm64 C library (/usr/aarch64-linux-gnu) is not installed';
+  if (!existsSync('/usr/aarch64-linux-gnu/lib')) return 'the arm64 C library (/usr/aarch64-linux-gnu) is not installed';
+  return fetchedNode('linux-arm64') ? false : notFetched('linux-arm64');
 }
 const arm64 = arm64Missing();
 
@@ -100,7 +114,8 @@ function win32Missing() {
   if (spawnSync('sh', ['-c', 'command -v x86_64-w64-mingw32-g++-posix'], { env: baseEnv }).status !== 0) {
     return 'the mingw-w64 cross compiler (g++-mingw-w64-x86-64-posix) is not installed';
   }
-  return wine ? false : 'wine64 is not installed';
+  if (!wine) return 'wine64 is not installed';
+  return fetchedNode('win32-x64') ? false : notFetched('win32-x64');
 }
 const win32 = win32Missing();
 
@@ -229,7 +244,13 @@ function underWine(node, args, { cwd, wineEnv, folder }) {
   return stdout;
 }
 
-describe('npm packages installed from a registry', { skip: npmMissing(), timeout: 20 * 60_000 }, () => {
+// The packages of every platform are built, published and installed from the build machine, a Linux x64
+// one: where this suite runs on another platform (scripts/test-platform.mjs, under Wine or qemu) that
+// machine's own run has made them.
+const notBuildMachine = (process.platform !== 'linux' || process.arch !== 'x64') &&
+  `the packages are built and installed from the linux-x64 build machine, not from ${process.platform}-${process.arch}`;
+
+describe('npm packages installed from a registry', { skip: notBuildMachine || npmMissing(), timeout: 20 * 60_000 }, () => {
   let scratch;
   let registry;
   let env;
@@ -242,23 +263,18 @@ describe('npm packages installed from a registry', { skip: npmMissing(), timeout
 
   before(async () => {
     scratch = mkdtempSync(path.join(realpathSync(os.tmpdir()), 'tessaly-pack-'));
-    const crossBuild = path.join(root, 'scripts', 'cross-build.mjs');
     for (const target of TARGETS.filter((t) => platformName(t) !== 'linux-x64')) {
       const name = platformName(target);
-      if (name === 'win32-x64' && !win32) {
+      if ((name === 'win32-x64' && !win32) || (name === 'linux-arm64' && !arm64)) {
         // pack-platforms builds it, into its build root as the cross builds name their folders.
         modules[name] = path.join(scratch, 'build', name, 'tessaly.node');
-        windowsNode = run(process.execPath, [crossBuild, name, '--node'], { cwd: scratch }).stdout.trim().split('\n').at(-1);
-        wineEnv = wineSession(path.join(scratch, 'wine-prefix'));
-        continue;
-      }
-      if (name === 'linux-arm64' && !arm64) {
-        const built = run(process.execPath, [crossBuild, name, '-DTESSALY_PORTABLE=OFF'], {
-          cwd: scratch,
-          env: { ...baseEnv, TESSALY_CROSS_BUILD_ROOT: path.join(scratch, 'build') },
-        });
-        modules[name] = built.stdout.trim().split('\n').at(-1);
-        arm64Node = run(process.execPath, [crossBuild, name, '--node'], { cwd: scratch }).stdout.trim().split('\n').at(-1);
+        const node = fetchedNode(name);
+        if (name === 'linux-arm64') {
+          arm64Node = node;
+        } else {
+          windowsNode = node;
+          wineEnv = wineSession(path.join(scratch, 'wine-prefix'));
+        }
         continue;
       }
       modules[name] = path.join(scratch, 'stand-ins', name, 'tessaly.node');
@@ -270,7 +286,7 @@ describe('npm packages installed from a registry', { skip: npmMissing(), timeout
       '--out', path.join(scratch, 'packages'),
       '--build-root', path.join(scratch, 'build'),
       ...Object.entries(modules)
-        .filter(([name]) => name !== 'win32-x64' || win32)
+        .filter(([name]) => (name === 'win32-x64' ? win32 : arm64))
         .flatMap(([name, file]) => ['--binary', `${name}=${file}`]),
     ], { cwd: scratch });
     for (const line of packed.stdout.trim().split('\n').slice(0, -1)) console.log(`# ${line}`);
@@ -347,12 +363,15 @@ describe('npm packages installed from a registry', { skip: npmMissing(), timeout
       }
     });
 
-    it('the linux-x64 module needs only libc and libm, glibc 2.28 at most, and no symbol table', () => {
-      const unpacked = path.join(scratch, 'unpacked-linux-x64');
-      mkdirSync(unpacked);
-      run('tar', ['-xzf', tarballs['@tessaly/linux-x64'], '-C', unpacked]);
-      const report = run('node', [path.join(root, 'scripts', 'check-portable.mjs'), path.join(unpacked, 'package', 'tessaly.node')]);
-      console.log(`# ${report.stdout.trim()}`);
+    it('each Linux module needs only libc and libm, no glibc newer than its package promises, and no symbol table', () => {
+      for (const name of ['linux-x64', ...(arm64 ? [] : ['linux-arm64'])]) {
+        const unpacked = path.join(scratch, `unpacked-${name}`);
+        mkdirSync(unpacked);
+        run('tar', ['-xzf', tarballs[`@tessaly/${name}`], '-C', unpacked]);
+        const report = run('node', [path.join(root, 'scripts', 'check-portable.mjs'), path.join(unpacked, 'package', 'tessaly.node')]);
+        assert.match(report.stdout, new RegExp(`: ${name}, `), `${name}: the module of its platform`);
+        console.log(`# ${report.stdout.trim()}`);
+      }
     });
 
     it('tessaly depends on no package with install scripts', () => {

@@ -311,6 +311,30 @@ describe('text readers', () => {
       await fixture.cleanup();
     }
   });
+
+  it('gives the entries whose value is no string alone when asked, each placed on its value', () => {
+    const texts = [
+      '{"integer":[{"na\\u006de":"n","value":16},{"name":"s","value":"16"},{"value":[1,2],"name":"arr"}],' +
+        '"plural":[{name:"p",value:[{quantity:"one",value:"x"}]}]}',
+      "{ string: [{ name: 'a', value: 'x' }], boolean: [{ 'name': 'b', \"val\\x75e\": true }, { name: 'c' }, /* c */ { name: '😀', value: null }] }",
+      '{"theme":[{"name":"t","value":{"a":[1,{"b":"c\\"d"}]}}],"color":[{"name":"e","value":"#fff"},{"name":"f","value":0xff}]}',
+    ];
+    for (const text of texts) {
+      const all = elementEntries(text);
+      const others = elementEntries(text, { strings: false });
+      assert.deepEqual(others, all.filter((e) => typeof e.value !== 'string'), text);
+      assert.ok(others.length > 0 && others.length < all.length, text);
+      // Each value's place holds the value the whole text has for it (its name's place when it has none).
+      const parsed = JSON5.parse(text);
+      const points = [...text];
+      for (const entry of others) {
+        const object = parsed[entry.type].find((o) => o.name === entry.name);
+        assert.equal(JSON5.parse(points.slice(entry.nameStart, entry.nameEnd).join('')), entry.name, text);
+        const written = JSON5.parse(points.slice(entry.valueStart, entry.valueEnd).join(''));
+        assert.deepEqual(written, 'value' in object ? object.value : entry.name, `${text}: ${entry.name}`);
+      }
+    }
+  });
 });
 
 describe('what a product sees, in cases a generated workspace showed', () => {

@@ -15,6 +15,7 @@ import path from 'node:path';
 import tessaly from './support/load.mjs';
 import { scaled, writeSmallWorkspace } from './support/stress.mjs';
 import { runChild } from './support/child.mjs';
+import { memoryUnchecked } from './support/emulation.mjs';
 import { generateWorkspace, PRESETS } from '../../bench/make-workspace.mjs';
 
 const MiB = 1 << 20;
@@ -26,7 +27,7 @@ const sanitized = /libasan/.test(process.env.LD_PRELOAD ?? '');
 function assertBounded(t, out, limit, what) {
   const growth = out.after - out.before;
   t.diagnostic(`${what}: resident ${(out.before / MiB).toFixed(1)} -> ${(out.after / MiB).toFixed(1)} MiB`);
-  if (sanitized) return;
+  if (sanitized || memoryUnchecked(t)) return;
   assert.ok(growth < limit, `resident memory grew by ${(growth / MiB).toFixed(1)} MiB over ${what}`);
 }
 
@@ -102,7 +103,7 @@ test('a thousand Project.findAll on a 1 MB build profile, a turn of the event lo
   assert.equal(out.projects, 1);
   const mib = (bytes) => `${(bytes / MiB).toFixed(0)} MiB`;
   t.diagnostic(`resident after one request ${mib(out.one)}, peak ${mib(out.firstHalf)} over the first half, ${mib(out.peak)} in all`);
-  if (sanitized) return;
+  if (sanitized || memoryUnchecked(t)) return;
   // Each read of the unchanged profile shares the text and value of the project still alive, so the
   // native memory of the dropped projects is one copy, whenever the collector finds them (before, each
   // kept a copy of its own until collected: 3 times one request).
@@ -116,7 +117,7 @@ test('Project.findAll on a 1 MB build profile that changes before every request 
   assert.equal(out.projects, 1);
   const mib = (bytes) => `${(bytes / MiB).toFixed(0)} MiB`;
   t.diagnostic(`resident after one request ${mib(out.one)}, peak ${mib(out.firstHalf)} over the first half, ${mib(out.peak)} in all`);
-  if (sanitized) return;
+  if (sanitized || memoryUnchecked(t)) return;
   // Nothing is shared here: every project holds a text and value of its own, and the dropped ones go
   // as the collector finds them (a cache of reads that kept them alive would hold a copy per request).
   assert.ok(out.peak <= out.one + 128 * MiB, `peak ${mib(out.peak)}, one request ${mib(out.one)}`);
@@ -137,7 +138,7 @@ test('three hundred requests back to back, without the event loop turning, stay 
   assert.equal(out.same, true);
   const mib = (bytes) => `${(bytes / MiB).toFixed(0)} MiB`;
   t.diagnostic(`${total} requests: resident after one ${mib(out.one)}, peak ${mib(out.firstHalf)} over the first half, ${mib(out.peak)} in all`);
-  if (sanitized) return;
+  if (sanitized || memoryUnchecked(t)) return;
   // Wrapped objects are finalized while the collector runs, not at the next turn of the loop that never
   // comes here, so the dropped requests give their native memory back as they go (before, each request
   // held its files' texts until the loop turned: 2.4 GB after 100 requests); and a child holds its

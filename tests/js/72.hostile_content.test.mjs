@@ -8,6 +8,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { scratch } from './support/stress.mjs';
 import { runChild } from './support/child.mjs';
+import { memoryUnchecked } from './support/emulation.mjs';
 
 const PROJECT = "{ app: {}, modules: [{ srcPath: './entry' }] }";
 const MODULE = "{ name: 'entry', targets: [{ name: 'default' }] }";
@@ -79,7 +80,7 @@ test('an element file of unclosed nesting: the tree parse is stopped within its 
   const MiB = 2 ** 20;
   t.diagnostic(`peak RSS ${(out.peak / MiB).toFixed(0)} MiB, ${(growth / text.length).toFixed(1)} bytes per byte of text over the ${(out.before / MiB).toFixed(0)} MiB before`);
   // Under the sanitizer runtime resident memory says little (padding, quarantine): only reported there.
-  if (/libasan/.test(process.env.LD_PRELOAD ?? '')) return;
+  if (/libasan/.test(process.env.LD_PRELOAD ?? '') || memoryUnchecked(t)) return;
   assert.ok(growth < 32 * text.length + 48 * MiB, `resident memory grew by ${(growth / MiB).toFixed(0)} MiB`);
 });
 

@@ -6,6 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { scratch } from './support/stress.mjs';
 import { runChild } from './support/child.mjs';
+import { memoryUnchecked } from './support/emulation.mjs';
 
 const MiB = 2 ** 20;
 // What the tree parses of the process may hold together (kParseBytesInFlight).
@@ -33,6 +34,6 @@ test('element files of unclosed nesting searched at once: their parses hold toge
   const growth = out.peak - out.before;
   t.diagnostic(`peak RSS ${(out.peak / MiB).toFixed(0)} MiB, ${(growth / MiB).toFixed(0)} MiB over the ${(out.before / MiB).toFixed(0)} MiB before`);
   // Under the sanitizer runtime resident memory says little (padding, quarantine): only reported there.
-  if (/libasan/.test(process.env.LD_PRELOAD ?? '')) return;
+  if (/libasan/.test(process.env.LD_PRELOAD ?? '') || memoryUnchecked(t)) return;
   assert.ok(growth < inFlight, `resident memory grew by ${(growth / MiB).toFixed(0)} MiB`);
 });

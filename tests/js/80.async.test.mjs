@@ -8,6 +8,7 @@ import { fileURLToPath } from 'node:url';
 import tessaly from './support/load.mjs';
 import { makeTree } from './support/workspace.mjs';
 import { runChild } from './support/child.mjs';
+import { memoryUnchecked } from './support/emulation.mjs';
 
 const { ProjectDetector, Project, Module, Product, Resource, ResourceDirectory, ElementDirectory, ElementJsonFile,
   ElementJsonFileReference, Uri } = tessaly;
@@ -306,12 +307,12 @@ test('the check model read through the twins is the model read by the synchronou
   assert.deepEqual(shape(await gatherWorkspaceAsync(tessaly, uri)), expected);
 });
 
-test('workers terminated while their calls run: no crash, no leak', () => {
+test('workers terminated while their calls run: no crash, no leak', (t) => {
   const out = runChild('async_workers_terminated.cjs', { input: { folder: example }, guardMs: childGuardMs });
   assert.equal(out.value.terminated, 100);
   assert.ok(out.value.projects >= 1);
   // A leak of the calls' results (every worker queued 50 walks) would show as hundreds of megabytes.
-  if (!sanitized) assert.ok(out.value.grownMb < 300, `resident memory grew by ${out.value.grownMb} MB`);
+  if (!sanitized && !memoryUnchecked(t)) assert.ok(out.value.grownMb < 300, `resident memory grew by ${out.value.grownMb} MB`);
 });
 
 test('the process can exit while calls are pending', () => {
@@ -319,12 +320,12 @@ test('the process can exit while calls are pending', () => {
   assert.equal(out.value, 'queued');
 });
 
-test('10,000 pending ElementJsonFileReference.findAllAsync complete with bounded memory', () => {
+test('10,000 pending ElementJsonFileReference.findAllAsync complete with bounded memory', (t) => {
   const out = runChild('async_many_pending.cjs', { input: { folder: example }, flags: ['--expose-gc'], guardMs: childGuardMs });
   assert.ok(out.value.files >= 10);
   // Under the sanitizer runtime freed memory stays in its quarantine, so resident memory grows anyway;
   // the leak checker of that run watches for leaks instead.
-  if (sanitized) return;
+  if (sanitized || memoryUnchecked(t)) return;
   const [first, ...rest] = out.value.rounds;
   // Every round makes 10,000 calls' worth of results; once they are collected, memory stays where the
   // first round left it.

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/command_line.h"
 #include "utils/text/utf8.h"
 
 namespace tessaly::references::element_json_file_reference {
@@ -858,13 +859,17 @@ std::string read_file(const std::filesystem::path& path) {
 TEST(EntrySearch, EveryElementFileOfAGeneratedWorkspaceIsAcceptedAndAgrees) {
   const std::filesystem::path script = std::filesystem::path(TESSALY_SOURCE_DIR) / "bench" / "make-workspace.mjs";
   ASSERT_TRUE(std::filesystem::exists(script)) << "the workspace generator is missing: " << script;
-  ASSERT_EQ(std::system("node --version >/dev/null 2>&1"), 0) << "node is needed to run " << script;
+  using tessaly::testing_support::shell_quote;
+  const std::string node = shell_quote(tessaly::testing_support::node_program());
+  const std::string quiet = std::string(" >") + tessaly::testing_support::kNullDevice + " 2>&1";
+  ASSERT_EQ(std::system(tessaly::testing_support::shell_line(node + " --version" + quiet).c_str()), 0)
+      << "node is needed to run " << script;
   TempDir temp;
   ASSERT_FALSE(temp.path().empty());
   const std::filesystem::path out = temp.path() / "ws";
   const std::string command =
-      "node '" + script.string() + "' '" + out.string() + "' --preset small --quiet >/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+      node + " " + shell_quote(script.string()) + " " + shell_quote(out.string()) + " --preset small --quiet" + quiet;
+  ASSERT_EQ(std::system(tessaly::testing_support::shell_line(command).c_str()), 0) << command;
 
   JsonParser parser;
   int files = 0, accepted = 0;

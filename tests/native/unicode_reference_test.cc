@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/command_line.h"
 #include "utils/json5/lexer.h"
 #include "utils/unicode/normalize.h"
 #include "utils/unicode/unicode.h"
@@ -34,9 +35,10 @@ std::optional<std::vector<std::string>> reference(const char* section, std::stri
   *skip = "no node executable was found when the tests were configured";
   return std::nullopt;
 #else
+  using tessaly::testing_support::shell_quote;
   const std::string command =
-      std::string("'") + TESSALY_NODE + "' '" + TESSALY_UNICODE_REFERENCE + "' " + section + " 2>&1";
-  std::unique_ptr<FILE, PipeCloser> pipe(popen(command.c_str(), "r"));
+      shell_quote(TESSALY_NODE) + " " + shell_quote(TESSALY_UNICODE_REFERENCE) + " " + section + " 2>&1";
+  std::unique_ptr<FILE, PipeCloser> pipe(popen(tessaly::testing_support::shell_line(command).c_str(), "r"));
   if (!pipe) {
     *skip = "could not run " + command;
     return std::nullopt;

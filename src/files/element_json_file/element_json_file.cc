@@ -1,9 +1,9 @@
 #include "files/element_json_file/element_json_file.h"
 
 #include "references/element_json_file_reference/entry_search.h"
-#include "utils/platform/fs.h"
 #include "utils/json5/reader.h"
 #include "utils/memory/read_cache.h"
+#include "utils/platform/fs.h"
 #include "utils/text/utf8.h"
 
 namespace tessaly::files::element_json_file {

@@ -29,6 +29,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { Worker } from 'node:worker_threads';
 import { plainEnv } from './stress.mjs';
+import { guard } from './emulation.mjs';
 import {
   unprivilegedChildren, unprivilegedCommand, unprivilegedEntry, unprivilegedEnv, unprivilegedUnavailable,
 } from './unprivileged.mjs';
@@ -58,6 +59,8 @@ function childProcess(program, { input = {}, flags = [], env = {}, unprivileged 
 }
 
 export function runChild(program, { cwd, guardMs = 120_000, ...options } = {}) {
+  // The guard against a hang, lengthened under an emulator (support/emulation.mjs).
+  guardMs = guard(guardMs);
   const { command, env } = childProcess(program, options);
   const result = spawnSync(command[0], command.slice(1), {
     cwd,
