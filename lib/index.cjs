@@ -67,6 +67,14 @@ function loadNative() {
 }
 
 const native = loadNative();
+// The module's JavaScript half, handed to the native module once: the builder of JSON values and the
+// link by which a child instance holds its parent. (An older build, TESSALY_NATIVE_PATH for comparisons,
+// has its own.)
+if (typeof native.__takeJavaScript === 'function') {
+  const { buildJsonValue } = require('./json_value_builder.cjs');
+  const { link, parentOf } = require('./parent_link.cjs');
+  native.__takeJavaScript(buildJsonValue, link, parentOf);
+}
 const { makeClass, makeTextSearch } = require('./element_json_file_reference.cjs');
 // An older build (TESSALY_NATIVE_PATH, for comparisons) may still carry a native class of its own.
 const ElementJsonFileReference = native.__elementJsonFileEntries

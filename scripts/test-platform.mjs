@@ -8,7 +8,8 @@
 // Fails when any step fails. The emulators: wine64 (Debian's wine64: /usr/lib/wine/wine64, or wine64 or
 // wine on PATH), with its own prefix in build/<target>/wine-prefix; qemu-aarch64-static with the
 // target's libraries from /usr/aarch64-linux-gnu (g++-aarch64-linux-gnu brings them).
-// TESSALY_TEST_JOBS sets the parallelism (default: the processors this process may run on).
+// TESSALY_TEST_JOBS sets the parallelism (default: the processors this process may run on);
+// TESSALY_TEST_TIMEOUT_MS the time after which a test file still running is stopped (default 20 min).
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import { availableParallelism } from 'node:os';
@@ -151,7 +152,10 @@ async function runJs() {
     TESSALY_EMULATOR: target === 'win32-x64' ? 'wine' : 'qemu',
     TESSALY_STRESS_SCALE: process.env.TESSALY_STRESS_SCALE ?? '0.2',
   };
-  const nodeArgs = ['--test', `--test-concurrency=${jobs}`];
+  // A test file (or test) still running after this long is stopped and counts as failed, so that a
+  // hang under the emulator ends the run instead of holding it until CI's own limit.
+  const timeout = Number(process.env.TESSALY_TEST_TIMEOUT_MS) || 20 * 60_000;
+  const nodeArgs = ['--test', `--test-concurrency=${jobs}`, `--test-timeout=${timeout}`];
   const module = path.join(buildDir, 'tessaly.node');
   let output = null;
   if (target === 'win32-x64') {

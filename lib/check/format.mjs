@@ -25,10 +25,11 @@ const plural = (count, one, many = `${one}s`) => `${count} ${count === 1 ? one :
 /**
  * The text report: findings grouped by file, each as "line:column  severity  message  rule", then a
  * summary line; as pieces, written as they are made (see lib/cli/output.mjs). Paths and messages are
- * made safe for a terminal by `safe` (control characters escaped).
- * @param {{ colours: object, display: (fsPath: string) => string, checked: { elementFiles: number, sourceFiles: number }, safe?: (text: string) => string }} options
+ * made safe for a terminal by `safe` (control characters escaped). `totals` are counts(findings), when the
+ * caller has them already.
+ * @param {{ colours: object, display: (fsPath: string) => string, checked: { elementFiles: number, sourceFiles: number }, safe?: (text: string) => string, totals?: object }} options
  */
-export function* textPieces(findings, { colours: c, display, checked, safe = (text) => text }) {
+export function* textPieces(findings, { colours: c, display, checked, safe = (text) => text, totals = null }) {
   // The findings come sorted by file: each file's run is one group.
   for (let from = 0; from < findings.length; ) {
     const fsPath = findings[from].location.fsPath;
@@ -50,7 +51,7 @@ export function* textPieces(findings, { colours: c, display, checked, safe = (te
     yield '\n';
     from = to;
   }
-  const { text, tone } = summaryLine(counts(findings), checked);
+  const { text, tone } = summaryLine(totals ?? counts(findings), checked);
   if (tone === 'clean') yield `${c.green(text)}\n`;
   else yield `${tone === 'error' ? c.bold(c.red(text)) : c.bold(c.yellow(text))}\n`;
 }
@@ -88,15 +89,18 @@ function jsonLocation(root, location) {
   };
 }
 
-/** One JSON document: the rules that ran, the findings and the totals; as pieces, the findings one by one. */
-export function* jsonPieces(findings, { model, rules, tool, checked, inventory = undefined }) {
+/**
+ * One JSON document: the rules that ran, the findings and the totals; as pieces, the findings one by one.
+ * `totals` are counts(findings), when the caller has them already.
+ */
+export function* jsonPieces(findings, { model, rules, tool, checked, inventory = undefined, totals = null }) {
   const document = {
     version: JSON_FORMAT_VERSION,
     tool,
     workspace: { path: model.root, uri: model.uri },
     rules: rules.map((r) => ({ id: r.id, severity: r.severity, description: r.description })),
     findings: LIST,
-    totals: { ...counts(findings), elementFiles: checked.elementFiles, sourceFiles: checked.sourceFiles },
+    totals: { ...(totals ?? counts(findings)), elementFiles: checked.elementFiles, sourceFiles: checked.sourceFiles },
     inventory,
   };
   const items = (function* () {

@@ -66,6 +66,10 @@ export function textsOf(value, out = []) {
   return out;
 }
 
+// The type of the entry whose key was made last, and its "<type>:".
+let lastType = null;
+let lastPrefix = '';
+
 /**
  * One entry of an element file: type, name and value (a string, or for other entries the value as JSON
  * gives it), `text` as people read it, `attr` when the entry has one, and the code-point positions of
@@ -99,18 +103,28 @@ export class Entry {
     return (this.#name ??= this.reference.getNameText());
   }
 
+  /** The value; an entry read from a reference asks it each time (the rules ask for few values twice). */
   get value() {
-    if (this.#value === undefined && this.reference) this.#value = this.reference.getValueText();
-    return this.#value;
+    return this.#value === undefined && this.reference ? this.reference.getValueText() : this.#value;
   }
 
   /** `<type>:<name>`: what a lookup finds the entry by. */
   get key() {
-    return (this.#key ??= `${this.type}:${this.name}`);
+    if (this.#key === undefined) {
+      const { type } = this;
+      // The entries of a file share their type: its "<type>:" is made once for a run of them.
+      if (type !== lastType) {
+        lastType = type;
+        lastPrefix = `${type}:`;
+      }
+      this.#key = lastPrefix + this.name;
+    }
+    return this.#key;
   }
 
+  /** Whether the value is a string: always for an entry read from a reference (the module reads string values). */
   get isString() {
-    return typeof this.value === 'string';
+    return this.reference ? true : typeof this.#value === 'string';
   }
 
   /** The value as people read it: a string with its escapes resolved (`Café` for `Caf\u00e9`). */

@@ -81,8 +81,12 @@ export function suggestDirectoryName(tessaly, name) {
  * that reads it; the rules that report entries can report hundreds of thousands of them.
  */
 function flat(strings, ...values) {
-  const parts = [strings[0]];
-  for (let i = 0; i < values.length; i++) parts.push(String(values[i]), strings[i + 1]);
+  const parts = new Array(2 * values.length + 1);
+  parts[0] = strings[0];
+  for (let i = 0; i < values.length; i++) {
+    parts[2 * i + 1] = String(values[i]);
+    parts[2 * i + 2] = strings[i + 1];
+  }
   return parts.join('');
 }
 
@@ -239,7 +243,7 @@ export function* translationStatus(ctx, root) {
     const types = new Set();
     for (const entry of ctx.entries(directory)) types.add(entry.type);
     const chain = [directory, ...visible.filter((other) => serves(directory, other))];
-    return { directory, language: languageOf(directory), types, chain };
+    return { directory, language: languageOf(directory), types, chain, chainKeys: chain.map((d) => ctx.keys(d)) };
   });
   for (const base of bases) {
     const done = new Set();
@@ -253,7 +257,7 @@ export function* translationStatus(ctx, root) {
       let written = null;
       const status = languages.map((l) => {
         if (!l.types.has(entry.type)) return TYPE_NOT_TRANSLATED;
-        if (l.chain.some((d) => ctx.keys(d).has(key))) return TRANSLATED;
+        if (hasAny(l.chainKeys, key)) return TRANSLATED;
         return (written ??= writtenIn(text))(l.language) ? IN_LANGUAGE : MISSING;
       });
       yield { entry, languages, status };
@@ -288,6 +292,8 @@ export class Context {
     this.rootBaseKeys = new Map();
     this.views = new Map();
     this.directoryFirst = new Map();
+    /** The directories that define a key twice (found by `keys`). */
+    this.repeating = new Set();
   }
 
   /** Paths in messages: relative to the workspace folder. */
@@ -333,7 +339,9 @@ export class Context {
     let keys = this.directoryKeys.get(directory);
     if (!keys) {
       keys = new Set();
-      for (const entry of this.entries(directory)) keys.add(entry.key);
+      const entries = this.entries(directory);
+      for (const entry of entries) keys.add(entry.key);
+      if (keys.size < entries.length) this.repeating.add(directory);
       for (const file of directory.files ?? []) keys.add(file.key);
       for (const file of directory.elementFiles) if (file.error) for (const key of writtenKeys(file.content)) keys.add(key);
       this.directoryKeys.set(directory, keys);
@@ -341,25 +349,31 @@ export class Context {
     return keys;
   }
 
-  /** Keys of everything a resource root defines (or only its base directories). */
-  keysOfRoot(root, onlyBase) {
+  /** Whether two entries of a directory have the same key. */
+  repeatsKey(directory) {
+    this.keys(directory);
+    return this.repeating.has(directory);
+  }
+
+  /**
+   * The keys of what a resource root defines (or only its base directories), as the sets of its
+   * directories: a lookup asks each (a root has a dozen directories; a union of them would cost a copy
+   * of every key of the workspace).
+   */
+  keySets(root, onlyBase) {
     const cache = onlyBase ? this.rootBaseKeys : this.rootKeys;
-    let keys = cache.get(root);
-    if (!keys) {
-      keys = new Set();
-      for (const directory of root.directories) {
-        if (onlyBase && directory.kind !== 'base') continue;
-        for (const key of this.keys(directory)) keys.add(key);
-      }
-      cache.set(root, keys);
+    let sets = cache.get(root);
+    if (!sets) {
+      sets = root.directories.filter((d) => !onlyBase || d.kind === 'base').map((d) => this.keys(d));
+      cache.set(root, sets);
     }
-    return keys;
+    return sets;
   }
 
   /** Whether any of the products sees something with this key (in base only, when asked). */
   seen(products, key, onlyBase = false) {
     for (const product of products) {
-      for (const root of product.visibleRoots ?? product.resourceRoots) if (this.keysOfRoot(root, onlyBase).has(key)) return true;
+      for (const root of product.visibleRoots ?? product.resourceRoots) if (hasAny(this.keySets(root, onlyBase), key)) return true;
     }
     return false;
   }
@@ -418,13 +432,30 @@ export class Context {
   }
 }
 
+/** The bit of each language (by its index) whose status is MISSING. */
+function lackingMask(status) {
+  let mask = 0;
+  for (let i = 0; i < status.length; i++) if (status[i] === MISSING) mask |= 1 << i;
+  return mask;
+}
+
+/** Whether any of the sets has the key. */
+function hasAny(sets, key) {
+  for (const set of sets) if (set.has(key)) return true;
+  return false;
+}
+
+const NO_REFERENCES = Object.freeze([]);
+
 /** The references an entry's value makes: the value itself, or the texts of an array or object value. */
 function valueReferences(entry) {
-  const found = [];
-  for (const text of entry.isString ? [entry.value] : textsOf(entry.value)) {
+  let found = NO_REFERENCES;
+  const look = (text) => {
     const match = text.startsWith('$') ? VALUE_REFERENCE.exec(text) : null;
-    if (match) found.push({ text, type: match[1], name: match[2] });
-  }
+    if (match) (found === NO_REFERENCES ? (found = []) : found).push({ text, type: match[1], name: match[2] });
+  };
+  if (entry.isString) look(entry.value);
+  else for (const text of textsOf(entry.value)) look(text);
   return found;
 }
 
@@ -444,6 +475,7 @@ export const RULES = [
       'or rename it if both are needed.',
     run(ctx, report) {
       for (const directory of allDirectories(ctx.model)) {
+        if (!ctx.repeatsKey(directory)) continue;
         const first = new Map();
         for (const entry of ctx.entries(directory)) {
           const earlier = first.get(entry.key);
@@ -525,15 +557,26 @@ export const RULES = [
       'to translate that type.',
     run(ctx, report) {
       for (const root of ctx.model.resourceRoots.values()) {
+        // The directories to name, by which of the root's languages lack an entry: the same few sets recur.
+        const byLacking = new Map();
         for (const { entry, languages, status } of translationStatus(ctx, root)) {
-          const lacking = languages.filter((_, i) => status[i] === MISSING);
-          // A directory whose fallback lacks the entry too is not named: the fallback is.
-          const named = lacking.filter((l) => !lacking.some((o) => o !== l && fallsBackTo(l.directory, o.directory)));
-          if (named.length === 0) continue;
+          if (!status.includes(MISSING)) continue;
+          const which = languages.length <= 30 ? lackingMask(status) : status.map((s) => (s === MISSING ? 1 : 0)).join('');
+          let named = byLacking.get(which);
+          if (named === undefined) {
+            const lacking = languages.filter((_, i) => status[i] === MISSING);
+            // A directory whose fallback lacks the entry too is not named: the fallback is.
+            const directories = lacking
+              .filter((l) => !lacking.some((o) => o !== l && fallsBackTo(l.directory, o.directory)))
+              .map((l) => l.directory);
+            named = directories.length === 0 ? null : { directories, list: nameList(directories.map((d) => d.name)) };
+            byLacking.set(which, named);
+          }
+          if (named === null) continue;
           report({
-            message: flat`${entry.type} '${entry.name}' has no translation in ${nameList(named.map((l) => l.directory.name))}`,
+            message: flat`${entry.type} '${entry.name}' has no translation in ${named.list}`,
             location: ctx.entryLocation(entry),
-            subject: { entry, directories: named.map((l) => l.directory) },
+            subject: { entry, directories: [...named.directories] },
           });
         }
       }
@@ -547,13 +590,13 @@ export const RULES = [
       'Devices without that qualifier get nothing for it. Add the entry to base, or remove it if it is left over.',
     run(ctx, report) {
       for (const root of ctx.model.resourceRoots.values()) {
-        const bases = new Set();
-        for (const seen of ctx.view(root)) for (const key of ctx.keysOfRoot(seen, true)) bases.add(key);
+        // The keys of the base directories of each root of the view (two roots, as a rule), asked in turn.
+        const bases = ctx.view(root).flatMap((seen) => ctx.keySets(seen, true));
         const base = root.directories.find((d) => d.kind === 'base') ?? null;
         for (const directory of root.directories) {
           if (directory.kind !== 'qualifier') continue;
           for (const entry of ctx.entries(directory)) {
-            if (bases.has(entry.key)) continue;
+            if (hasAny(bases, entry.key)) continue;
             report({
               message: flat`${entry.type} '${entry.name}' is defined in ${directory.name} but not in base, so devices without that qualifier get nothing`,
               location: ctx.entryLocation(entry),

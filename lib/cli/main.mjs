@@ -491,12 +491,13 @@ async function checkCommand(io, args) {
   }
   const checked = { elementFiles: model.elementFiles.size, sourceFiles: model.sourceFiles.size };
   const tool = { name: 'tessaly', version: version() };
+  const totals = counts(findings);
   let pieces;
-  if (format === 'json') pieces = jsonPieces(findings, { model, rules, tool, checked, inventory: describeInventory(model) });
+  if (format === 'json') pieces = jsonPieces(findings, { model, rules, tool, checked, inventory: describeInventory(model), totals });
   else if (format === 'sarif') pieces = sarifPieces(findings, { model, rules, tool });
-  else pieces = textPieces(findings, { colours: palette(colours), display: displayPath(io), checked, safe: safeText });
+  else pieces = textPieces(findings, { colours: palette(colours), display: displayPath(io), checked, safe: safeText, totals });
   await writePieces(io.stdout, pieces);
-  const { errors, warnings } = counts(findings);
+  const { errors, warnings } = totals;
   if (warnings > maxWarnings) {
     io.stderr.write(`tessaly check: ${warnings} warnings, more than --max-warnings ${maxWarnings} allows\n`);
   }

@@ -9,18 +9,29 @@
 export class LineIndex {
   /** @param {string} text the whole file text the offsets refer to */
   constructor(text) {
-    /** Code-point offset at which each line starts; the first line starts at 0. */
-    this.lineStarts = [0];
     // Lines are found in UTF-16 units; each character outside the Basic Multilingual Plane (a
     // surrogate pair) before a line start makes its code-point offset one smaller.
     const pairs = [];
     const lead = /[\uD800-\uDBFF](?=[\uDC00-\uDFFF])/g;
     for (let match = lead.exec(text); match !== null; match = lead.exec(text)) pairs.push(match.index);
+    // Filled into a buffer that doubles when full, then cut to the lines found.
+    let starts = new Uint32Array(64);
+    let lines = 1;
     let before = 0;
     for (let at = text.indexOf('\n'); at !== -1; at = text.indexOf('\n', at + 1)) {
       while (before < pairs.length && pairs[before] < at) before += 1;
-      this.lineStarts.push(at + 1 - before);
+      if (lines === starts.length) {
+        const larger = new Uint32Array(2 * lines);
+        larger.set(starts);
+        starts = larger;
+      }
+      starts[lines++] = at + 1 - before;
     }
+    /**
+     * Code-point offset at which each line starts; the first line starts at 0. (In a typed array, which
+     * the collector has nothing to look for in: a check keeps the index of every file it reports on.)
+     */
+    this.lineStarts = starts.slice(0, lines);
     /** Number of code points in the text. */
     this.length = text.length - pairs.length;
   }

@@ -33,8 +33,10 @@ export function filePath(tessaly, uri) {
   } catch (error) {
     return { problem: `not a URI (${error?.message ?? error})` };
   }
-  if (typeof fsPath !== 'string' || !fsPath.startsWith('/') || fsPath.includes('\0')) return { problem: 'no local path' };
-  if (fsPath === '/' && !ROOT_URI.test(uri)) return { problem: 'not a URI' };
+  // An absolute path of this system: "/..." on POSIX; on Windows a drive or share path, or "\..." (the
+  // root of the current drive).
+  if (typeof fsPath !== 'string' || !path.isAbsolute(fsPath) || fsPath.includes('\0')) return { problem: 'no local path' };
+  if ((fsPath === '/' || fsPath === '\\') && !ROOT_URI.test(uri)) return { problem: 'not a URI' };
   return { fsPath };
 }
 

@@ -9,6 +9,7 @@
 // many it leaves out (`tessaly check` lists them all).
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
 import { RULES } from '../check/rules.mjs';
 import { CELL, modulesOf } from './coverage.mjs';
@@ -18,7 +19,9 @@ export const PER_FILE = 20;
 /** Texts in the grid are cut to this many characters (the page shows a line of each). */
 const TEXT_LIMIT = 160;
 
-const here = path.dirname(new URL(import.meta.url).pathname);
+// The folder of this file as a path of this system (a URL's pathname is neither decoded nor, on
+// Windows, a path: /C:/...).
+const here = path.dirname(fileURLToPath(import.meta.url));
 const asset = (name) => readFileSync(path.join(here, name), 'utf8');
 
 const ESCAPES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };

@@ -11,7 +11,7 @@ napi_value Settlers::capture(napi_env env, napi_callback_info info) {
   if (napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr) != napi_ok || argc < 2) return nullptr;
   // The executor is shared; the promise being made is the one whose Settlers the thread names. Called
   // in any other way (it is never handed out), it does nothing.
-  auto* self = static_cast<Settlers*>(std::exchange(thread_state().settlers, nullptr));
+  auto* self = static_cast<Settlers*>(std::exchange(environment().settlers, nullptr));
   if (self == nullptr || self->resolve_ != nullptr) return nullptr;
   if (napi_create_reference(env, argv[0], 1, &self->resolve_) != napi_ok) return nullptr;
   if (napi_create_reference(env, argv[1], 1, &self->reject_) != napi_ok) self->release();
@@ -20,14 +20,14 @@ napi_value Settlers::capture(napi_env env, napi_callback_info info) {
 
 Result<napi_value> Settlers::make_promise(napi_env env) {
   env_ = env;
-  const napi_ref constructor_ref = thread_state().promise_constructor;
+  const napi_ref constructor_ref = environment().promise_constructor;
   if (constructor_ref == nullptr) return Error(Status::GenericFailure, "Failed to create a promise");
   napi_value constructor = nullptr;
   napi_status s = napi_get_reference_value(env, constructor_ref, &constructor);
   if (s != napi_ok || constructor == nullptr) return Error::from(s, "Failed to create a promise");
-  // One executor for every promise, made once per thread: making a function per call costs more than
-  // the rest of the call's set-up.
-  auto& state = thread_state();
+  // One executor for every promise, made once per environment: making a function per call costs more
+  // than the rest of the call's set-up.
+  auto& state = environment();
   napi_value executor = nullptr;
   if (state.promise_executor != nullptr) s = napi_get_reference_value(env, state.promise_executor, &executor);
   if (executor == nullptr) {
@@ -61,30 +61,21 @@ void Settlers::settle(bool resolved, napi_value value) {
   release();
 }
 
-namespace {
-/// The batches of this thread's environment (see Batch); only ever touched on that thread.
-struct Batches {
-  Batch* open = nullptr;      // not queued yet: calls may join it
-  std::size_t in_flight = 0;  // queued, not completed
-};
-thread_local Batches batches;
-}  // namespace
-
 void Batch::add(napi_env env, std::unique_ptr<PendingCall> call, std::size_t cost) {
-  auto& state = batches;
-  if (state.open != nullptr && state.open->cost_ + std::min(cost, kBudget) > kBudget) {
-    queue(env, std::unique_ptr<Batch>(std::exchange(state.open, nullptr)));
+  auto& state = environment();
+  if (state.open_batch != nullptr && state.open_batch->cost_ + std::min(cost, kBudget) > kBudget) {
+    queue(env, std::unique_ptr<Batch>(std::exchange(state.open_batch, nullptr)));
   }
-  if (state.open == nullptr) state.open = new Batch;
-  state.open->calls_.push_back(std::move(call));
-  state.open->cost_ += std::min(cost, kBudget);
-  if (state.open->cost_ >= kBudget || state.in_flight < kEager) {
-    queue(env, std::unique_ptr<Batch>(std::exchange(state.open, nullptr)));
+  if (state.open_batch == nullptr) state.open_batch = new Batch;
+  state.open_batch->calls_.push_back(std::move(call));
+  state.open_batch->cost_ += std::min(cost, kBudget);
+  if (state.open_batch->cost_ >= kBudget || state.batches_in_flight < kEager) {
+    queue(env, std::unique_ptr<Batch>(std::exchange(state.open_batch, nullptr)));
   }
 }
 
 void Batch::drop_open(napi_env env) noexcept {
-  std::unique_ptr<Batch> open(std::exchange(batches.open, nullptr));
+  std::unique_ptr<Batch> open(std::exchange(environment().open_batch, nullptr));
   if (open) open->settle_all(env, napi_cancelled, "Cancelled");
 }
 
@@ -100,7 +91,7 @@ void Batch::queue(napi_env env, std::unique_ptr<Batch> batch) {
     batch->settle_all(env, s, "Failed to queue asynchronous work");
     return;
   }
-  ++batches.in_flight;
+  ++environment().batches_in_flight;
   batch.release();  // owned by the work item until complete()
 }
 
@@ -111,12 +102,12 @@ void Batch::execute(napi_env /*env*/, void* data) {
 void Batch::complete(napi_env env, napi_status status, void* data) {
   std::unique_ptr<Batch> batch(static_cast<Batch*>(data));
   napi_delete_async_work(env, batch->work_);
-  auto& state = batches;
-  --state.in_flight;
+  auto& state = environment();
+  --state.batches_in_flight;
   // The calls that waited for a batch in flight to complete go to the pool before this one's results
   // are made, so that the pool works on them meanwhile.
-  if (state.open != nullptr && state.in_flight < kEager) {
-    queue(env, std::unique_ptr<Batch>(std::exchange(state.open, nullptr)));
+  if (state.open_batch != nullptr && state.batches_in_flight < kEager) {
+    queue(env, std::unique_ptr<Batch>(std::exchange(state.open_batch, nullptr)));
   }
   batch->settle_all(env, status, "Cancelled");
 }

@@ -6,15 +6,12 @@
 // A job is any movable type with
 //   void run();   // on the pool: plain values only, no Node-API call, no JavaScript value
 //   R finish();   // on the JavaScript thread; R is converted like a synchronous result (void: undefined)
-// The job holds what the work reads as its own copy, taken when the call was made, and the ParentRefs its
-// results will keep; both are released on the JavaScript thread, when the call completes.
+// The job holds what the work reads as its own copy, taken when the call was made, and the instance its
+// results are made from (ParentRef); both are released on the JavaScript thread, when the call completes.
 #pragma once
 
 #include <cstddef>
-#include <exception>
 #include <memory>
-#include <mutex>
-#include <new>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -36,20 +33,12 @@ namespace tessaly::binding {
 template <class C>
 class Kept {
  public:
-  Kept(napi_env env, Node<C>* node, napi_ref ref) noexcept : env_(env), node_(node), ref_(ref) {}
-  Kept(Kept&& other) noexcept
-      : env_(other.env_), node_(std::exchange(other.node_, nullptr)), ref_(std::exchange(other.ref_, nullptr)) {}
-  Kept& operator=(Kept&&) = delete;
-  ~Kept() {
-    if (ref_ != nullptr) napi_delete_reference(env_, ref_);
-  }
-  Node<C>& get() const noexcept { return *node_; }
-  const C& value() const noexcept { return node_->value; }
+  explicit Kept(HeldObject held) noexcept : held_(std::move(held)) {}
+  Node<C>& get() const noexcept { return *static_cast<Node<C>*>(held_.native()); }
+  const C& value() const noexcept { return get().value; }
 
  private:
-  napi_env env_;
-  Node<C>* node_;
-  napi_ref ref_;
+  HeldObject held_;
 };
 
 template <NativeClass C>
@@ -60,7 +49,7 @@ struct Arg<Kept<C>> {
     napi_ref ref = nullptr;
     const napi_status s = napi_create_reference(env, v, 1, &ref);
     if (s != napi_ok) return Error::from(s, "Failed to ref napi reference");
-    return Kept<C>(env, node, ref);
+    return Kept<C>(HeldObject(env, node, ref));
   }
   static Kept<C>&& pass(Stored& s) { return std::move(s); }
 };
@@ -156,15 +145,11 @@ class AsyncCall final : public PendingCall {
   explicit AsyncCall(Job&& j) : job_(std::move(j)) {}
 
   void run() noexcept override {
-    try {
+    auto ran = guard([this]() -> Result<void> {
       job_.run();
-    } catch (const std::bad_alloc&) {
-      failure_.emplace(Status::GenericFailure, "Out of memory");
-    } catch (const std::exception& e) {
-      failure_.emplace(Status::GenericFailure, e.what());
-    } catch (...) {
-      failure_.emplace(Status::GenericFailure, "Unknown native failure");
-    }
+      return {};
+    });
+    if (!ran) failure_.emplace(std::move(ran).error());
   }
 
   void complete(napi_env env, napi_status status, const char* reason) noexcept override {
@@ -186,18 +171,14 @@ class AsyncCall final : public PendingCall {
  private:
   Result<napi_value> finish(napi_env env) noexcept {
     if (failure_) return *std::move(failure_);
-    try {
+    return guard([this, env]() -> Result<napi_value> {
       if constexpr (std::is_void_v<decltype(job_.finish())>) {
         job_.finish();
         return undefined_result(env);
       } else {
         return to_js(env, job_.finish());
       }
-    } catch (const std::bad_alloc&) {
-      return Error(Status::GenericFailure, "Out of memory");
-    } catch (const std::exception& e) {
-      return Error(Status::GenericFailure, e.what());
-    }
+    });
   }
 
   Job job_;
@@ -205,12 +186,12 @@ class AsyncCall final : public PendingCall {
 };
 
 /// Converts the arguments, makes the job and queues it. An argument failure rejects the promise.
-template <auto Fn, std::size_t Slots>
+template <auto Fn>
 Result<napi_value> start(napi_env env, napi_callback_info info) {
   using Sig = Signature<decltype(Fn), false>;
   using Params = typename Sig::Params;
   using Job = typename Sig::Return;
-  static_assert(std::tuple_size_v<Params> <= Slots, "every parameter needs an argument slot");
+  constexpr std::size_t Slots = arity_of<Fn, false>;
 
   napi_value argv[Slots > 0 ? Slots : 1] = {};
   std::size_t argc = Slots;
@@ -245,37 +226,25 @@ Result<napi_value> start(napi_env env, napi_callback_info info) {
 
 }  // namespace detail
 
-/// The napi_callback of asynchronous operation Fn with `Slots` fetched argument slots.
-template <auto Fn, std::size_t Slots>
+/// The napi_callback of asynchronous operation Fn.
+template <auto Fn>
 napi_value async_entry(napi_env env, napi_callback_info info) {
-  try {
-    auto result = detail::start<Fn, Slots>(env, info);
-    if (result) return *result;
-    throw_error(env, std::move(result).error());
-  } catch (const std::bad_alloc&) {
-    throw_error(env, Error(Status::GenericFailure, "Out of memory"));
-  } catch (const std::exception& e) {
-    throw_error(env, Error(Status::GenericFailure, e.what()));
-  }
-  return nullptr;
+  return returned(env, guard([&] { return detail::start<Fn>(env, info); }));
 }
 
 // ---- Jobs ----------------------------------------------------------------------------------------
 
 /// A job making instances of C from `input`, a copy of what the work reads, taken from the parent when
-/// the call was made: a reload of the parent while the work runs does not change the result. The
-/// results keep `parent`, the ParentRef the call took.
+/// the call was made: a reload of the parent while the work runs does not change the result. `parent`,
+/// the instance the call took, is held until the call completes, when the results are linked to it.
 template <class C, class Input, auto Work>
 class ChildJob {
  public:
-  using Parent = typename ParentOf<C>::type;
+  using Parent = ParentOf<C>;
   ChildJob(Input input, ParentRef<Parent> parent) : input_(std::move(input)), parent_(std::move(parent)) {}
 
   void run() { output_ = Work(input_); }
-  auto finish() {
-    if constexpr (std::is_same_v<Output, std::vector<C>>) return attach(parent_, std::move(output_));
-    else return attach<C>(std::move(parent_), std::move(output_));
-  }
+  auto finish() { return attach<C>(std::move(parent_), std::move(output_)); }
 
  private:
   using Output = std::remove_cvref_t<decltype(Work(std::declval<const Input&>()))>;
@@ -308,9 +277,9 @@ class UpdateJob {
 };
 
 /// A static method returning a promise: Fn takes the converted arguments and returns the job.
-template <auto Fn, std::size_t Slots = arity_of<Fn, false>>
+template <auto Fn>
 constexpr MemberRecord async_static_method(const char* name) {
-  return {name, MemberKind::Method, true, &async_entry<Fn, Slots>};
+  return {name, MemberKind::Method, true, &async_entry<Fn>};
 }
 
 }  // namespace tessaly::binding

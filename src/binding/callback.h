@@ -1,11 +1,9 @@
-// The entry of every exposed method, static method and getter: fetch the receiver and a fixed number of
-// argument slots, recover the receiver, convert the arguments first to last, run the operation, convert
-// its result, and throw the first Error. This is the only place that turns failures into exceptions.
+// The entry of every exposed method, static method and getter: fetch the receiver and one argument slot
+// per parameter of the operation, recover the receiver, convert the arguments first to last, run the
+// operation, convert its result, and throw the first Error (throw_error, the one throw site).
 #pragma once
 
 #include <cstddef>
-#include <exception>
-#include <new>
 #include <optional>
 #include <tuple>
 #include <type_traits>
@@ -16,6 +14,7 @@
 #include "binding/args.h"
 #include "binding/class_registry.h"
 #include "binding/error.h"
+#include "binding/node.h"
 #include "binding/parent_ref.h"
 #include "binding/results.h"
 #include "binding/wrap.h"
@@ -42,7 +41,7 @@ struct Arg<std::uint32_t> {
   static std::uint32_t pass(Stored s) { return s; }
 };
 
-/// held instance: a ParentRef the result keeps
+/// the instance the call makes children from, held for the length of the call
 template <class C>
 struct Arg<ParentRef<C>> {
   using Stored = ParentRef<C>;
@@ -97,6 +96,10 @@ template <class R, class C, class... P, bool Instance>
 struct Signature<R (C::*)(P...) const noexcept, Instance> : Signature<R (C::*)(P...), Instance> {};
 template <class R, class... P, bool Instance>
 struct Signature<R (*)(P...) noexcept, Instance> : Signature<R (*)(P...), Instance> {};
+
+/// The number of parameters of operation Fn, which is how many argument slots its entry fetches.
+template <auto Fn, bool Instance>
+inline constexpr std::size_t arity_of = std::tuple_size_v<typename Signature<decltype(Fn), Instance>::Params>;
 
 namespace detail {
 
@@ -160,12 +163,12 @@ decltype(auto) call(Self* self, Stored& stored, std::index_sequence<I...>) {
   }
 }
 
-template <auto Fn, bool Instance, std::size_t Slots>
+template <auto Fn, bool Instance>
 Result<napi_value> run(napi_env env, napi_callback_info info) {
   using Sig = Signature<decltype(Fn), Instance>;
   using Params = typename Sig::Params;
   using Self = typename Sig::Receiver;
-  static_assert(std::tuple_size_v<Params> <= Slots, "every parameter needs an argument slot");
+  constexpr std::size_t Slots = arity_of<Fn, Instance>;
 
   napi_value argv[Slots > 0 ? Slots : 1] = {};
   std::size_t argc = Slots;
@@ -191,42 +194,56 @@ Result<napi_value> run(napi_env env, napi_callback_info info) {
 
 }  // namespace detail
 
-/// The napi_callback of operation Fn with `Slots` fetched argument slots.
-template <auto Fn, bool Instance, std::size_t Slots>
-napi_value entry(napi_env env, napi_callback_info info) {
-  try {
-    auto result = detail::run<Fn, Instance, Slots>(env, info);
-    if (result) return *result;
-    throw_error(env, std::move(result).error());
-  } catch (const std::bad_alloc&) {
-    throw_error(env, Error(Status::GenericFailure, "Out of memory"));
-  } catch (const std::exception& e) {
-    throw_error(env, Error(Status::GenericFailure, e.what()));
-  } catch (...) {
-    throw_error(env, Error(Status::GenericFailure, "Unknown native failure"));
-  }
+/// The value of `result`, or null with its Error thrown.
+inline napi_value returned(napi_env env, Result<napi_value>&& result) {
+  if (result) return *result;
+  throw_error(env, std::move(result).error());
   return nullptr;
+}
+
+/// The napi_callback of operation Fn.
+template <auto Fn, bool Instance>
+napi_value entry(napi_env env, napi_callback_info info) {
+  return returned(env, guard([&] { return detail::run<Fn, Instance>(env, info); }));
+}
+
+/// The parent getter of class C (getProject(), …): the very instance the receiver was made from, read
+/// from the receiver's private field (see Parent in node.h).
+template <class C>
+napi_value parent_entry(napi_env env, napi_callback_info info) {
+  return returned(env, guard([&]() -> Result<napi_value> {
+                    std::size_t argc = 0;
+                    napi_value receiver = nullptr;
+                    const napi_status s = napi_get_cb_info(env, info, &argc, nullptr, &receiver, nullptr);
+                    if (s != napi_ok) return Error::from(s, "Failed to initialize napi function call.");
+                    TRY_VOID(unwrap_receiver<C>(env, receiver));
+                    return detail::parent_object(env, receiver);
+                  }));
 }
 
 // ---- Member tables --------------------------------------------------------------------------------
 
-template <auto Fn, bool Instance>
-inline constexpr std::size_t arity_of = std::tuple_size_v<typename Signature<decltype(Fn), Instance>::Params>;
-
-template <auto Fn, std::size_t Slots = arity_of<Fn, false>>
+template <auto Fn>
 constexpr MemberRecord static_method(const char* name) {
   static_assert(std::is_void_v<typename Signature<decltype(Fn), false>::Receiver>, "static methods take no receiver");
-  return {name, MemberKind::Method, true, &entry<Fn, false, Slots>};
+  return {name, MemberKind::Method, true, &entry<Fn, false>};
 }
 
-template <auto Fn, std::size_t Slots = arity_of<Fn, true>>
+template <auto Fn>
 constexpr MemberRecord method(const char* name) {
-  return {name, MemberKind::Method, false, &entry<Fn, true, Slots>};
+  return {name, MemberKind::Method, false, &entry<Fn, true>};
 }
 
 template <auto Fn>
 constexpr MemberRecord getter(const char* name) {
-  return {name, MemberKind::Getter, false, &entry<Fn, true, 0>};
+  static_assert(arity_of<Fn, true> == 0, "a getter takes no argument");
+  return {name, MemberKind::Getter, false, &entry<Fn, true>};
+}
+
+template <class C>
+constexpr MemberRecord parent_getter(const char* name) {
+  static_assert(!std::is_void_v<ParentOf<C>>, "only a class made from a parent has a parent getter");
+  return {name, MemberKind::Method, false, &parent_entry<C>};
 }
 
 /// Registers class C with its members in registration order; one static instance per class.

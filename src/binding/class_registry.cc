@@ -2,8 +2,7 @@
 
 #include <mutex>
 #include <shared_mutex>
-
-#include "binding/async.h"
+#include <utility>
 
 namespace tessaly::binding {
 
@@ -45,32 +44,6 @@ void for_each_class(void (*visit)(const ClassRecord&, void*), void* context) {
   auto& t = table();
   std::shared_lock guard(t.lock);
   for (const auto& record : t.classes) visit(record, context);
-}
-
-ThreadState& thread_state() noexcept {
-  thread_local ThreadState state;
-  return state;
-}
-
-void on_environment_teardown(void* arg) {
-  const auto env = static_cast<napi_env>(arg);
-  // Calls still waiting for a batch to be queued (none once every batch in flight has completed,
-  // which the host waits for before this hook) are settled as cancelled, which frees them.
-  detail::Batch::drop_open(env);
-  auto& state = thread_state();
-  for (auto& [id, reference] : state.class_registry) napi_delete_reference(env, reference);
-  state.class_registry.clear();
-  if (state.promise_constructor != nullptr) napi_delete_reference(env, state.promise_constructor);
-  state.promise_constructor = nullptr;
-  if (state.promise_executor != nullptr) napi_delete_reference(env, state.promise_executor);
-  state.promise_executor = nullptr;
-  if (state.parent_link != nullptr) napi_delete_reference(env, state.parent_link);
-  state.parent_link = nullptr;
-  RawParentRef::delete_released(env);
-  state.torn_down = true;
-  ++state.registry_generation;
-  state.constructing = false;
-  state.cleanup_hook_added = false;
 }
 
 }  // namespace tessaly::binding

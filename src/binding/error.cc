@@ -34,7 +34,7 @@ napi_value new_error_value(napi_env env, const Error& error) {
   napi_value code_value = nullptr;
   napi_value message_value = nullptr;
   napi_value js_error = nullptr;
-  if (napi_create_string_utf8(env, code.data(), code.size(), &code_value) == napi_ok &&
+  if ((!error.coded || napi_create_string_utf8(env, code.data(), code.size(), &code_value) == napi_ok) &&
       napi_create_string_utf8(env, error.reason.data(), error.reason.size(), &message_value) == napi_ok &&
       napi_create_error(env, code_value, message_value, &js_error) == napi_ok) {
     return js_error;
@@ -56,7 +56,7 @@ void throw_error(napi_env env, Error error) {
   }
   // Building the error object failed (the engine is out of memory); fall back to the simplest throw.
   const std::string code_text(status_name(error.status));
-  napi_throw_error(env, code_text.c_str(), error.reason.c_str());
+  napi_throw_error(env, error.coded ? code_text.c_str() : nullptr, error.reason.c_str());
 }
 
 napi_value error_value(napi_env env, const Error& error) {

@@ -1,16 +1,61 @@
-// The module entry: sets every registered export and class on `exports`, once per environment.
+// The module entry: sets every registered export and class on `exports`, once per load, and the
+// function by which the loader hands over the module's JavaScript half; the teardown of the environment.
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <node_api.h>
 
+#include "binding/async.h"
 #include "binding/callback.h"
 #include "binding/class_registry.h"
-#include "binding/json_to_js.h"
+#include "binding/environment.h"
 #include "utils/platform/host.h"
 
 namespace tessaly::binding {
 namespace {
+
+/// Environment cleanup hook (`arg` is the napi_env). Runs while the environment is still whole, before
+/// Node-API finalizes the objects that are left: calls still waiting for a batch to be queued (none
+/// once every batch in flight has completed, which the host waits for before this hook) are settled as
+/// cancelled, which frees them, then every reference the environment holds is deleted.
+void on_environment_teardown(void* arg) {
+  const auto env = static_cast<napi_env>(arg);
+  detail::Batch::drop_open(env);
+  environment().release_references(env);
+}
+
+/// `__takeJavaScript(buildJsonValue, link, parentOf)`: the functions of lib/json_value_builder.cjs and
+/// lib/parent_link.cjs, handed over by the loader right after it loads the module. Taken once per
+/// environment: children linked by one `link` can only be read by its own `parentOf`, so a second
+/// hand-over (the loader evaluated again) changes nothing.
+napi_value take_javascript(napi_env env, napi_callback_info info) {
+  return returned(env, guard([&]() -> Result<napi_value> {
+                    std::size_t argc = 3;
+                    napi_value argv[3] = {};
+                    napi_status s = napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr);
+                    if (s != napi_ok) return Error::from(s, "Failed to initialize napi function call.");
+                    for (napi_value value : argv) {
+                      napi_valuetype type = napi_undefined;
+                      s = napi_typeof(env, value, &type);
+                      if (s != napi_ok) return Error::from(s, "");
+                      if (type != napi_function)
+                        return Error(Status::FunctionExpected, "The module's JavaScript functions expected");
+                    }
+                    auto& state = environment();
+                    napi_ref* slots[3] = {&state.build_json_value, &state.link_parent, &state.parent_of};
+                    if (*slots[0] == nullptr) {
+                      for (std::size_t i = 0; i < 3; ++i) {
+                        s = napi_create_reference(env, argv[i], 1, slots[i]);
+                        if (s != napi_ok) return Error::from(s, "Failed to ref napi reference");
+                      }
+                      // A new builder knows no key yet.
+                      state.description.forget_keys();
+                    }
+                    return undefined_result(env);
+                  }));
+}
 
 struct EntryContext {
   napi_env env;
@@ -18,42 +63,9 @@ struct EntryContext {
   bool failed = false;
 };
 
-/// Gives `object` a private field holding `parent`: the base constructor returns the object it is
-/// given, so the derived class's field is defined on that object. Private fields are not properties:
-/// nothing a caller can list, read or replace.
-constexpr char kParentLinkSource[] = R"js((function () {
-  'use strict';
-  class Base {
-    constructor(object) {
-      return object;
-    }
-  }
-  class Link extends Base {
-    #parent;
-    constructor(object, parent) {
-      super(object);
-      this.#parent = parent;
-    }
-  }
-  return function link(object, parent) {
-    new Link(object, parent);
-  };
-})())js";
-
-/// Makes this environment's link function (see link_parent); without it, children keep strong
-/// references to their parents.
-void prepare_parent_link(napi_env env) {
-  auto& state = thread_state();
-  napi_value source = nullptr;
-  napi_value link = nullptr;
-  napi_ref reference = nullptr;
-  if (napi_create_string_utf8(env, kParentLinkSource, sizeof kParentLinkSource - 1, &source) == napi_ok &&
-      napi_run_script(env, source, &link) == napi_ok && napi_create_reference(env, link, 1, &reference) == napi_ok) {
-    if (state.parent_link != nullptr) napi_delete_reference(env, state.parent_link);
-    state.parent_link = reference;
-    return;
-  }
-  clear_pending_exception(env);
+void fail(EntryContext& context, std::string message) {
+  context.failed = true;
+  throw_error(context.env, Error::uncoded(std::move(message)));
 }
 
 void set_export(const ExportRecord& record, void* raw) {
@@ -61,8 +73,7 @@ void set_export(const ExportRecord& record, void* raw) {
   if (context.failed) return;
   auto value = record.build(context.env);
   if (!value || napi_set_named_property(context.env, context.exports, record.name, *value) != napi_ok) {
-    context.failed = true;
-    napi_throw_error(context.env, nullptr, (std::string("Failed to register export `") + record.name + "`").c_str());
+    fail(context, std::string("Failed to register export `") + record.name + "`");
   }
 }
 
@@ -87,28 +98,24 @@ void define_class(const ClassRecord& record, void* raw) {
   napi_value constructor = nullptr;
   if (napi_define_class(env, name.data(), name.size(), &default_constructor, nullptr, descriptors.size(),
                         descriptors.data(), &constructor) != napi_ok) {
-    context.failed = true;
-    napi_throw_error(env, nullptr, failure.c_str());
+    fail(context, failure);
     return;
   }
   napi_ref reference = nullptr;
   if (napi_create_reference(env, constructor, 1, &reference) == napi_ok) {
-    auto& registry = thread_state().class_registry;
+    auto& state = environment();
     bool replaced = false;
-    for (auto& [id, registered] : registry) {
+    for (auto& [id, registered] : state.constructors) {
       if (id != record.id) continue;
       // The module was set up again in this environment: the newer constructor wins.
       napi_delete_reference(env, registered);
       registered = reference;
       replaced = true;
-      ++thread_state().registry_generation;
+      ++state.constructors_generation;
     }
-    if (!replaced) registry.emplace_back(record.id, reference);
+    if (!replaced) state.constructors.emplace_back(record.id, reference);
   }
-  if (napi_set_named_property(env, context.exports, name.c_str(), constructor) != napi_ok) {
-    context.failed = true;
-    napi_throw_error(env, nullptr, failure.c_str());
-  }
+  if (napi_set_named_property(env, context.exports, name.c_str(), constructor) != napi_ok) fail(context, failure);
 }
 
 }  // namespace
@@ -119,9 +126,9 @@ void define_class(const ClassRecord& record, void* raw) {
 // finalizers of wrapped objects during the collection itself instead of queueing them for the next
 // turn of the event loop, so a program that makes requests back to back without returning to the loop
 // gets the native memory of the dropped objects back as the collector finds them. Every finalizer of
-// the module only frees native memory, deletes references and adjusts the reported external memory,
-// which the host allows during a collection. Hosts without that function keep the deferred finalizers
-// of the version the module is built for.
+// the module only frees native memory and adjusts the reported external memory, which the host allows
+// during a collection (detail::finalize). Hosts without that function keep the deferred finalizers of
+// the version the module is built for. The one question the module asks of its host program.
 EXTERN_C_START
 NAPI_MODULE_EXPORT int32_t NODE_API_MODULE_GET_API_VERSION(void) {
   static const bool collects_synchronously = tessaly::utils::platform::host_exports("node_api_post_finalizer");
@@ -132,8 +139,7 @@ EXTERN_C_END
 
 napi_value NAPI_MODULE_INITIALIZER(napi_env env, napi_value exports) {
   using namespace tessaly::binding;
-  auto& state = thread_state();
-  state.torn_down = false;
+  auto& state = environment();
   if (!state.cleanup_hook_added) {
     if (napi_add_env_cleanup_hook(env, &on_environment_teardown, env) == napi_ok) state.cleanup_hook_added = true;
   }
@@ -148,10 +154,13 @@ napi_value NAPI_MODULE_INITIALIZER(napi_env env, napi_value exports) {
     if (state.promise_constructor != nullptr) napi_delete_reference(env, state.promise_constructor);
     state.promise_constructor = promise_ref;
   }
-  prepare_parent_link(env);
-  prepare_json_builder(env);
   EntryContext context{env, exports};
-  for_each_export(&set_export, &context);
+  napi_value take = nullptr;
+  if (napi_create_function(env, "__takeJavaScript", NAPI_AUTO_LENGTH, &take_javascript, nullptr, &take) != napi_ok ||
+      napi_set_named_property(env, exports, "__takeJavaScript", take) != napi_ok) {
+    fail(context, "Failed to register export `__takeJavaScript`");
+  }
+  if (!context.failed) for_each_export(&set_export, &context);
   if (!context.failed) for_each_class(&define_class, &context);
   return context.failed ? nullptr : exports;
 }

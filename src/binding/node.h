@@ -1,60 +1,43 @@
-// Node<C>: the native object behind a JavaScript instance of class C: the domain value, and for every
-// class below the detector the ParentRef that keeps its parent's instance alive. The class tree
-// (which class is made from which) is stated here once, so every unit sees the same Node types.
+// Node<C>: the native object behind a JavaScript instance of class C: the domain value, and for a class
+// made from a parent (Class<C>::Parent, binding/classes/classes.h), the parent's Node.
 #pragma once
 
-#include "binding/parent_ref.h"
-#include "element_directory/element_directory.h"
-#include "files/element_json_file/element_json_file.h"
-#include "module/module.h"
-#include "product/product.h"
-#include "project/project.h"
-#include "project_detector/project_detector.h"
-#include "references/element_json_file_reference/element_json_file_reference.h"
-#include "resource/resource.h"
-#include "resource_directory/resource_directory.h"
+#include "binding/class_registry.h"
 
 namespace tessaly::binding {
 
-/// The class whose instance a C is made from and keeps; void for a class made from plain values.
-template <class C>
-struct ParentOf {
-  using type = void;
-};
-template <>
-struct ParentOf<project::Project> {
-  using type = project_detector::ProjectDetector;
-};
-template <>
-struct ParentOf<module::Module> {
-  using type = project::Project;
-};
-template <>
-struct ParentOf<product::Product> {
-  using type = module::Module;
-};
-template <>
-struct ParentOf<resource::Resource> {
-  using type = product::Product;
-};
-template <>
-struct ParentOf<resource_directory::ResourceDirectory> {
-  using type = resource::Resource;
-};
-template <>
-struct ParentOf<element_directory::ElementDirectory> {
-  using type = resource_directory::ResourceDirectory;
-};
-template <>
-struct ParentOf<files::element_json_file::ElementJsonFile> {
-  using type = element_directory::ElementDirectory;
+template <class C, class P = ParentOf<C>>
+struct Node;
+
+/// The parent of a child's Node: a plain pointer to the parent's Node. The one rule of lifetimes in the
+/// binding:
+///
+/// A native object is freed only by the finalizer of its JavaScript object. A child's JavaScript object
+/// holds its parent's JavaScript object in a private field (lib/parent_link.cjs), which wrap() sets
+/// before the child is handed out; so the parent's native object lives at least as long as anything can
+/// reach the child's, and this pointer is valid whenever the child is used. Nothing native keeps a
+/// parent alive: a chain that nobody holds goes in one collection, and finalizers, which may run during
+/// a collection and in any order, never read the parent. The only references to instances are those a
+/// call holds for its own length (ParentRef and Kept: the instance a call makes children from, or
+/// changes when its work is done), released on the JavaScript thread when the call completes.
+template <class P>
+class Parent {
+ public:
+  explicit Parent(Node<P>* node) noexcept : node_(node) {}
+  Node<P>& get() const noexcept { return *node_; }
+  Node<P>* operator->() const noexcept { return node_; }
+  /// The parent's domain value.
+  const P& value() const noexcept { return node_->value; }
+
+ private:
+  Node<P>* node_;
 };
 
 template <class C, class P>
 struct Node {
   using Domain = C;
   C value;
-  ParentRef<P> parent;
+  Parent<P> parent;
 };
 
 template <class C>
@@ -62,12 +45,6 @@ struct Node<C, void> {
   using Domain = C;
   C value;
 };
-
-/// The parent getter of class C: the very instance the object was made from.
-template <class C>
-const ParentRef<typename ParentOf<C>::type>& parent_of(const Node<C>& node) {
-  return node.parent;
-}
 
 template <class T>
 inline constexpr bool is_node = false;

@@ -71,12 +71,6 @@ Result<napi_value> to_js(napi_env env, T&& value) {
   return ToJs<std::remove_cvref_t<T>>::convert(env, std::forward<T>(value));
 }
 
-template <class T>
-concept NativeClass = requires {
-  { T::kJsName } -> std::convertible_to<std::string_view>;
-  { T::kTypeName } -> std::convertible_to<std::string_view>;
-};
-
 template <>
 struct ToJs<std::string> {
   static Result<napi_value> convert(napi_env env, const std::string& v) { return text_result(env, v); }
@@ -143,39 +137,59 @@ struct ToJs<std::shared_ptr<const utils::json::JsonValue>> {
   }
 };
 
-/// A parent getter: the very object the ParentRef was taken from.
-template <class C>
-struct ToJs<ParentRef<C>> {
-  static Result<napi_value> convert(napi_env, const ParentRef<C>& ref) { return ref.raw().object(); }
+/// A JavaScript value the operation made itself.
+struct JsValue {
+  napi_value value;
+};
+template <>
+struct ToJs<JsValue> {
+  static Result<napi_value> convert(napi_env, JsValue v) { return v.value; }
 };
 
-/// How a native result becomes the Node of a new instance: a Node as it is; the value of a class made
-/// from plain values (a Uri, a detector) in a Node of its own. A value of a class that is made from a
-/// parent has to be given its ParentRef first (binding::attach).
-template <class T>
-struct Wrapping {
-  using Domain = T;
-  static_assert(std::is_void_v<typename ParentOf<T>::type>, "a value made from a parent is wrapped with it");
-  static Node<T> node(T&& value) { return Node<T>{std::move(value)}; }
-};
-template <class C, class P>
-struct Wrapping<Node<C, P>> {
-  using Domain = C;
-  static Node<C, P>&& node(Node<C, P>&& value) { return std::move(value); }
-};
-
-template <class T>
-concept Wrappable = NativeClass<T> || is_node<T>;
-
-/// A native object by value: a new JavaScript instance wrapping it.
-template <Wrappable T>
+/// A native object of a class made from plain values (a Uri, a detector) by value: a new JavaScript
+/// instance wrapping it. A value of a class made from a parent is handed over with it (Attached).
+template <NativeClass T>
+requires std::is_void_v<ParentOf<T>>
 struct ToJs<T> {
-  using W = Wrapping<T>;
-  static Result<napi_value> convert(napi_env env, T&& native) {
-    return wrap<typename W::Domain>(env, W::node(std::move(native)));
+  static Result<napi_value> convert(napi_env env, T&& native) { return wrap<T>(env, Node<T>{std::move(native)}); }
+  static Result<napi_value> convert(napi_env env, const T& native) { return wrap<T>(env, Node<T>{T(native)}); }
+};
+
+/// Children made from one parent: each wrapped into an instance of its own and linked to the parent's
+/// very instance; null for an absent one.
+template <class C>
+struct ToJs<Attached<C, std::optional<C>>> {
+  static Result<napi_value> convert(napi_env env, Attached<C, std::optional<C>>&& child) {
+    if (!child.values) return null_result(env, "Failed to convert the optional value into a JavaScript value");
+    TRY(napi_value parent, child.parent.object());
+    return wrap<C>(env, Node<C>{*std::move(child.values), child.parent.parent()}, parent);
   }
-  static Result<napi_value> convert(napi_env env, const T& native) {
-    return wrap<typename W::Domain>(env, W::node(T(native)));
+};
+
+template <class C>
+struct ToJs<Attached<C, std::vector<C>>> {
+  static Result<napi_value> convert(napi_env env, Attached<C, std::vector<C>>&& children) {
+    std::vector<C>& values = children.values;
+    TRY(napi_value array, new_array(env, values.size()));
+    if (values.empty()) return array;
+    TRY(napi_value parent, children.parent.object());
+    // Every element is a new instance of the same class: its constructor is read once for the array,
+    // and again only if JavaScript run while an element was set (an inherited index setter) has set
+    // the module up anew in this environment.
+    auto& state = environment();
+    std::uint64_t generation = state.constructors_generation;
+    TRY(napi_value constructor, detail::constructor_of(env, class_id<C>));
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (state.constructors_generation != generation) {
+        generation = state.constructors_generation;
+        TRY(napi_value renewed, detail::constructor_of(env, class_id<C>));
+        constructor = renewed;
+      }
+      TRY(napi_value element,
+          wrap_with<C>(env, constructor, Node<C>{std::move(values[i]), children.parent.parent()}, parent));
+      TRY_VOID(set_element(env, array, static_cast<std::uint32_t>(i), element));
+    }
+    return array;
   }
 };
 
@@ -193,37 +207,15 @@ struct ToJs<std::vector<T>> {
   template <class V>
   static Result<napi_value> convert(napi_env env, V&& values) {
     TRY(napi_value array, new_array(env, values.size()));
-    if constexpr (Wrappable<T> && std::is_rvalue_reference_v<V&&>) {
-      using W = Wrapping<T>;
-      using C = typename W::Domain;
-      // Every element is a new instance of the same class: its constructor is read once for the array,
-      // and again only if JavaScript run while an element was set (an inherited index setter) has set
-      // the module up anew in this environment.
-      if (values.empty()) return array;
-      auto& state = thread_state();
-      std::uint64_t generation = state.registry_generation;
-      TRY(napi_value constructor, detail::constructor_of(env, class_id<C>));
-      for (std::size_t i = 0; i < values.size(); ++i) {
-        if (state.registry_generation != generation) {
-          generation = state.registry_generation;
-          TRY(napi_value renewed, detail::constructor_of(env, class_id<C>));
-          constructor = renewed;
-        }
-        TRY(napi_value element, wrap_with<C>(env, constructor, W::node(std::move(values[i]))));
-        TRY_VOID(set_element(env, array, static_cast<std::uint32_t>(i), element));
-      }
-      return array;
-    } else {
-      for (std::size_t i = 0; i < values.size(); ++i) {
-        Result<napi_value> element = [&] {
-          if constexpr (std::is_rvalue_reference_v<V&&>) return to_js(env, std::move(values[i]));
-          else return to_js(env, values[i]);
-        }();
-        if (!element) return std::move(element).error();
-        TRY_VOID(set_element(env, array, static_cast<std::uint32_t>(i), *element));
-      }
-      return array;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      Result<napi_value> element = [&] {
+        if constexpr (std::is_rvalue_reference_v<V&&>) return to_js(env, std::move(values[i]));
+        else return to_js(env, values[i]);
+      }();
+      if (!element) return std::move(element).error();
+      TRY_VOID(set_element(env, array, static_cast<std::uint32_t>(i), *element));
     }
+    return array;
   }
 };
 

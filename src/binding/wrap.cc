@@ -26,9 +26,7 @@ std::string hex_address(const void* address) {
 }  // namespace
 
 napi_value default_constructor(napi_env env, napi_callback_info /*info*/) {
-  if (!thread_state().constructing) {
-    napi_throw_error(env, nullptr, "Class contains no `constructor`, can not new it!");
-  }
+  if (!environment().constructing) throw_error(env, Error::uncoded("Class contains no `constructor`, can not new it!"));
   return nullptr;
 }
 
@@ -43,7 +41,7 @@ std::string borrowed_message(const ClassId& id) {
 }
 
 Result<napi_value> constructor_of(napi_env env, const ClassId& id) {
-  const napi_ref registered = thread_state().constructor_of(id);
+  const napi_ref registered = environment().constructor_of(id);
   if (registered == nullptr) {
     return Error(Status::InvalidArg, backquoted("Failed to get constructor of class ", id.js_name,
                                                 " while converting a native object into a JavaScript value"));
@@ -57,9 +55,9 @@ Result<napi_value> constructor_of(napi_env env, const ClassId& id) {
   return constructor;
 }
 
-Result<napi_value> wrap_raw(napi_env env, const ClassId& id, napi_value constructor, void* native,
+Result<napi_value> wrap_raw(napi_env env, const ClassId& id, napi_value constructor, napi_value parent, void* native,
                             napi_finalize finalize) {
-  auto& state = thread_state();
+  auto& state = environment();
   napi_value instance = nullptr;
   state.constructing = true;
   napi_status s = napi_new_instance(env, constructor, 0, nullptr, &instance);
@@ -67,7 +65,21 @@ Result<napi_value> wrap_raw(napi_env env, const ClassId& id, napi_value construc
   if (s != napi_ok) {
     return Error::from(s, backquoted("Failed to construct class ", id.type_name, ""));
   }
-  // The wrap's own reference belongs to the runtime; each ParentRef taken from the object makes its own.
+  // Linked before it is wrapped: an instance that could not be linked is never wrapped, so nothing of it
+  // outlives this call (see Parent in node.h).
+  if (parent != nullptr) {
+    napi_value link = nullptr;
+    napi_value undefined = nullptr;
+    if (state.link_parent == nullptr) {
+      return Error(Status::GenericFailure, "The module was loaded without its package entry (lib/index.cjs)");
+    }
+    s = napi_get_reference_value(env, state.link_parent, &link);
+    if (s == napi_ok) s = napi_get_undefined(env, &undefined);
+    napi_value argv[2] = {instance, parent};
+    if (s == napi_ok) s = napi_call_function(env, undefined, link, 2, argv, nullptr);
+    if (s != napi_ok) return Error::from(s, backquoted("Failed to link an instance of class ", id.type_name, ""));
+  }
+  // The wrap's own reference belongs to the runtime.
   s = napi_wrap(env, instance, native, finalize, nullptr, nullptr);
   if (s != napi_ok) {
     return Error::from(s, backquoted("Failed to wrap native object of class ", id.type_name, ""));
@@ -75,25 +87,23 @@ Result<napi_value> wrap_raw(napi_env env, const ClassId& id, napi_value construc
   return instance;
 }
 
-void link_parent(napi_env env, napi_value instance, const RawParentRef& parent) noexcept {
-  const napi_ref link_ref = thread_state().parent_link;
-  if (link_ref == nullptr) return;
-  auto object = parent.object();
-  if (!object) return;
-  napi_value link = nullptr;
-  napi_value undefined = nullptr;
-  if (napi_get_reference_value(env, link_ref, &link) != napi_ok || link == nullptr) return;
-  if (napi_get_undefined(env, &undefined) != napi_ok) return;
-  napi_value argv[2] = {instance, *object};
-  if (napi_call_function(env, undefined, link, 2, argv, nullptr) == napi_ok) {
-    parent.weaken();
-    return;
+Result<napi_value> parent_object(napi_env env, napi_value child) {
+  const napi_ref reader = environment().parent_of;
+  if (reader == nullptr) {
+    return Error(Status::GenericFailure, "The module was loaded without its package entry (lib/index.cjs)");
   }
-  clear_pending_exception(env);
+  napi_value function = nullptr;
+  napi_value undefined = nullptr;
+  napi_value parent = nullptr;
+  napi_status s = napi_get_reference_value(env, reader, &function);
+  if (s == napi_ok) s = napi_get_undefined(env, &undefined);
+  if (s == napi_ok) s = napi_call_function(env, undefined, function, 1, &child, &parent);
+  if (s != napi_ok) return Error::from(s, "Failed to get reference value");
+  return parent;
 }
 
 void report_external(napi_env env, std::int64_t bytes) noexcept {
-  bytes += thread_state().ledger->take();
+  bytes += environment().ledger->take();
   // The engine refuses single changes of a gigabyte or more.
   constexpr std::int64_t kStep = std::int64_t{1} << 29;
   while (bytes != 0) {
@@ -109,26 +119,25 @@ Result<void*> unwrap_checked(napi_env env, napi_value value, const ClassId& id,
   void* address = nullptr;
   const napi_status s = napi_unwrap(env, value, &address);
   if (s != napi_ok) return Error::from(s, message(id));
-  const SlotHeader* entry = thread_state().pools.header_of(address);
+  const SlotHeader* entry = environment().pools.header_of(address);
   if (entry == nullptr || entry->id != &id) return Error(Status::InvalidArg, message(id));
   return address;
 }
 
-Result<RawParentRef> take_parent_ref(napi_env env, napi_value value, const ClassId& id) {
+Result<HeldObject> hold_parent(napi_env env, napi_value value, const ClassId& id) {
   const auto message = [&id] { return "Unwrap value [" + std::string(id.type_name) + "] from class Reference failed"; };
   void* address = nullptr;
   napi_status s = napi_unwrap(env, value, &address);
   if (s != napi_ok) return Error::from(s, message());
-  SlotHeader* entry = thread_state().pools.header_of(address);
+  const SlotHeader* entry = environment().pools.header_of(address);
   if (entry == nullptr) {
     return Error(Status::InvalidArg, "Class for Type " + hex_address(address) + " not found");
   }
   if (entry->id != &id) return Error(Status::InvalidArg, message());
-  if (!thread_state().released_weak_refs.empty()) RawParentRef::delete_released(env);
   napi_ref reference = nullptr;
   s = napi_create_reference(env, value, 1, &reference);
   if (s != napi_ok) return Error::from(s, "Failed to ref napi reference");
-  return RawParentRef(address, reference, env);
+  return HeldObject(env, address, reference);
 }
 
 }  // namespace detail

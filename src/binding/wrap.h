@@ -1,9 +1,11 @@
-// Binding native objects to JavaScript instances: wrapping a native object into a new instance,
-// recovering the native object behind a receiver or a borrowed argument, taking a ParentRef from a
-// kept argument, the finalizer, and the constructor that refuses `new` from JavaScript.
+// Binding native objects to JavaScript instances: wrapping a native object into a new instance (linked
+// to its parent's instance, see Parent in node.h), recovering the native object behind a receiver or an
+// argument, holding the instance a call makes children from, the finalizer, and the constructor that
+// refuses `new` from JavaScript. Knows every class through its Class record only.
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -15,6 +17,7 @@
 #include <node_api.h>
 
 #include "binding/class_registry.h"
+#include "binding/environment.h"
 #include "binding/error.h"
 #include "binding/node.h"
 #include "binding/parent_ref.h"
@@ -24,14 +27,14 @@ namespace tessaly::binding {
 /// The constructor callback of every class: throws unless the module itself is making an instance.
 napi_value default_constructor(napi_env env, napi_callback_info info);
 
-/// Claims the shared blocks `value` holds for this thread's environment, when no environment has yet:
-/// their size is told to its engine with the next report (see utils::memory::SharedBytes).
+/// Claims the shared block `value` holds (Class<C>::shared) for this environment, when no environment
+/// has yet: its size is told to the engine with the next report (see utils::memory::SharedBytes).
 template <class C>
 void claim_shared(const C& value) {
-  if constexpr (requires { value.shared_bytes(); }) value.shared_bytes().claim(thread_state().ledger);
+  if constexpr (requires { Class<C>::shared(value); }) Class<C>::shared(value).claim(environment().ledger);
 }
 
-/// `Reload(value)`, then the blocks it now holds claimed: the synchronous reload of a wrapped class.
+/// `Reload(value)`, then the block it now holds claimed: the synchronous reload of a wrapped class.
 template <auto Reload, class C>
 void reload_and_claim(C& value) {
   Reload(value);
@@ -40,58 +43,52 @@ void reload_and_claim(C& value) {
 
 namespace detail {
 
-/// The constructor of class `id` on this thread (a Node-API value of the current scope).
+/// The constructor of class `id` here (a Node-API value of the current scope).
 Result<napi_value> constructor_of(napi_env env, const ClassId& id);
-/// Steps shared by every class, with the constructor already read; `native` is already in the thread's
-/// pools (NativePools::allocate, which set its wrap entry) and owned by the caller until this returns
-/// successfully.
-Result<napi_value> wrap_raw(napi_env env, const ClassId& id, napi_value constructor, void* native,
+/// Steps shared by every class, with the constructor already read: makes the instance, links it to
+/// `parent` (the parent's instance, or null for a class without a parent) and wraps `native` into it.
+/// `native` is already in the pools (NativePools::allocate, which set its wrap entry) and owned by the
+/// caller until this returns successfully.
+Result<napi_value> wrap_raw(napi_env env, const ClassId& id, napi_value constructor, napi_value parent, void* native,
                             napi_finalize finalize);
 /// napi_unwrap plus the class check; `message` is the failure text.
 Result<void*> unwrap_checked(napi_env env, napi_value value, const ClassId& id, std::string (*message)(const ClassId&));
-Result<RawParentRef> take_parent_ref(napi_env env, napi_value value, const ClassId& id);
+/// The instance of class `id` that `value` is, held by a reference of its own.
+Result<HeldObject> hold_parent(napi_env env, napi_value value, const ClassId& id);
+/// The parent's instance that the private field of `child` holds (lib/parent_link.cjs).
+Result<napi_value> parent_object(napi_env env, napi_value child);
 
 std::string receiver_message(const ClassId& id);
 std::string borrowed_message(const ClassId& id);
 
 /// Tells the engine about `bytes` more (or, negative, fewer) of native memory behind its objects, so
 /// that a small wrapper holding megabytes makes the collector run as that memory would; what the
-/// thread's ledger has gathered of shared blocks is told with it.
+/// environment's ledger has gathered of shared blocks is told with it.
 void report_external(napi_env env, std::int64_t bytes) noexcept;
 
-/// Links `instance`, a new child object, to the parent object `parent` refers to with a private field
-/// of the instance, then weakens `parent`: the engine sees the edge from child to parent, so a chain of
-/// objects nobody holds goes in one collection instead of one level a collection (a strong reference
-/// is a root until the child's finalizer has run). Where the link cannot be made, `parent` stays strong.
-void link_parent(napi_env env, napi_value instance, const RawParentRef& parent) noexcept;
-
-/// What Node-API allocates for each wrapped object beside the object itself, and again for each
-/// reference a ParentRef holds: a reference record with its handle (measured on Node 20: about 125 bytes
-/// a wrap, 110 a reference).
+/// What Node-API allocates for each wrapped object beside the object itself: a reference record with
+/// its handle (measured on Node 20: about 125 bytes).
 inline constexpr std::size_t kReferenceRecordBytes = 120;
 
 /// About how many bytes of native memory the Node `stored` holds on its own, with its storage and
-/// Node-API's records for it; shared blocks are counted by claim_shared.
+/// Node-API's record for it; shared blocks are counted by claim_shared.
 template <class Stored>
 std::size_t own_bytes(const Stored& stored) {
   using C = typename Stored::Domain;
-  std::size_t bytes = sizeof(SlotHeader) + sizeof(Stored) + kReferenceRecordBytes;
-  if constexpr (!std::is_void_v<typename ParentOf<C>::type>) bytes += kReferenceRecordBytes;
-  const C& value = stored.value;
-  if constexpr (requires { value.held_bytes(); }) bytes += value.held_bytes();
-  else if constexpr (requires { value.uri.held_bytes(); }) bytes += value.uri.held_bytes();
-  else if constexpr (requires { value.workspace_folder.held_bytes(); }) bytes += value.workspace_folder.held_bytes();
-  else if constexpr (requires { value.name.capacity(); }) bytes += value.name.capacity();
+  const std::size_t bytes =
+      sizeof(SlotHeader) + sizeof(Stored) + kReferenceRecordBytes + Class<C>::held_bytes(stored.value);
   // The engine refuses single changes of a gigabyte or more: what one object holds is counted up to a
   // bound below that.
   return std::min<std::size_t>(bytes, std::size_t{1} << 29);
 }
 
-template <class C>
+/// Frees the Node and its storage; may run during a collection, so it calls nothing of JavaScript and
+/// reads nothing of any other object (the parent's Node may be gone already).
+template <class Stored>
 void finalize(napi_env env, void* data, void* /*hint*/) {
   const std::size_t held = NativePools::header(data)->held;
-  std::destroy_at(static_cast<C*>(data));  // releases the ParentRefs and values it holds
-  thread_state().pools.release(data);      // then the storage
+  std::destroy_at(static_cast<Stored*>(data));
+  environment().pools.release(data);
   // With what it held on its own goes the size of every shared block freed with it.
   report_external(env, -static_cast<std::int64_t>(held));
 }
@@ -99,15 +96,14 @@ void finalize(napi_env env, void* data, void* /*hint*/) {
 }  // namespace detail
 
 /// Moves `native` into heap storage and attaches it to a new JavaScript instance of C, made with
-/// `constructor`, the value detail::constructor_of gave for C in this scope.
+/// `constructor`, the value detail::constructor_of gave for C in this scope, and linked to `parent`,
+/// the instance `native.parent` belongs to (null for a class without a parent).
 template <class C>
-Result<napi_value> wrap_with(napi_env env, napi_value constructor, Node<C>&& native) {
+Result<napi_value> wrap_with(napi_env env, napi_value constructor, Node<C>&& native, napi_value parent = nullptr) {
   using Stored = Node<C>;
-  auto& state = thread_state();
-  if (!state.released_weak_refs.empty()) RawParentRef::delete_released(env);
-  auto& pools = state.pools;
+  auto& pools = environment().pools;
   auto* stored = ::new (pools.allocate(class_id<C>, sizeof(Stored))) Stored(std::move(native));
-  auto result = detail::wrap_raw(env, class_id<C>, constructor, stored, &detail::finalize<Stored>);
+  auto result = detail::wrap_raw(env, class_id<C>, constructor, parent, stored, &detail::finalize<Stored>);
   if (!result) {
     std::destroy_at(stored);
     pools.release(stored);
@@ -117,16 +113,15 @@ Result<napi_value> wrap_with(napi_env env, napi_value constructor, Node<C>&& nat
   NativePools::header(stored)->held = held;
   claim_shared(stored->value);
   detail::report_external(env, static_cast<std::int64_t>(held));
-  if constexpr (!std::is_void_v<typename ParentOf<C>::type>) detail::link_parent(env, *result, stored->parent.raw());
   return result;
 }
 
 /// Moves `native` into heap storage and attaches it to a new JavaScript instance of C.
 template <class C>
-Result<napi_value> wrap(napi_env env, Node<C>&& native) {
+Result<napi_value> wrap(napi_env env, Node<C>&& native, napi_value parent = nullptr) {
   auto constructor = detail::constructor_of(env, class_id<C>);
   if (!constructor) return std::move(constructor).error();  // `native` is destroyed by its owner
-  return wrap_with<C>(env, *constructor, std::move(native));
+  return wrap_with<C>(env, *constructor, std::move(native), parent);
 }
 
 /// The Node of C behind the receiver of an instance method or getter.
@@ -145,32 +140,30 @@ Result<Node<C>*> unwrap_borrowed(napi_env env, napi_value value) {
   return static_cast<Node<C>*>(*address);
 }
 
-/// A ParentRef to the instance of C passed as an argument that the results keep.
+/// The instance of C passed as an argument that the call makes children from.
 template <class C>
 Result<ParentRef<C>> take_parent_ref(napi_env env, napi_value value) {
-  auto raw = detail::take_parent_ref(env, value, class_id<C>);
-  if (!raw) return std::move(raw).error();
-  return ParentRef<C>(*std::move(raw));
+  auto held = detail::hold_parent(env, value, class_id<C>);
+  if (!held) return std::move(held).error();
+  return ParentRef<C>(*std::move(held));
 }
 
-/// Each of `values` as a Node of its own with a ParentRef to `parent`, the instance the values were
-/// made from. Every copy of the reference can fail, and the first failure is the result.
+/// Values of C made from `parent`, the instance the call took: each becomes an instance of its own,
+/// linked to that very instance (see ToJs<Attached>). `Values` is a std::vector<C> or a std::optional<C>.
+template <class C, class Values>
+struct Attached {
+  ParentRef<ParentOf<C>> parent;
+  Values values;
+};
+
 template <class C>
-Result<std::vector<Node<C>>> attach(const ParentRef<typename ParentOf<C>::type>& parent, std::vector<C>&& values) {
-  std::vector<Node<C>> nodes;
-  nodes.reserve(values.size());
-  for (auto& value : values) {
-    TRY(auto reference, parent.copy());
-    nodes.push_back(Node<C>{std::move(value), std::move(reference)});
-  }
-  return nodes;
+Attached<C, std::vector<C>> attach(ParentRef<ParentOf<C>>&& parent, std::vector<C>&& values) {
+  return {std::move(parent), std::move(values)};
 }
 
-/// The value, if any, as a Node that takes over `parent`, the ParentRef taken for the call.
 template <class C>
-std::optional<Node<C>> attach(ParentRef<typename ParentOf<C>::type>&& parent, std::optional<C>&& value) {
-  if (!value) return std::nullopt;
-  return Node<C>{*std::move(value), std::move(parent)};
+Attached<C, std::optional<C>> attach(ParentRef<ParentOf<C>>&& parent, std::optional<C>&& value) {
+  return {std::move(parent), std::move(value)};
 }
 
 }  // namespace tessaly::binding

@@ -10,9 +10,6 @@
 namespace tessaly::element_directory {
 
 struct ElementDirectory {
-  static constexpr std::string_view kJsName = "ElementDirectory";
-  static constexpr std::string_view kTypeName = "tessaly::element_directory::ElementDirectory";
-
   utils::uri::Uri uri;
 
   /// The "element" folder of the resource directory when it is a directory (links followed), or nothing.

@@ -16,19 +16,11 @@
 namespace tessaly::module {
 
 struct Module {
-  static constexpr std::string_view kJsName = "Module";
-  static constexpr std::string_view kTypeName = "tessaly::module::Module";
-
   utils::uri::Uri uri;
   /// Always an object with a "targets" array; replaced as a whole by reload().
   project::BuildProfileFile build_profile;
   /// The build profile's "name" when it is a string, as read at creation; empty otherwise.
   std::string module_name;
-
-  /// The build profile's block, shared with every other instance that read the same bytes.
-  const utils::memory::SharedBytes& shared_bytes() const noexcept { return build_profile.shared_bytes(); }
-  /// About how many bytes of native memory this module holds on its own.
-  std::size_t held_bytes() const { return uri.held_bytes() + build_profile.held_bytes() + module_name.capacity(); }
 
   /// The module in the folder `location`: nothing when the folder's build profile is missing,
   /// unreadable, not JSON5 or has no "targets" array, and when `location` denotes no local folder at all.
@@ -41,8 +33,8 @@ struct Module {
   const std::string& get_build_profile_content() const { return build_profile.content(); }
   utils::uri::Uri get_build_profile_uri() const { return build_profile.uri; }
   const std::string& get_module_name() const { return module_name; }
-  /// The value itself, held for the conversion, as for Project: a setter run during the conversion may
-  /// reload this module, which then replaces the pointer and leaves the tree being converted alone.
+  /// The value itself, shared, as for Project: a reload meanwhile replaces the pointer and leaves the
+  /// tree its holder has alone.
   std::shared_ptr<const utils::json::JsonValue> get_parsed_build_profile() const { return build_profile.value; }
   utils::uri::Uri get_uri() const { return uri; }
 

@@ -15,9 +15,6 @@ namespace tessaly::product {
 /// A product knows only its target's name; the module it was found in is passed to every question,
 /// which is answered from that module's build profile as it is now.
 struct Product {
-  static constexpr std::string_view kJsName = "Product";
-  static constexpr std::string_view kTypeName = "tessaly::product::Product";
-
   std::string name;
 
   /// One product per entry of the module's "targets" array, named by its "name" (empty when not a string).
@@ -27,8 +24,8 @@ struct Product {
   /// when none does or that target is itself the JSON null.
   /// Points into the module's value: valid until the module is reloaded.
   const utils::json::JsonValue* current_target_config(const module::Module& module) const;
-  /// That target, held together with the module's whole value, or null: a conversion of it can run
-  /// JavaScript setters, and one of them may reload the module while the value is being converted.
+  /// That target, held together with the module's whole value, or null: it stays whole for its holder
+  /// even when the module is reloaded meanwhile.
   std::shared_ptr<const utils::json::JsonValue> get_current_target_config(const module::Module& module) const;
   const std::string& get_name() const { return name; }
   /// The target's "source"."sourceRoots" folders, or else src/<target directory> of the module folder;

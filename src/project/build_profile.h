@@ -78,11 +78,6 @@ struct BuildProfileFile {
   void replace(BuildProfile&& fresh, utils::reload::Ticket ticket);
 
   const std::string& content() const noexcept { return block->text; }
-  /// The shared block's size, told to the engine once for all who share it.
-  const utils::memory::SharedBytes& shared_bytes() const noexcept { return block->size; }
-  /// About how many bytes of native memory this holds on its own: the path and the Uri (the shared
-  /// block is counted by shared_bytes()).
-  std::size_t held_bytes() const { return path.capacity() + uri.held_bytes(); }
 };
 
 /// The member `key` of an object when it is a string; empty text otherwise.

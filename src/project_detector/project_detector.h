@@ -8,9 +8,6 @@
 namespace tessaly::project_detector {
 
 struct ProjectDetector {
-  static constexpr std::string_view kJsName = "ProjectDetector";
-  static constexpr std::string_view kTypeName = "tessaly::project_detector::ProjectDetector";
-
   /// The folder given to create(); never changes.
   utils::uri::Uri workspace_folder;
 

@@ -12,9 +12,6 @@
 namespace tessaly::resource {
 
 struct Resource {
-  static constexpr std::string_view kJsName = "Resource";
-  static constexpr std::string_view kTypeName = "tessaly::resource::Resource";
-
   utils::uri::Uri uri;
 
   /// The resource root at `location` when it is an existing directory (links followed), or nothing.

@@ -16,9 +16,6 @@ namespace tessaly::resource_directory {
 bool qualifies(std::string_view name);
 
 struct ResourceDirectory {
-  static constexpr std::string_view kJsName = "ResourceDirectory";
-  static constexpr std::string_view kTypeName = "tessaly::resource_directory::ResourceDirectory";
-
   utils::uri::Uri uri;
 
   /// The directory at `location` when it exists (links followed) and its name qualifies, or nothing.

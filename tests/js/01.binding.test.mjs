@@ -3,7 +3,8 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { startWorker } from './support/child.mjs';
+import { fileURLToPath } from 'node:url';
+import { runChild, startWorker } from './support/child.mjs';
 import tessaly from './support/load.mjs';
 import { expectThrows } from './support/errors.mjs';
 
@@ -196,4 +197,18 @@ test('the module loads in several worker threads at once and each sees its own o
   // A path from the root, in this system's own form (on Windows, with backslashes).
   for (const run of runs) assert.deepEqual(run, { last: path.normalize('/w/1999'), projects: 0 });
   assert.equal(Uri.file('/main').fsPath, path.normalize('/main'));
+});
+
+test('the native file loaded without the package loader makes no children until the loader has run', () => {
+  const workspace = fileURLToPath(new URL('../../examples/workspace', import.meta.url));
+  const { value: out } = runChild('bare_native_load.cjs', { input: { workspace } });
+  assert.deepEqual(out.before, {
+    uri: 'file:///x/y',
+    qualifier: true,
+    folder: workspace,
+    findAll: ['Error', 'GenericFailure', 'The module was loaded without its package entry (lib/index.cjs)'],
+    nothingFound: [],
+  });
+  // The loader hands its JavaScript half over once for the environment, and every load there uses it.
+  assert.deepEqual(out.after, { findAll: ['Project', 'Project'], parents: [true, true], profile: 'object' });
 });

@@ -8,6 +8,7 @@ import { runChild, unprivilegedSkip } from './support/child.mjs';
 import fs, { realpathSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { expectThrows, startingWith } from './support/errors.mjs';
+import { posixByteNames, posixSpecialFiles } from './support/platform.mjs';
 
 const { ProjectDetector, Project, Module, Uri } = tessaly;
 
@@ -319,7 +320,7 @@ test('reload: the folder is taken from the project Uri and the file is read agai
   });
 });
 
-test('reading never blocks: FIFOs, sockets and devices in the build profile\'s place', async () => {
+test('reading never blocks: FIFOs, sockets and devices in the build profile\'s place', { skip: posixSpecialFiles }, async () => {
   await withTree({
     'ws/fifo/build-profile.json5': { fifo: true },
     'ws/socket/build-profile.json5': { socket: true },
@@ -393,7 +394,7 @@ test('getParsedBuildProfile converts a copy: a setter that reloads the project m
   });
 });
 
-test('a project folder whose path is not valid UTF-8 is not found, but can be named by URI', async () => {
+test('a project folder whose path is not valid UTF-8 is not found, but can be named by URI', { skip: posixByteNames }, async () => {
   await withTree({ 'ws/ok/build-profile.json5': VALID }, (tree) => {
     const bad = Buffer.concat([Buffer.from(`${tree.path('ws')}/x`), Buffer.from([0xff]), Buffer.from('y')]);
     fs.mkdirSync(bad);

@@ -6,6 +6,7 @@ import tessaly from './support/load.mjs';
 import { makeTree, withTree } from './support/workspace.mjs';
 import { runChild } from './support/child.mjs';
 import { expectThrows, startingWith } from './support/errors.mjs';
+import { posixSpecialFiles } from './support/platform.mjs';
 
 const { ProjectDetector, Project, Module, Product, Uri } = tessaly;
 
@@ -216,7 +217,7 @@ test('modules read the project as it is now, and products see a module reload', 
   }
 });
 
-test('reading never blocks: FIFOs, sockets and devices in the build profile\'s place', async () => {
+test('reading never blocks: FIFOs, sockets and devices in the build profile\'s place', { skip: posixSpecialFiles }, async () => {
   await withTree({
     'ws/app/build-profile.json5': profile([{ srcPath: 'fifo' }, { srcPath: 'socket' }, { srcPath: 'zero' }, { srcPath: 'ok' }]),
     'ws/app/fifo/build-profile.json5': { fifo: true },

@@ -7,6 +7,8 @@ import tessaly from './support/load.mjs';
 import { workspace, unprivilegedOver } from './support/resource_tree.mjs';
 import { runChild, unprivilegedSkip } from './support/child.mjs';
 import { expectThrows } from './support/errors.mjs';
+import { posixByteNames } from './support/platform.mjs';
+import path from 'node:path';
 
 const { Resource, ResourceDirectory, QualifierUtils, Uri } = tessaly;
 
@@ -19,7 +21,7 @@ function systemOrder(dir) {
   return names;
 }
 
-const names = (directories) => directories.map((d) => d.getUri().fsPath.split('/').at(-1));
+const names = (directories) => directories.map((d) => d.getUri().fsPath.split(path.sep).at(-1));
 
 /** A workspace whose conventional resource root exists; gives the root's Resource too. */
 function resourceRoot(t) {
@@ -60,7 +62,7 @@ test('findAll keeps the fixed names and accepted qualifier directories, in listi
   for (const directory of found) {
     assert.ok(directory instanceof ResourceDirectory);
     assert.equal(directory.getResource(), r.resource);
-    const name = directory.getUri().fsPath.split('/').at(-1);
+    const name = directory.getUri().fsPath.split(path.sep).at(-1);
     assert.equal(directory.getUri().toString(), Uri.file(`${r.root}/${name}`).toString());
   }
   // Every call lists the folder again.
@@ -170,7 +172,7 @@ test('missing and unusable roots give an empty array', (t) => {
   assert.deepEqual(names(ResourceDirectory.findAll(root2)), ['dark']);
 });
 
-test('names that are not valid UTF-8 are skipped without error', (t) => {
+test('names that are not valid UTF-8 are skipped without error', { skip: posixByteNames }, (t) => {
   const r = resourceRoot(t);
   r.tree.mkdir(`${r.rootRel}/base`);
   // en_ followed by a lone 0xff; two bytes that begin no sequence; a truncated two-byte sequence.

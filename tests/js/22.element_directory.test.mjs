@@ -6,6 +6,7 @@ import tessaly from './support/load.mjs';
 import { workspace, unprivilegedOver } from './support/resource_tree.mjs';
 import { runChild, unprivilegedSkip } from './support/child.mjs';
 import { expectThrows } from './support/errors.mjs';
+import path from 'node:path';
 
 const { Resource, ResourceDirectory, ElementDirectory, ElementJsonFile, Uri } = tessaly;
 
@@ -16,7 +17,7 @@ function withDirectories(t, dirNames) {
   for (const name of dirNames) ws.tree.mkdir(`${rootRel}/${name}`);
   const [resource] = Resource.findAll(ws.product);
   const byName = Object.fromEntries(
-    ResourceDirectory.findAll(resource).map((d) => [d.getUri().fsPath.split('/').at(-1), d]),
+    ResourceDirectory.findAll(resource).map((d) => [d.getUri().fsPath.split(path.sep).at(-1), d]),
   );
   return { ...ws, rootRel, resource, byName };
 }

@@ -3,10 +3,12 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import path from 'node:path';
 import tessaly from './support/load.mjs';
 import { elementWorkspace, unprivilegedOver } from './support/resource_tree.mjs';
 import { runChild, unprivilegedSkip } from './support/child.mjs';
 import { expectThrows } from './support/errors.mjs';
+import { posixSpecialFiles } from './support/platform.mjs';
 
 const { ElementJsonFile, ElementDirectory, Uri } = tessaly;
 
@@ -18,7 +20,7 @@ function systemOrder(dir) {
   return names;
 }
 
-const baseName = (file) => file.getUri().fsPath.split('/').at(-1);
+const baseName = (file) => path.basename(file.getUri().fsPath);
 
 test('findAll keeps regular files whose extension is exactly "json", in listing order', (t) => {
   const ws = elementWorkspace(t);
@@ -186,7 +188,7 @@ test('reload: the stored text changes only on reload; a vanished or unreadable f
   assert.equal(twin.getContent(), 'one');
 });
 
-test('FIFOs are never opened for reading: findAll skips, create refuses, reload gives ""', (t) => {
+test('FIFOs are never opened for reading: findAll skips, create refuses, reload gives ""', { skip: posixSpecialFiles }, (t) => {
   // Run in a child so that a blocking open fails the test instead of stalling the whole run.
   const ws = elementWorkspace(t);
   ws.tree.write(`${ws.elementRel}/a.json`, '{"s":[]}');

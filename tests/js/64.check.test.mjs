@@ -387,6 +387,6 @@ test('line index: line starts and length in code points, as counting the charact
       if (character === '\n') starts.push(offset);
     }
     const index = new LineIndex(text);
-    assert.deepEqual([index.lineStarts, index.length], [starts, offset], JSON.stringify(text));
+    assert.deepEqual([[...index.lineStarts], index.length], [starts, offset], JSON.stringify(text));
   }
 });

@@ -11,6 +11,7 @@ import { Engine, LINE_CACHE_LIMIT } from '../../lib/lsp/engine.mjs';
 import { LspClient, uriOf } from './support/lsp_client.mjs';
 import tessaly from './support/load.mjs';
 import { makeTree } from './support/workspace.mjs';
+import { posixSpecialFiles } from './support/platform.mjs';
 
 const STRINGS = 'p/entry/src/main/resources/base/element/string.json';
 const PAGE = 'p/entry/src/main/ets/Page.ets';
@@ -158,7 +159,7 @@ test('a body that is not JSON gets a Parse error, JSON that is no message an Inv
   assert.equal(await client.stop(), 0);
 });
 
-test('a workspace folder that names a file is skipped with a line in the log', async (t) => {
+test('a workspace folder that names a file is skipped with a line in the log', { skip: posixSpecialFiles }, async (t) => {
   const tree = await fixture(t, { 'p/pipe': { fifo: true } });
   const p = tree.path('p');
   const file = tree.path(PAGE);

@@ -57,7 +57,7 @@ describe('loader', () => {
   function load(folder, files = {}) {
     const lib = path.join(folder, 'lib');
     fs.mkdirSync(lib, { recursive: true });
-    for (const name of ['index.cjs', 'prebuilt.cjs', 'element_json_file_reference.cjs']) {
+    for (const name of ['index.cjs', 'prebuilt.cjs', 'element_json_file_reference.cjs', 'json_value_builder.cjs', 'parent_link.cjs']) {
       fs.copyFileSync(path.join(root, 'lib', name), path.join(lib, name));
     }
     for (const [name, content] of Object.entries(files)) {

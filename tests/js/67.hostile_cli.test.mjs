@@ -11,6 +11,7 @@ import { makeTree } from './support/workspace.mjs';
 import { main } from '../../lib/cli/main.mjs';
 import { BLOCK, writePieces } from '../../lib/cli/output.mjs';
 import { readRegularFile } from '../../lib/read_file.mjs';
+import { controlCharacterNames, posixSpecialFiles } from './support/platform.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 const bin = path.join(root, 'bin', 'tessaly.mjs');
@@ -31,7 +32,7 @@ async function run(args, cwd) {
   return { code, writes, stdout: writes.join(''), stderr };
 }
 
-describe('files that are not regular files are never read', () => {
+describe('files that are not regular files are never read', { skip: posixSpecialFiles }, () => {
   let tree;
   before(async () => {
     tree = await makeTree({
@@ -149,7 +150,7 @@ describe('positions and output of any size', () => {
   });
 });
 
-describe('names from disk cannot steer a terminal', () => {
+describe('names from disk cannot steer a terminal', { skip: controlCharacterNames }, () => {
   let tree;
   const hostile = 'x\u001b[2J\u001b]0;owned\u0007\u202e';
   before(async () => {
@@ -180,7 +181,7 @@ describe('names from disk cannot steer a terminal', () => {
   });
 });
 
-describe('a running language server whose build profiles become FIFOs and device links', () => {
+describe('a running language server whose build profiles become FIFOs and device links', { skip: posixSpecialFiles }, () => {
   it('keeps answering', async (t) => {
     const { LspClient, uriOf } = await import('./support/lsp_client.mjs');
     const { rmSync, symlinkSync } = await import('node:fs');

@@ -44,9 +44,6 @@ struct FileText {
 };
 
 struct ElementJsonFile {
-  static constexpr std::string_view kJsName = "ElementJsonFile";
-  static constexpr std::string_view kTypeName = "tessaly::files::element_json_file::ElementJsonFile";
-
   utils::uri::Uri uri;
   /// The whole file as read at creation or at the last reload; empty when reading failed. Never null and
   /// never changed in place: reload() replaces the pointer, so a call still working on the old text (an
@@ -69,12 +66,6 @@ struct ElementJsonFile {
   void take_reloaded(std::shared_ptr<const FileText> text, utils::reload::Ticket ticket) {
     if (reloads.take(ticket)) set_content(std::move(text));
   }
-
-  /// The content's block, shared with every other file object that read the same bytes.
-  const utils::memory::SharedBytes& shared_bytes() const noexcept { return block->size; }
-  /// About how many bytes of native memory this file holds on its own: its Uri and the parser's lock
-  /// (the parser itself, made on first use, is not counted; the text is counted by shared_bytes()).
-  std::size_t held_bytes() const { return uri.held_bytes() + sizeof(GuardedParser); }
 
   /// The file at `path` (a path or URI text): nothing unless the path ends in ".json" and names a
   /// regular file. A file that cannot be read gets empty content.

@@ -54,10 +54,6 @@ class SnapshotHold {
 };
 
 struct ElementJsonFileReference {
-  static constexpr std::string_view kJsName = "ElementJsonFileReference";
-  static constexpr std::string_view kTypeName =
-      "tessaly::references::element_json_file_reference::ElementJsonFileReference";
-
   /// A token text inside the snapshot's texts.
   struct Token {
     std::uint32_t offset = 0;

@@ -40,9 +40,6 @@ namespace tessaly::utils::uri {
 ///   reads that path. Encoded separators (%2F, %5C) are decoded and separate names.
 class Uri {
  public:
-  static constexpr std::string_view kJsName = "Uri";
-  static constexpr std::string_view kTypeName = "tessaly::utils::uri::Uri";
-
   /// The root "file:///", in the native style.
   Uri();
   Uri(const Uri&) = default;

@@ -1,6 +1,7 @@
 // Only references leave the walk: the whole chain of ancestors stays alive with them and is collected
 // after them, nearest first.
 'use strict';
+const path = require('node:path');
 const { emit, run } = require('./runtime.cjs');
 
 run(async () => {
@@ -27,12 +28,12 @@ run(async () => {
   const chain = [];
   let node = refs[0].getElementJsonFile();
   chain.push(node.getContent());
-  node = node.getElementDirectory(); chain.push(node.getUri().fsPath.split('/').slice(-2).join('/'));
+  node = node.getElementDirectory(); chain.push(node.getUri().fsPath.split(path.sep).slice(-2).join('/'));
   node = node.getResourceDirectory(); chain.push(node.getQualifiers());
-  node = node.getResource(); chain.push(node.getUri().fsPath.split('/').at(-1));
+  node = node.getResource(); chain.push(node.getUri().fsPath.split(path.sep).at(-1));
   node = node.getProduct(); chain.push(node.getName());
-  node = node.getModule(); chain.push(node.getUri().fsPath.split('/').at(-1));
-  node = node.getProject(); chain.push(node.getUri().fsPath.split('/').at(-1));
+  node = node.getModule(); chain.push(node.getUri().fsPath.split(path.sep).at(-1));
+  node = node.getProject(); chain.push(node.getUri().fsPath.split(path.sep).at(-1));
   node = node.getProjectDetector(); chain.push(node.getWorkspaceFolder().fsPath === root + '/ws');
   node = null;
 

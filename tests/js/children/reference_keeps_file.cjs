@@ -1,6 +1,7 @@
 // One reference kept of a thousand keeps the file alive and its own texts whole; the file goes after
 // it.
 'use strict';
+const path = require('node:path');
 const { tessaly, emit, run } = require('./runtime.cjs');
 const { firstElementFile } = require('./resource_chain.cjs');
 
@@ -27,7 +28,7 @@ run(async () => {
     const whileKept = [...collected].sort();
     const read = (r) => [r.getFullElementType(), r.getElementType(), r.getNameFullText(), r.getNameText(),
       r.getValueFullText(), r.getValueText(), r.getNameStart(), r.getNameEnd(), r.getValueStart(), r.getValueEnd(),
-      r.toEtsFormat(), r.toJsonFormat(), r.getElementJsonFile().getUri().fsPath.split('/').at(-1)];
+      r.toEtsFormat(), r.toJsonFormat(), r.getElementJsonFile().getUri().fsPath.split(path.sep).at(-1)];
     const fields = read(kept);
     kept = null;
     for (let i = 0; i < 100 && !collected.has('file'); i++) await cycle();

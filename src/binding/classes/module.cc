@@ -1,7 +1,8 @@
 // The JavaScript class `Module`.
+#include "module/module.h"
 #include "binding/async.h"
 #include "binding/callback.h"
-#include "module/module.h"
+#include "binding/classes/classes.h"
 
 namespace tessaly::module {
 namespace {
@@ -9,11 +10,11 @@ namespace {
 namespace b = tessaly::binding;
 using project::Project;
 
-std::optional<b::Node<Module>> create(b::ParentRef<Project> project, std::string_view location) {
+b::Attached<Module, std::optional<Module>> create(b::ParentRef<Project> project, std::string_view location) {
   return b::attach(std::move(project), Module::create(location));
 }
-b::Result<std::vector<b::Node<Module>>> find_all(b::ParentRef<Project> project) {
-  return b::attach(project, Module::find_all(project.value()));
+b::Attached<Module, std::vector<Module>> find_all(b::ParentRef<Project> project) {
+  return b::attach(std::move(project), Module::find_all(project.value()));
 }
 
 std::optional<Module> create_at(const std::string& location) { return Module::create(location); }
@@ -37,18 +38,18 @@ b::UpdateJob<Module, project::BuildProfileFile, &read_again, &replace> reload_as
 }
 
 const b::ClassDefinition<Module> kDefinition{
-    b::static_method<&create, 3>("create"),
-    b::async_static_method<&create_async, 3>("createAsync"),
-    b::static_method<&find_all, 2>("findAll"),
-    b::async_static_method<&find_all_async, 2>("findAllAsync"),
-    b::method<&Module::get_build_profile_content, 0>("getBuildProfileContent"),
-    b::method<&Module::get_build_profile_uri, 0>("getBuildProfileUri"),
-    b::method<&Module::get_module_name, 0>("getModuleName"),
-    b::method<&Module::get_parsed_build_profile, 0>("getParsedBuildProfile"),
-    b::method<&b::parent_of<Module>, 1>("getProject"),
-    b::method<&Module::get_uri, 0>("getUri"),
-    b::static_method<&b::reload_and_claim<&Module::reload, Module>, 1>("reload"),
-    b::async_static_method<&reload_async, 1>("reloadAsync"),
+    b::static_method<&create>("create"),
+    b::async_static_method<&create_async>("createAsync"),
+    b::static_method<&find_all>("findAll"),
+    b::async_static_method<&find_all_async>("findAllAsync"),
+    b::method<&Module::get_build_profile_content>("getBuildProfileContent"),
+    b::method<&Module::get_build_profile_uri>("getBuildProfileUri"),
+    b::method<&Module::get_module_name>("getModuleName"),
+    b::method<&Module::get_parsed_build_profile>("getParsedBuildProfile"),
+    b::parent_getter<Module>("getProject"),
+    b::method<&Module::get_uri>("getUri"),
+    b::static_method<&b::reload_and_claim<&Module::reload, Module>>("reload"),
+    b::async_static_method<&reload_async>("reloadAsync"),
 };
 
 }  // namespace

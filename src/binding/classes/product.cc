@@ -1,6 +1,7 @@
 // The JavaScript class `Product`: every answer comes from the module instance the product was found in.
-#include "binding/callback.h"
 #include "product/product.h"
+#include "binding/callback.h"
+#include "binding/classes/classes.h"
 
 namespace tessaly::product {
 namespace {
@@ -9,8 +10,8 @@ namespace b = tessaly::binding;
 using module::Module;
 using Held = b::Node<Product>;
 
-b::Result<std::vector<Held>> find_all(b::ParentRef<Module> module) {
-  return b::attach(module, Product::find_all(module.value()));
+b::Attached<Product, std::vector<Product>> find_all(b::ParentRef<Module> module) {
+  return b::attach(std::move(module), Product::find_all(module.value()));
 }
 std::shared_ptr<const utils::json::JsonValue> current_target_config(const Held& p) {
   return p.value.get_current_target_config(p.parent.value());
@@ -23,12 +24,12 @@ std::vector<utils::uri::Uri> resource_directories(const Held& p) {
 }
 
 const b::ClassDefinition<Product> kDefinition{
-    b::static_method<&find_all, 2>("findAll"),
-    b::method<&current_target_config, 0>("getCurrentTargetConfig"),
-    b::method<&b::parent_of<Product>, 1>("getModule"),
-    b::method<&Product::get_name, 0>("getName"),
-    b::method<&resource_directories, 0>("getResourceDirectories"),
-    b::method<&source_directories, 0>("getSourceDirectories"),
+    b::static_method<&find_all>("findAll"),
+    b::method<&current_target_config>("getCurrentTargetConfig"),
+    b::parent_getter<Product>("getModule"),
+    b::method<&Product::get_name>("getName"),
+    b::method<&resource_directories>("getResourceDirectories"),
+    b::method<&source_directories>("getSourceDirectories"),
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "binding/async.h"
 #include "binding/callback.h"
+#include "binding/classes/classes.h"
 #include "references/element_json_file_reference/element_json_file_reference.h"
 #include "utils/platform/memory.h"
 
@@ -97,22 +98,11 @@ struct ToJs<references::element_json_file_reference::PackedEntries> {
 /// the value is, calling it later is what fails).
 class KeptFunction {
  public:
-  KeptFunction(napi_env env, napi_ref ref) noexcept : env_(env), ref_(ref) {}
-  KeptFunction(KeptFunction&& other) noexcept : env_(other.env_), ref_(std::exchange(other.ref_, nullptr)) {}
-  KeptFunction& operator=(KeptFunction&&) = delete;
-  ~KeptFunction() {
-    if (ref_ != nullptr) napi_delete_reference(env_, ref_);
-  }
-  Result<napi_value> value() const {
-    napi_value function = nullptr;
-    const napi_status s = napi_get_reference_value(env_, ref_, &function);
-    if (s != napi_ok || function == nullptr) return Error::from(s, "Failed to get reference value");
-    return function;
-  }
+  explicit KeptFunction(HeldObject held) noexcept : held_(std::move(held)) {}
+  Result<napi_value> value() const { return held_.object(); }
 
  private:
-  napi_env env_;
-  napi_ref ref_;
+  HeldObject held_;
 };
 
 template <>
@@ -122,7 +112,7 @@ struct Arg<KeptFunction> {
     napi_ref ref = nullptr;
     const napi_status s = napi_create_reference(env, v, 1, &ref);
     if (s != napi_ok) return Error::from(s, "Failed to ref napi reference");
-    return KeptFunction(env, ref);
+    return KeptFunction(HeldObject(env, nullptr, ref));
   }
   static KeptFunction&& pass(Stored& s) { return std::move(s); }
 };
@@ -139,7 +129,7 @@ template <>
 struct ToJs<FinishedEntries> {
   static Result<napi_value> convert(napi_env env, FinishedEntries&& f) {
     TRY(napi_value packed, to_js(env, std::move(f.packed)));
-    TRY(napi_value file, f.file->raw().object());
+    TRY(napi_value file, f.file->object());
     TRY(napi_value function, f.finish->value());
     napi_value undefined = nullptr;
     napi_status s = napi_get_undefined(env, &undefined);
@@ -201,15 +191,15 @@ b::Result<napi_value> build_function(napi_env env) {
   return function;
 }
 
-const b::ExportDefinition kEntries{"__elementJsonFileEntries", &build_function<&b::entry<&entries, false, 2>>};
+const b::ExportDefinition kEntries{"__elementJsonFileEntries", &build_function<&b::entry<&entries, false>>};
 /// The same packed result as a promise, the search done on the libuv pool, handed to the function that
 /// is the second argument.
 const b::ExportDefinition kEntriesAsync{"__elementJsonFileEntriesAsync",
-                                        &build_function<&b::async_entry<&entries_async, 2>>};
+                                        &build_function<&b::async_entry<&entries_async>>};
 /// The packed entries of a text, searched on the calling thread. The text is read into the call's own
 /// storage, which outlives the packing of the views into it.
 const b::ExportDefinition kTextEntries{"__elementJsonTextEntries",
-                                       &build_function<&b::entry<&find_all_packed_in_text, false, 1>>};
+                                       &build_function<&b::entry<&find_all_packed_in_text, false>>};
 
 }  // namespace
 }  // namespace tessaly::references::element_json_file_reference

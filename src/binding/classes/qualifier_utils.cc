@@ -1,17 +1,12 @@
 // The `QualifierType` export and the static-only class `QualifierUtils`.
 #include "binding/callback.h"
+#include "binding/classes/classes.h"
 #include "utils/qualifier/utils_impl/utils_impl.h"
 
 namespace tessaly::utils::qualifier::utils_impl {
 namespace {
 
 namespace b = tessaly::binding;
-
-/// Static methods only; never instantiated, so no qualified type name is used for it.
-struct QualifierUtils {
-  static constexpr std::string_view kJsName = "QualifierUtils";
-  static constexpr std::string_view kTypeName = "";
-};
 
 std::vector<b::StringObject> analyze(std::string_view name) {
   std::vector<b::StringObject> result;
@@ -40,18 +35,18 @@ b::Result<napi_value> build_qualifier_type(napi_env env) {
 
 const b::ExportDefinition kQualifierType{"QualifierType", &build_qualifier_type};
 
-const b::ClassDefinition<QualifierUtils> kDefinition{
-    b::static_method<&analyze, 1>("analyzeQualifier"),
-    b::static_method<&is_color_mode, 1>("isColorMode"),
-    b::static_method<&is_device_type, 1>("isDeviceType"),
-    b::static_method<&is_language_code, 1>("isLanguageCode"),
-    b::static_method<&is_mcc, 1>("isMcc"),
-    b::static_method<&is_mcc_code, 1>("isMccCode"),
-    b::static_method<&is_mnc, 2>("isMnc"),
-    b::static_method<&is_mnc_code, 2>("isMncCode"),
-    b::static_method<&is_orientation, 1>("isOrientation"),
-    b::static_method<&is_region_code, 1>("isRegionCode"),
-    b::static_method<&is_screen_density, 1>("isScreenDensity"),
+const b::ClassDefinition<b::QualifierUtils> kDefinition{
+    b::static_method<&analyze>("analyzeQualifier"),
+    b::static_method<&is_color_mode>("isColorMode"),
+    b::static_method<&is_device_type>("isDeviceType"),
+    b::static_method<&is_language_code>("isLanguageCode"),
+    b::static_method<&is_mcc>("isMcc"),
+    b::static_method<&is_mcc_code>("isMccCode"),
+    b::static_method<&is_mnc>("isMnc"),
+    b::static_method<&is_mnc_code>("isMncCode"),
+    b::static_method<&is_orientation>("isOrientation"),
+    b::static_method<&is_region_code>("isRegionCode"),
+    b::static_method<&is_screen_density>("isScreenDensity"),
 };
 
 }  // namespace

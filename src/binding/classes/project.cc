@@ -1,7 +1,8 @@
 // The JavaScript class `Project`.
+#include "project/project.h"
 #include "binding/async.h"
 #include "binding/callback.h"
-#include "project/project.h"
+#include "binding/classes/classes.h"
 #include "utils/platform/parallel_walk.h"
 
 namespace tessaly::project {
@@ -11,11 +12,11 @@ namespace b = tessaly::binding;
 using Detector = project_detector::ProjectDetector;
 using project::BuildProfile;
 
-std::optional<b::Node<Project>> create(b::ParentRef<Detector> detector, std::string_view location) {
+b::Attached<Project, std::optional<Project>> create(b::ParentRef<Detector> detector, std::string_view location) {
   return b::attach(std::move(detector), Project::create(location));
 }
-b::Result<std::vector<b::Node<Project>>> find_all(b::ParentRef<Detector> detector) {
-  return b::attach(detector, Project::find_all(detector.value()));
+b::Attached<Project, std::vector<Project>> find_all(b::ParentRef<Detector> detector) {
+  return b::attach(std::move(detector), Project::find_all(detector.value()));
 }
 
 std::vector<Project> find_all_walking_in_parallel(const Detector& detector) {
@@ -40,17 +41,17 @@ b::UpdateJob<Project, BuildProfileFile, &read_again, &replace> reload_async(b::K
 }
 
 const b::ClassDefinition<Project> kDefinition{
-    b::static_method<&create, 2>("create"),
-    b::async_static_method<&create_async, 2>("createAsync"),
-    b::static_method<&find_all, 1>("findAll"),
-    b::async_static_method<&find_all_async, 1>("findAllAsync"),
-    b::method<&Project::get_build_profile_content, 0>("getBuildProfileContent"),
-    b::method<&Project::get_build_profile_uri, 0>("getBuildProfileUri"),
-    b::method<&Project::get_parsed_build_profile, 0>("getParsedBuildProfile"),
-    b::method<&b::parent_of<Project>, 0>("getProjectDetector"),
-    b::method<&Project::get_uri, 0>("getUri"),
-    b::static_method<&b::reload_and_claim<&Project::reload, Project>, 1>("reload"),
-    b::async_static_method<&reload_async, 1>("reloadAsync"),
+    b::static_method<&create>("create"),
+    b::async_static_method<&create_async>("createAsync"),
+    b::static_method<&find_all>("findAll"),
+    b::async_static_method<&find_all_async>("findAllAsync"),
+    b::method<&Project::get_build_profile_content>("getBuildProfileContent"),
+    b::method<&Project::get_build_profile_uri>("getBuildProfileUri"),
+    b::method<&Project::get_parsed_build_profile>("getParsedBuildProfile"),
+    b::parent_getter<Project>("getProjectDetector"),
+    b::method<&Project::get_uri>("getUri"),
+    b::static_method<&b::reload_and_claim<&Project::reload, Project>>("reload"),
+    b::async_static_method<&reload_async>("reloadAsync"),
 };
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The JavaScript class `Uri`: static factories, component getters, isEqual and toString.
-#include "binding/callback.h"
-#include "utils/text/utf8.h"
 #include "utils/uri/uri.h"
+#include "binding/callback.h"
+#include "binding/classes/classes.h"
+#include "utils/text/utf8.h"
 
 namespace tessaly::utils::uri {
 namespace {
@@ -22,20 +23,20 @@ Uri file(std::string_view path) { return Uri::file(path); }
 Uri parse(std::string_view value) { return Uri::parse(value); }
 
 const b::ClassDefinition<Uri> kDefinition{
-    b::static_method<&Uri::basename, 1>("basename"),
-    b::static_method<&Uri::dirname, 1>("dirname"),
-    b::static_method<&file, 1>("file"),
+    b::static_method<&Uri::basename>("basename"),
+    b::static_method<&Uri::dirname>("dirname"),
+    b::static_method<&file>("file"),
     b::getter<&Uri::fragment>("fragment"),
     b::getter<&fs_path>("fsPath"),
     b::getter<&Uri::host>("host"),
-    b::method<&Uri::is_equal, 1>("isEqual"),
-    b::static_method<&parse, 1>("parse"),
+    b::method<&Uri::is_equal>("isEqual"),
+    b::static_method<&parse>("parse"),
     b::getter<&Uri::password>("password"),
     b::getter<&Uri::path>("path"),
     b::getter<&port>("port"),
     b::getter<&Uri::query>("query"),
     b::getter<&Uri::scheme>("scheme"),
-    b::method<&to_string, 0>("toString"),
+    b::method<&to_string>("toString"),
     b::getter<&Uri::username>("username"),
 };
 

@@ -1,6 +1,7 @@
 // The JavaScript class `ProjectDetector`.
-#include "binding/callback.h"
 #include "project_detector/project_detector.h"
+#include "binding/callback.h"
+#include "binding/classes/classes.h"
 
 namespace tessaly::project_detector {
 namespace {
@@ -8,8 +9,8 @@ namespace {
 namespace b = tessaly::binding;
 
 const b::ClassDefinition<ProjectDetector> kDefinition{
-    b::static_method<&ProjectDetector::create, 1>("create"),
-    b::method<&ProjectDetector::get_workspace_folder, 0>("getWorkspaceFolder"),
+    b::static_method<&ProjectDetector::create>("create"),
+    b::method<&ProjectDetector::get_workspace_folder>("getWorkspaceFolder"),
 };
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The JavaScript class `ElementDirectory`.
+#include "element_directory/element_directory.h"
 #include "binding/async.h"
 #include "binding/callback.h"
-#include "element_directory/element_directory.h"
+#include "binding/classes/classes.h"
 
 namespace tessaly::element_directory {
 namespace {
@@ -9,7 +10,7 @@ namespace {
 namespace b = tessaly::binding;
 using resource_directory::ResourceDirectory;
 
-std::optional<b::Node<ElementDirectory>> from(b::ParentRef<ResourceDirectory> directory) {
+b::Attached<ElementDirectory, std::optional<ElementDirectory>> from(b::ParentRef<ResourceDirectory> directory) {
   auto element_directory = ElementDirectory::from(directory.value());
   return b::attach(std::move(directory), std::move(element_directory));
 }
@@ -20,10 +21,10 @@ b::ChildJob<ElementDirectory, ResourceDirectory, &ElementDirectory::from> from_a
 }
 
 const b::ClassDefinition<ElementDirectory> kDefinition{
-    b::static_method<&from, 1>("from"),
-    b::async_static_method<&from_async, 1>("fromAsync"),
-    b::method<&b::parent_of<ElementDirectory>, 1>("getResourceDirectory"),
-    b::method<&ElementDirectory::get_uri, 0>("getUri"),
+    b::static_method<&from>("from"),
+    b::async_static_method<&from_async>("fromAsync"),
+    b::parent_getter<ElementDirectory>("getResourceDirectory"),
+    b::method<&ElementDirectory::get_uri>("getUri"),
 };
 
 }  // namespace

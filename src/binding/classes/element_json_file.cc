@@ -1,7 +1,8 @@
 // The JavaScript class `ElementJsonFile`.
+#include "files/element_json_file/element_json_file.h"
 #include "binding/async.h"
 #include "binding/callback.h"
-#include "files/element_json_file/element_json_file.h"
+#include "binding/classes/classes.h"
 
 namespace tessaly::files::element_json_file {
 namespace {
@@ -9,11 +10,12 @@ namespace {
 namespace b = tessaly::binding;
 using element_directory::ElementDirectory;
 
-std::optional<b::Node<ElementJsonFile>> create(b::ParentRef<ElementDirectory> directory, std::string_view path) {
+b::Attached<ElementJsonFile, std::optional<ElementJsonFile>> create(b::ParentRef<ElementDirectory> directory,
+                                                                    std::string_view path) {
   return b::attach(std::move(directory), ElementJsonFile::create(path));
 }
-b::Result<std::vector<b::Node<ElementJsonFile>>> find_all(b::ParentRef<ElementDirectory> directory) {
-  return b::attach(directory, ElementJsonFile::find_all(directory.value()));
+b::Attached<ElementJsonFile, std::vector<ElementJsonFile>> find_all(b::ParentRef<ElementDirectory> directory) {
+  return b::attach(std::move(directory), ElementJsonFile::find_all(directory.value()));
 }
 
 std::optional<ElementJsonFile> create_at(const std::string& path) { return ElementJsonFile::create(path); }
@@ -37,16 +39,16 @@ b::UpdateJob<ElementJsonFile, std::string, &ElementJsonFile::read_content, &repl
 }
 
 const b::ClassDefinition<ElementJsonFile> kDefinition{
-    b::static_method<&create, 2>("create"),
-    b::async_static_method<&create_async, 2>("createAsync"),
-    b::static_method<&find_all, 2>("findAll"),
-    b::async_static_method<&find_all_async, 2>("findAllAsync"),
-    b::method<&ElementJsonFile::get_content, 0>("getContent"),
-    b::method<&b::parent_of<ElementJsonFile>, 1>("getElementDirectory"),
-    b::method<&ElementJsonFile::get_uri, 0>("getUri"),
-    b::method<&ElementJsonFile::parse, 0>("parse"),
-    b::static_method<&b::reload_and_claim<&ElementJsonFile::reload, ElementJsonFile>, 1>("reload"),
-    b::async_static_method<&reload_async, 1>("reloadAsync"),
+    b::static_method<&create>("create"),
+    b::async_static_method<&create_async>("createAsync"),
+    b::static_method<&find_all>("findAll"),
+    b::async_static_method<&find_all_async>("findAllAsync"),
+    b::method<&ElementJsonFile::get_content>("getContent"),
+    b::parent_getter<ElementJsonFile>("getElementDirectory"),
+    b::method<&ElementJsonFile::get_uri>("getUri"),
+    b::method<&ElementJsonFile::parse>("parse"),
+    b::static_method<&b::reload_and_claim<&ElementJsonFile::reload, ElementJsonFile>>("reload"),
+    b::async_static_method<&reload_async>("reloadAsync"),
 };
 
 }  // namespace

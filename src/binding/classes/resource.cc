@@ -1,7 +1,8 @@
 // The JavaScript class `Resource`.
+#include "resource/resource.h"
 #include "binding/async.h"
 #include "binding/callback.h"
-#include "resource/resource.h"
+#include "binding/classes/classes.h"
 
 namespace tessaly::resource {
 namespace {
@@ -9,11 +10,11 @@ namespace {
 namespace b = tessaly::binding;
 using product::Product;
 
-std::optional<b::Node<Resource>> create(b::ParentRef<Product> product, std::string_view location) {
+b::Attached<Resource, std::optional<Resource>> create(b::ParentRef<Product> product, std::string_view location) {
   return b::attach(std::move(product), Resource::create(location));
 }
-b::Result<std::vector<b::Node<Resource>>> find_all(b::ParentRef<Product> product) {
-  return b::attach(product, Resource::find_all(product.value(), product->parent.value()));
+b::Attached<Resource, std::vector<Resource>> find_all(b::ParentRef<Product> product) {
+  return b::attach(std::move(product), Resource::find_all(product.value(), product->parent.value()));
 }
 
 /// What the resource folders of a product are read from: the product and its module.
@@ -30,11 +31,11 @@ b::ChildJob<Resource, ProductInModule, &find_all_of> find_all_async(b::ParentRef
 }
 
 const b::ClassDefinition<Resource> kDefinition{
-    b::static_method<&create, 3>("create"),
-    b::static_method<&find_all, 2>("findAll"),
-    b::async_static_method<&find_all_async, 2>("findAllAsync"),
-    b::method<&b::parent_of<Resource>, 1>("getProduct"),
-    b::method<&Resource::get_uri, 0>("getUri"),
+    b::static_method<&create>("create"),
+    b::static_method<&find_all>("findAll"),
+    b::async_static_method<&find_all_async>("findAllAsync"),
+    b::parent_getter<Resource>("getProduct"),
+    b::method<&Resource::get_uri>("getUri"),
 };
 
 }  // namespace
