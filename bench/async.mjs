@@ -2,9 +2,11 @@
 // against Project.findAll on the large and huge workspaces; ElementJsonFileReference.findAllAsync over
 // every element file of the large workspace at once (Promise.all) against the synchronous loop; and the
 // longest stretch the JavaScript thread is busy (the maximum of perf_hooks.monitorEventLoopDelay) while
-// the typical request runs through the twins, in a process of its own: the stretch is the request's,
-// not that of collecting what the earlier stages left (their files and results made the collector's
-// pauses up to twice as long). Medians of rounds in which every side runs once in turn.
+// the typical request runs through the twins, and while every element file is asked for at once
+// (Promise.all over one findAllAsync per file), on the large and huge workspaces, each in a process of
+// its own and once more after the other form ran in that process first: the stretch is the request's,
+// not that of collecting what the earlier stages left. A run misses when the worst of its requests is
+// over the target. Medians of rounds in which every side runs once in turn.
 //
 //   node bench/async.mjs [--runs N] [--presets large,huge]
 import assert from 'node:assert/strict';
@@ -58,33 +60,44 @@ async function typicalRequestAsync(root) {
   return out;
 }
 
+/** Every element file of the workspace at once: one findAllAsync per file, all awaited together. */
+async function everyFileAtOnce(root) {
+  const files = elementJsonFiles(root);
+  return (await Promise.all(files.map((f) => ElementJsonFileReference.findAllAsync(f)))).flat();
+}
+
+const FORMS = { nested: typicalRequestAsync, flat: everyFileAtOnce };
+
 /**
- * The median over `runs` requests of the longest busy stretch of the JavaScript thread while the typical
- * request runs through the twins, measured by this script started again with --delay-only.
+ * The median over `runs` requests of the longest busy stretch of the JavaScript thread while `form` asks
+ * for the `preset` workspace, measured by this script started again with --delay-only: in a process of
+ * its own, and with `after` set, after the other form has run there first.
  */
-function requestDelay(rounds) {
-  const child = spawnSync(process.execPath, [process.argv[1], '--delay-only', '--runs', String(rounds)], {
-    encoding: 'utf8',
-    env: process.env,
-    maxBuffer: 1 << 24,
-  });
+function requestDelay(rounds, preset, form, after) {
+  const child = spawnSync(
+    process.execPath,
+    [process.argv[1], '--delay-only', '--runs', String(rounds), '--preset', preset, '--form', form, ...(after ? ['--after'] : [])],
+    { encoding: 'utf8', env: process.env, maxBuffer: 1 << 24 },
+  );
   if (child.status !== 0) throw new Error(`the event-loop delay stage failed: ${child.stderr}`);
   return JSON.parse(child.stdout.trim().split('\n').at(-1));
 }
 
 if (flag('delay-only')) {
-  const { root } = workspace('large');
+  const { root } = workspace(option('preset', 'large'));
+  const form = option('form', 'nested');
+  if (flag('after')) await FORMS[form === 'nested' ? 'flat' : 'nested'](root);
   const delays = [];
   let found = 0;
   for (let i = 0; i < runs; ++i) {
     const histogram = monitorEventLoopDelay({ resolution: 1 });
     histogram.enable();
-    found = (await typicalRequestAsync(root)).length;
+    found = (await FORMS[form](root)).length;
     histogram.disable();
     delays.push(histogram.max / 1e6);
   }
   delays.sort((a, b) => a - b);
-  console.log(JSON.stringify({ ms: delays[delays.length >> 1], found }));
+  console.log(JSON.stringify({ ms: delays[delays.length >> 1], worst: delays.at(-1), found }));
   process.exit(0);
 }
 
@@ -125,10 +138,17 @@ if (typeof ElementJsonFileReference.findAllAsync === 'function') {
     fmt.ms(times.sync), fmt.ms(times.async), fmt.ratio(ratio), `≥ ${REFERENCE_TARGET}×`]);
   if (ratio < REFERENCE_TARGET) misses.push('references');
 
-  const delay = requestDelay(runs);
-  rows.push([`event-loop delay, max, typical request through the twins, large (${fmt.int(delay.found)} entries, own process)`,
-    '', fmt.ms(delay.ms), '', `≤ ${DELAY_TARGET_MS} ms`]);
-  if (delay.ms > DELAY_TARGET_MS) misses.push('event-loop delay');
+  const names = { nested: 'typical request through the twins', flat: 'Promise.all over every element file' };
+  for (const preset of presets) {
+    for (const form of ['nested', 'flat']) {
+      for (const after of [false, true]) {
+        const delay = requestDelay(runs, preset, form, after);
+        rows.push([`event-loop delay, max (median; worst ${fmt.ms(delay.worst)}), ${names[form]}, ${preset} (${fmt.int(delay.found)} entries, ${after ? 'after the other form' : 'own process'})`,
+          '', fmt.ms(delay.ms), '', `≤ ${DELAY_TARGET_MS} ms`]);
+        if (delay.worst > DELAY_TARGET_MS) misses.push(`event-loop delay, ${form}, ${preset}${after ? ', after' : ''}`);
+      }
+    }
+  }
 } else {
   console.log('async: ElementJsonFileReference.findAllAsync is not there; its figures are skipped');
 }

@@ -1,6 +1,7 @@
 #include "binding/async.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 namespace tessaly::binding::detail {
@@ -75,8 +76,14 @@ void Batch::add(napi_env env, std::unique_ptr<PendingCall> call, std::size_t cos
 }
 
 void Batch::drop_open(napi_env env) noexcept {
-  std::unique_ptr<Batch> open(std::exchange(environment().open_batch, nullptr));
+  auto& state = environment();
+  std::unique_ptr<Batch> open(std::exchange(state.open_batch, nullptr));
   if (open) open->settle_all(env, napi_cancelled, "Cancelled");
+  while (!state.completed.empty()) {
+    std::unique_ptr<Batch> batch(state.completed.front());
+    state.completed.pop_front();
+    batch->settle_all(env, napi_cancelled, "Cancelled");
+  }
 }
 
 void Batch::queue(napi_env env, std::unique_ptr<Batch> batch) {
@@ -109,11 +116,99 @@ void Batch::complete(napi_env env, napi_status status, void* data) {
   if (state.open_batch != nullptr && state.batches_in_flight < kEager) {
     queue(env, std::unique_ptr<Batch>(std::exchange(state.open_batch, nullptr)));
   }
-  batch->settle_all(env, status, "Cancelled");
+  if (status != napi_ok) {  // not run: the environment is going away, nobody waits for a later turn
+    batch->settle_all(env, status, "Cancelled");
+    return;
+  }
+  // libuv completes every finished work item in one go: the calls are settled in turns of the event
+  // loop instead, in the order their batches completed.
+  state.completed.push_back(batch.release());
+  settle_completed(env);
+}
+
+void Batch::settle_completed(napi_env env) noexcept {
+  auto& state = environment();
+  // A settle that runs JavaScript which completes more calls (never, as far as the host goes) leaves
+  // them to the loop below.
+  if (state.settling) return;
+  if (state.settle_spent_ns >= kTurnBudgetNs) {
+    schedule_next_turn(env);
+    return;
+  }
+  state.settling = true;
+  const auto start = std::chrono::steady_clock::now();
+  const auto spent = [&] {
+    return state.settle_spent_ns +
+           std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+  };
+  while (!state.completed.empty() && spent() < kTurnBudgetNs) {
+    Batch& batch = *state.completed.front();
+    while (batch.settled_ < batch.calls_.size() && spent() < kTurnBudgetNs) {
+      auto& call = batch.calls_[batch.settled_++];
+      call->complete(env, napi_ok, "Cancelled");
+      call.reset();
+    }
+    if (batch.settled_ == batch.calls_.size()) {
+      delete &batch;
+      state.completed.pop_front();
+    }
+  }
+  state.settle_spent_ns = spent();
+  state.settling = false;
+  // The turn's budget is reset by an immediate, which also settles what is left: one per turn.
+  schedule_next_turn(env);
+}
+
+void Batch::schedule_next_turn(napi_env env) noexcept {
+  auto& state = environment();
+  if (state.settle_scheduled) return;
+  napi_value set_immediate = nullptr;
+  napi_value settle_more = nullptr;
+  if (state.set_immediate != nullptr) napi_get_reference_value(env, state.set_immediate, &set_immediate);
+  if (state.settle_more != nullptr) napi_get_reference_value(env, state.settle_more, &settle_more);
+  if (settle_more == nullptr && napi_create_function(env, "settleMore", NAPI_AUTO_LENGTH, &Batch::settle_next_turn,
+                                                     nullptr, &settle_more) == napi_ok) {
+    napi_ref reference = nullptr;
+    if (napi_create_reference(env, settle_more, 1, &reference) == napi_ok) {
+      if (state.settle_more != nullptr) napi_delete_reference(env, state.settle_more);
+      state.settle_more = reference;
+    }
+  }
+  napi_value global = nullptr;
+  if (set_immediate == nullptr || settle_more == nullptr || napi_get_global(env, &global) != napi_ok ||
+      napi_call_function(env, global, set_immediate, 1, &settle_more, nullptr) != napi_ok) {
+    // No immediate to be had (a host without setImmediate): everything is settled now, as completed.
+    state.settle_spent_ns = 0;
+    bool pending = false;
+    napi_is_exception_pending(env, &pending);
+    if (pending) {
+      napi_value ignored = nullptr;
+      napi_get_and_clear_last_exception(env, &ignored);
+    }
+    if (state.settling) return;
+    state.settling = true;
+    while (!state.completed.empty()) {
+      std::unique_ptr<Batch> batch(state.completed.front());
+      state.completed.pop_front();
+      batch->settle_all(env, napi_ok, "Cancelled");
+    }
+    state.settling = false;
+    return;
+  }
+  state.settle_scheduled = true;
+}
+
+napi_value Batch::settle_next_turn(napi_env env, napi_callback_info /*info*/) {
+  auto& state = environment();
+  state.settle_scheduled = false;
+  state.settle_spent_ns = 0;
+  if (!state.completed.empty()) settle_completed(env);
+  return nullptr;
 }
 
 void Batch::settle_all(napi_env env, napi_status status, const char* reason) noexcept {
-  for (auto& call : calls_) {
+  for (; settled_ < calls_.size(); ++settled_) {
+    auto& call = calls_[settled_];
     call->complete(env, status, reason);
     call.reset();
   }

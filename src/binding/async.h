@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -123,20 +124,33 @@ class Batch {
   /// one, and queues what is due. A batch that cannot be queued has its calls' promises rejected with
   /// the failure.
   static void add(napi_env env, std::unique_ptr<PendingCall> call, std::size_t cost);
-  /// Settles the calls of the open batch, if any, as cancelled: for the teardown of the environment.
+  /// Settles the calls of the open batch, if any, and of the completed batches still waiting to be
+  /// settled, as cancelled: for the teardown of the environment.
   static void drop_open(napi_env env) noexcept;
+
+  /// The settling time one turn of the event loop gives completed calls: what is left then is settled
+  /// in the next turns, so that a program that asks for thousands of results at once (Promise.all over
+  /// a workspace's files) keeps its event loop turning while they arrive.
+  static constexpr std::int64_t kTurnBudgetNs = 4'000'000;
 
  private:
   /// Queues `batch`, or settles its calls with the failure.
   static void queue(napi_env env, std::unique_ptr<Batch> batch);
   static void execute(napi_env env, void* data);
   static void complete(napi_env env, napi_status status, void* data);
-  /// Settles every call, in the order they were made, and frees each (with what its job holds).
+  /// Settles the calls of the completed batches, oldest first, until this turn's budget is spent; then
+  /// schedules an immediate that starts the next turn's budget and settles more.
+  static void settle_completed(napi_env env) noexcept;
+  static napi_value settle_next_turn(napi_env env, napi_callback_info info);
+  static void schedule_next_turn(napi_env env) noexcept;
+  /// Settles every call not settled yet, in the order they were made, and frees each (with what its job
+  /// holds).
   void settle_all(napi_env env, napi_status status, const char* reason) noexcept;
 
   napi_async_work work_ = nullptr;
   std::size_t cost_ = 0;
   std::vector<std::unique_ptr<PendingCall>> calls_;
+  std::size_t settled_ = 0;  // calls_[0, settled_) are settled and freed
 };
 
 template <class Job>

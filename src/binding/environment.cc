@@ -16,12 +16,15 @@ void Environment::release_references(napi_env env) noexcept {
   constructors.clear();
   ++constructors_generation;
   constructing = false;
-  for (napi_ref* reference : {&build_json_value, &link_parent, &parent_of, &description_ops.array,
-                              &description_numbers.array, &promise_constructor, &promise_executor}) {
+  for (napi_ref* reference :
+       {&build_json_value, &link_parent, &parent_of, &description_ops.array, &description_numbers.array,
+        &promise_constructor, &promise_executor, &set_immediate, &settle_more}) {
     drop(env, *reference);
   }
   description_ops = {};
   description_numbers = {};
+  settle_spent_ns = 0;
+  settle_scheduled = false;
   cleanup_hook_added = false;
 }
 

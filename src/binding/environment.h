@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -72,6 +73,16 @@ struct Environment {
   /// Not queued yet: calls may join it.
   detail::Batch* open_batch = nullptr;
   std::size_t batches_in_flight = 0;  // queued, not completed
+  /// Completed batches whose calls are still to be settled, oldest first (owned here; see Batch).
+  std::deque<detail::Batch*> completed;
+  /// Settling time spent in this turn of the event loop, and whether the immediate that ends the turn
+  /// (and settles what is left) is scheduled.
+  std::int64_t settle_spent_ns = 0;
+  bool settle_scheduled = false;
+  bool settling = false;
+  /// The global setImmediate as it was when the module was loaded, and the function it is given.
+  napi_ref set_immediate = nullptr;
+  napi_ref settle_more = nullptr;
 
   bool cleanup_hook_added = false;
 

@@ -154,6 +154,16 @@ napi_value NAPI_MODULE_INITIALIZER(napi_env env, napi_value exports) {
     if (state.promise_constructor != nullptr) napi_delete_reference(env, state.promise_constructor);
     state.promise_constructor = promise_ref;
   }
+  // setImmediate likewise: completed calls are settled in turns of the event loop through it.
+  napi_value set_immediate = nullptr;
+  napi_valuetype type = napi_undefined;
+  napi_ref immediate_ref = nullptr;
+  if (global != nullptr && napi_get_named_property(env, global, "setImmediate", &set_immediate) == napi_ok &&
+      napi_typeof(env, set_immediate, &type) == napi_ok && type == napi_function &&
+      napi_create_reference(env, set_immediate, 1, &immediate_ref) == napi_ok) {
+    if (state.set_immediate != nullptr) napi_delete_reference(env, state.set_immediate);
+    state.set_immediate = immediate_ref;
+  }
   EntryContext context{env, exports};
   napi_value take = nullptr;
   if (napi_create_function(env, "__takeJavaScript", NAPI_AUTO_LENGTH, &take_javascript, nullptr, &take) != napi_ok ||

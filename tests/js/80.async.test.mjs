@@ -6,9 +6,9 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import tessaly from './support/load.mjs';
-import { makeTree } from './support/workspace.mjs';
+import { makeTree, withTree } from './support/workspace.mjs';
 import { runChild } from './support/child.mjs';
-import { memoryUnchecked } from './support/emulation.mjs';
+import { guard, memoryUnchecked } from './support/emulation.mjs';
 
 const { ProjectDetector, Project, Module, Product, Resource, ResourceDirectory, ElementDirectory, ElementJsonFile,
   ElementJsonFileReference, Uri } = tessaly;
@@ -330,4 +330,49 @@ test('10,000 pending ElementJsonFileReference.findAllAsync complete with bounded
   // Every round makes 10,000 calls' worth of results; once they are collected, memory stays where the
   // first round left it.
   for (const mb of rest) assert.ok(mb < first + 40, `resident memory ${out.value.rounds.map((m) => m.toFixed(0)).join(', ')} MB`);
+});
+
+test('calls that complete together are settled over several turns of the event loop', async () => {
+  const strings = Array.from({ length: 3000 }, (_, i) => ({ name: `entry_${i}`, value: `Value number ${i}` }));
+  await withTree(
+    {
+      'app/build-profile.json5': '{ app: {}, modules: [{ name: "entry", srcPath: "./entry" }] }',
+      'app/entry/build-profile.json5': '{ name: "entry", targets: [{ name: "default" }] }',
+      'app/entry/src/main/resources/base/element/string.json': JSON.stringify({ string: strings }),
+    },
+    async (tree) => {
+      const [project] = Project.findAll(detectorFor(tree.root));
+      const [module] = Module.findAll(project);
+      const [resource] = Resource.findAll(Product.findAll(module)[0], module);
+      const [directory] = ResourceDirectory.findAll(resource);
+      const [file] = ElementJsonFile.findAll(ElementDirectory.from(directory));
+      const calls = 400;
+      const settled = [];
+      let turn = 0;
+      const pending = Array.from({ length: calls }, (_, i) =>
+        ElementJsonFileReference.findAllAsync(file).then((refs) => {
+          assert.equal(refs.length, strings.length);
+          settled.push({ i, turn });
+        }),
+      );
+      // The pool does every call's work while the JavaScript thread is kept busy here, so that all of
+      // them are there to complete in one go when the loop comes back.
+      const until = Date.now() + guard(2_000);
+      while (Date.now() < until) {
+        // busy
+      }
+      const tick = () => {
+        turn += 1;
+        if (settled.length < calls) setImmediate(tick);
+      };
+      setImmediate(tick);
+      await Promise.all(pending);
+      assert.deepEqual(
+        settled.map((s) => s.i).sort((a, b) => a - b),
+        Array.from({ length: calls }, (_, i) => i),
+      );
+      const turns = new Set(settled.map((s) => s.turn)).size;
+      assert.ok(turns >= 5, `${calls} results of ${strings.length} entries each were settled in ${turns} turns of the loop`);
+    },
+  );
 });
