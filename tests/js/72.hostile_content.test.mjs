@@ -9,6 +9,7 @@ import path from 'node:path';
 import { scratch } from './support/stress.mjs';
 import { runChild } from './support/child.mjs';
 import { memoryUnchecked } from './support/emulation.mjs';
+import { systemPath } from './support/platform.mjs';
 
 const PROJECT = "{ app: {}, modules: [{ srcPath: './entry' }] }";
 const MODULE = "{ name: 'entry', targets: [{ name: 'default' }] }";
@@ -169,12 +170,12 @@ test('very long and odd texts from JavaScript give answers, not crashes', () => 
   assert.equal(out.hostLong, 'http');
   // Lone surrogates arrive as U+FFFD; NUL is a C0 control, percent-encoded in paths.
   assert.deepEqual(out.odd, [
-    ['file:///', '/', 'file:///'],
-    ['file:///%00/x', '/\u0000/x', 'file:///'],
-    ['file:///', '/', 'file:///'],
-    ['file:///%EF%BF%BD%EF%BF%BD', '/\ufffd\ufffd', 'file:///'],
-    ['file:///%00%00', '/\u0000\u0000', 'file:///%00%00'],
-    ['file:///', '/', 'file:///'],
+    ['file:///', systemPath('/'), 'file:///'],
+    ['file:///%00/x', systemPath('/\u0000/x'), 'file:///'],
+    ['file:///', systemPath('/'), 'file:///'],
+    ['file:///%EF%BF%BD%EF%BF%BD', systemPath('/\ufffd\ufffd'), 'file:///'],
+    ['file:///%00%00', systemPath('/\u0000\u0000'), 'file:///%00%00'],
+    ['file:///', systemPath('/'), 'file:///'],
   ]);
   // A million "zh" pieces of one underscore part are a million language codes.
   assert.deepEqual(out.qualifierLong, [0, 1 << 20]);

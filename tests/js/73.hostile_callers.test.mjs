@@ -10,6 +10,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { writeSmallWorkspace } from './support/stress.mjs';
 import { runChild } from './support/child.mjs';
+import { systemPath } from './support/platform.mjs';
 
 // The calls every hostile argument is given to (tests/js/children/callers_outcomes.cjs), one row a call:
 // [name, leading arguments]; the hostile value comes last.
@@ -66,7 +67,7 @@ test('prototype setters that re-enter the module during every result conversion 
     profile: { app: {}, modules: [{ name: 'entry', srcPath: './entry' }] },
     moduleProfile: { name: 'entry', targets: [{ name: 'default' }] },
     target: { name: 'default' },
-    sources: ['/app/entry/src/main'],
+    sources: [systemPath('/app/entry/src/main')],
     qualifiers: [
       ['MCC', 'mcc460'], ['MNC', 'mnc00'], ['LanguageCode', 'zh'], ['LanguageCode', 'Hans'], ['RegionCode', 'CN'],
       ['Orientation', 'vertical'], ['DeviceType', 'phone'], ['ColorMode', 'dark'], ['ScreenDensity', 'xxldpi'],

@@ -15,6 +15,7 @@ import tessaly from './support/load.mjs';
 import { runChild } from './support/child.mjs';
 import { expectThrows } from './support/errors.mjs';
 import { createRequire } from 'node:module';
+import { systemPath } from './support/platform.mjs';
 
 const { shape } = createRequire(import.meta.url)('./support/json_shape.cjs');
 
@@ -124,12 +125,12 @@ test('texts longer than the buffers on the stack: arguments, joined reference fo
   assert.equal(ref.getNameText(), name);
   for (const length of [239, 240, 241, 255, 256, 257, 5000]) {
     const long = `/${'d'.repeat(length)}`;
-    assert.equal(Uri.file(long).fsPath, long);
-    assert.equal(Uri.file(`/ü${'d'.repeat(length)}`).fsPath, `/ü${'d'.repeat(length)}`);
-    assert.equal(ProjectDetector.create(`file://${long}`).getWorkspaceFolder().fsPath, long);
+    assert.equal(Uri.file(long).fsPath, systemPath(long));
+    assert.equal(Uri.file(`/ü${'d'.repeat(length)}`).fsPath, systemPath(`/ü${'d'.repeat(length)}`));
+    assert.equal(ProjectDetector.create(`file://${long}`).getWorkspaceFolder().fsPath, systemPath(long));
   }
   // A path that is not UTF-8 once decoded still comes out with the replacement character.
-  assert.equal(Uri.parse('file:///a%FFb').fsPath, '/a\uFFFDb');
+  assert.equal(Uri.parse('file:///a%FFb').fsPath, systemPath('/a\uFFFDb'));
 });
 
 test('a constructor set up anew while an array is converted serves from the next element on', (t) => {

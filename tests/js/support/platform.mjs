@@ -13,3 +13,8 @@ export const posixByteNames = windows &&
 
 /** File names with control characters (ESC, BEL...), which Windows file names cannot hold. */
 export const controlCharacterNames = windows && 'Windows file names cannot hold control characters';
+
+/** A path written with "/" as this system writes it: with backslashes on Windows. */
+export function systemPath(posixPath) {
+  return windows ? posixPath.replaceAll('/', '\\') : posixPath;
+}
