@@ -4,6 +4,7 @@ import assert from 'node:assert/strict';
 import tessaly from './support/load.mjs';
 import { makeTree, withTree } from './support/workspace.mjs';
 import { runChild } from './support/child.mjs';
+import { systemPath } from './support/platform.mjs';
 
 const { ProjectDetector, Project, Uri } = tessaly;
 
@@ -24,7 +25,7 @@ test('create: the text is parsed as a URI; anything that is not absolute URI tex
   for (const [text, href, fsPath] of cases) {
     const folder = ProjectDetector.create(text).getWorkspaceFolder();
     assert.ok(folder instanceof Uri, text);
-    assert.deepEqual([folder.toString(), folder.fsPath], [href, fsPath], text);
+    assert.deepEqual([folder.toString(), folder.fsPath], [href, systemPath(fsPath)], text);
   }
   // Extra arguments are ignored.
   assert.equal(ProjectDetector.create('file:///ws', 1, {}).getWorkspaceFolder().toString(), 'file:///ws');

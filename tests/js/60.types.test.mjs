@@ -10,14 +10,16 @@ import { fileURLToPath } from 'node:url';
 import tessaly from './support/load.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
-const tsc = path.join(root, 'node_modules', '.bin', 'tsc');
+// The compiler's own script, run by this Node.js (node_modules/.bin/tsc is a shell script or a .cmd).
+const tsc = path.join(root, 'node_modules', 'typescript', 'bin', 'tsc');
 const missingTypeScript = existsSync(tsc) ? false : 'TypeScript is not installed (run npm ci)';
 
 describe('index.d.ts', () => {
   it('compiles the usage files in strict mode', { skip: missingTypeScript }, () => {
     const result = spawnSync(
-      tsc,
+      process.execPath,
       [
+        tsc,
         '--noEmit',
         '--strict',
         '--noUncheckedIndexedAccess',

@@ -37,7 +37,10 @@ function build(env, args = []) {
   });
 }
 
-describe('build errors', () => {
+// The programs are hidden by a PATH of links made through sh's `command -v`.
+const posixShell = process.platform === 'win32' && 'the missing tools are hidden with a PATH of symbolic links found through sh (POSIX)';
+
+describe('build errors', { skip: posixShell }, () => {
   it('name the missing tool and how to install it, before anything is built', () => {
     const cases = [
       { name: 'no-cmake', programs: ['node'], says: [/CMake \(3\.20 or newer\) was not found/, /apt-get install cmake/, /then run `npm run build` again/] },
