@@ -271,7 +271,7 @@ function progressLine(stream, describe) {
 
 // The project search never enters these folders, so a workspace inside one of them shows nothing.
 function prunedComponent(fsPath) {
-  return fsPath.split('/').find((c) => c === 'node_modules' || c === 'oh_modules' || c.startsWith('.'));
+  return fsPath.split(path.sep).find((c) => c === 'node_modules' || c === 'oh_modules' || c.startsWith('.'));
 }
 
 /** Loads the module, checks the folder and warns when it lies where the project search never looks. */

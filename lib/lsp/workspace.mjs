@@ -41,9 +41,9 @@ const productId = (product) => {
   return productIds.get(product);
 };
 
-/** True when `fsPath` is `folder` or lies below it. */
+/** True when `fsPath` is `folder` or lies below it (paths of this system: "\\" separates on Windows). */
 export function isWithin(fsPath, folder) {
-  return fsPath === folder || fsPath.startsWith(folder.endsWith('/') ? folder : `${folder}/`);
+  return fsPath === folder || fsPath.startsWith(folder.endsWith(path.sep) ? folder : `${folder}${path.sep}`);
 }
 
 export class Workspace {
