@@ -49,9 +49,13 @@ function fileHref(from, fsPath) {
   return relative.split(path.sep).map(encodeURIComponent).join('/');
 }
 
-/** An editor link to a position: vscode://file/<absolute path>:<line>:<column>. */
+/**
+ * An editor link to a position: vscode://file/<absolute path>:<line>:<column>, the path written with "/"
+ * (on Windows vscode://file/C:/Users/...).
+ */
 function editorHref(fsPath, line, column) {
-  const encoded = fsPath.split('/').map(encodeURIComponent).join('/');
+  const slashed = path.sep === '\\' ? `/${fsPath.replaceAll('\\', '/')}` : fsPath;
+  const encoded = slashed.split('/').map((part, i) => (i === 1 && /^[A-Za-z]:$/.test(part) ? part : encodeURIComponent(part))).join('/');
   return `vscode://file${encoded}${line === null ? '' : `:${line}:${column}`}`;
 }
 

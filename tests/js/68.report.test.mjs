@@ -151,7 +151,9 @@ describe('tessaly report on the command line', () => {
     assert.doesNotMatch(page, /<script[^>]*\ssrc=|<link\b|<img\b|@import|url\(|https?:\/\//i);
     // File links are relative to the page's folder; positions open in an editor.
     assert.match(page, /href="shop\/entry\/src\/main\/resources\/fr\/element\/string\.json"/);
-    assert.match(page, new RegExp(`href="vscode://file${tree.root.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}/shop/entry/src/main/ets/pages/Index\\.ets:2:\\d+"`));
+    // The root as the link writes it: with "/" (on Windows /C:/...).
+    const linked = process.platform === 'win32' ? `/${tree.root.replaceAll('\\', '/')}` : tree.root;
+    assert.match(page, new RegExp(`href="vscode://file${linked.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}/shop/entry/src/main/ets/pages/Index\\.ets:2:\\d+"`));
   });
 
   it('writes the JSON document with its version, and compares with an earlier one', () => {
