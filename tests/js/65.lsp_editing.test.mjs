@@ -6,11 +6,15 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { applyChanges } from '../../lib/lsp/text.mjs';
 import { formatColour, parseColour } from '../../lib/lsp/colours.mjs';
 import { EXACT, PREFIX, SUBSEQUENCE, SUBSTRING, SymbolIndex } from '../../lib/lsp/symbols.mjs';
 import { LspClient, uriOf } from './support/lsp_client.mjs';
 import { makeTree } from './support/workspace.mjs';
+
+/** A relative path of this system written with "/", as the expected values are. */
+const slashed = (relative) => relative.split(path.sep).join('/');
 
 const INDEX = [
   "Text($r('app.string.shared_title'))",
@@ -144,7 +148,7 @@ test('rename an entry from a reference and from its definition: every directory,
   });
 
   const edit = await client.request('textDocument/rename', { ...request, newName: 'card_title' });
-  const touched = edit.documentChanges.map((c) => path.relative(at(''), new URL(c.textDocument.uri).pathname)).sort();
+  const touched = edit.documentChanges.map((c) => slashed(path.relative(at(''), fileURLToPath(c.textDocument.uri)))).sort();
   assert.deepEqual(touched, [
     'common/src/main/ets/Card.ets',
     'common/src/main/resources/base/element/string.json',
@@ -176,10 +180,10 @@ test('rename a file resource: its files, or a refusal when the editor cannot ren
     const index = at('entry/src/main/ets/Index.ets');
     const edit = await client.request('textDocument/rename', { textDocument: { uri: uriOf(index) }, position: place(INDEX, 'app_icon', 1), newName: 'shop_icon' });
     const renames = edit.documentChanges.filter((c) => c.kind === 'rename');
-    assert.deepEqual(renames.map((r) => [new URL(r.oldUri).pathname, new URL(r.newUri).pathname]), [
+    assert.deepEqual(renames.map((r) => [fileURLToPath(r.oldUri), fileURLToPath(r.newUri)]), [
       [at('AppScope/resources/base/media/app_icon.png'), at('AppScope/resources/base/media/shop_icon.png')],
     ]);
-    const texts = edit.documentChanges.filter((c) => !c.kind).map((c) => new URL(c.textDocument.uri).pathname).sort();
+    const texts = edit.documentChanges.filter((c) => !c.kind).map((c) => fileURLToPath(c.textDocument.uri)).sort();
     assert.deepEqual(texts, [at('AppScope/app.json5'), at('entry/src/main/ets/Index.ets')]);
   });
   await t.test('without', async (t) => {
@@ -247,7 +251,7 @@ test('quick fixes attached to their diagnostics, and a literal extracted into a 
       assert.equal(extracted[0].title, "Extract to string entry 'sign_in_now_2'");
       const [code, strings] = extracted[0].edit.documentChanges;
       assert.deepEqual(code.edits, [{ range: { start: place(text, `'${literal}`), end: place(text, "now'", 4) }, newText: reference }], relative);
-      assert.equal(new URL(strings.textDocument.uri).pathname, base);
+      assert.equal(fileURLToPath(strings.textDocument.uri), base);
       assert.equal(strings.edits[0].newText, ',\n    { "name": "sign_in_now_2", "value": "Sign in now" }');
     }
   });
@@ -370,11 +374,11 @@ test('document symbols, workspace symbols ranked, links to files', async (t) => 
   }
   const [title] = await client.request('workspace/symbol', { query: 'shared_title' });
   assert.equal(title.containerName, 'string · common/src/main/resources/base');
-  assert.equal(new URL(title.location.uri).pathname, at('common/src/main/resources/base/element/string.json'));
+  assert.equal(fileURLToPath(title.location.uri), at('common/src/main/resources/base/element/string.json'));
 
   const index = at('entry/src/main/ets/Index.ets');
   const links = await client.request('textDocument/documentLink', { textDocument: { uri: uriOf(index) } });
-  assert.deepEqual(links.map((l) => [l.range.start, new URL(l.target).pathname]), [
+  assert.deepEqual(links.map((l) => [l.range.start, fileURLToPath(l.target)]), [
     [place(INDEX, 'app.media.app_icon'), at('AppScope/resources/base/media/app_icon.png')],
   ]);
 });
@@ -441,13 +445,13 @@ test('what a product sees, in the answers: names of dependencies and AppScope, e
   const ask = (method, needle, offset) => client.request(method, client.at(index, place(INDEX, needle).line, place(INDEX, needle, offset).character));
   // Definitions in the dependency's files and in AppScope's (a file resource opens the file).
   const shared = await ask('textDocument/definition', 'app.string.shared_title', 12);
-  assert.deepEqual(shared.map((d) => path.relative(tree.path('app'), new URL(d.uri).pathname)).sort(), [
+  assert.deepEqual(shared.map((d) => slashed(path.relative(tree.path('app'), fileURLToPath(d.uri)))).sort(), [
     'common/src/main/resources/base/element/string.json',
     'common/src/main/resources/fr/element/string.json',
     'common/src/main/resources/zh_CN/element/string.json',
   ]);
   const icon = await ask('textDocument/definition', 'app.media.app_icon', 12);
-  assert.deepEqual(icon.map((d) => path.relative(tree.path('app'), new URL(d.uri).pathname)), ['AppScope/resources/base/media/app_icon.png']);
+  assert.deepEqual(icon.map((d) => slashed(path.relative(tree.path('app'), fileURLToPath(d.uri)))), ['AppScope/resources/base/media/app_icon.png']);
   // Hover: each directory by its path, the value with its escapes read.
   const hover = await ask('textDocument/hover', 'app.string.shared_title', 12);
   assert.match(hover.contents.value, /\| common\/src\/main\/resources\/fr \| Café partagé \|/);
