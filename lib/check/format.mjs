@@ -35,18 +35,20 @@ export function* textPieces(findings, { colours: c, display, checked, safe = (te
     const fsPath = findings[from].location.fsPath;
     let to = from;
     let width = 0;
+    // Each finding's "line:column", made once for the width and the line.
+    const positions = [];
     for (; to < findings.length && findings[to].location.fsPath === fsPath; to++) {
       const { line, column } = findings[to].location;
-      width = Math.max(width, line === null ? 0 : `${line}:${column}`.length);
+      const position = line === null ? '' : `${line}:${column}`;
+      positions.push(position);
+      if (position.length > width) width = position.length;
     }
     yield `${c.underline(safe(display(fsPath)))}\n`;
+    const severities = { error: c.red('error  '), note: c.cyan('note   '), warning: c.yellow('warning') };
     for (let i = from; i < to; i++) {
       const finding = findings[i];
-      const { line, column } = finding.location;
-      const position = line === null ? '' : `${line}:${column}`;
-      const severity =
-        finding.severity === 'error' ? c.red('error  ') : finding.severity === 'note' ? c.cyan('note   ') : c.yellow('warning');
-      yield `  ${c.dim(position.padEnd(width))}  ${severity}  ${safe(finding.message)}  ${c.dim(finding.ruleId)}\n`;
+      const severity = finding.severity === 'error' || finding.severity === 'note' ? severities[finding.severity] : severities.warning;
+      yield `  ${c.dim(positions[i - from].padEnd(width))}  ${severity}  ${safe(finding.message)}  ${c.dim(finding.ruleId)}\n`;
     }
     yield '\n';
     from = to;

@@ -573,11 +573,13 @@ export const RULES = [
             byLacking.set(which, named);
           }
           if (named === null) continue;
-          report({
-            message: flat`${entry.type} '${entry.name}' has no translation in ${named.list}`,
-            location: ctx.entryLocation(entry),
-            subject: { entry, directories: [...named.directories] },
-          });
+          report.entry(
+            flat`${entry.type} '${entry.name}' has no translation in ${named.list}`,
+            ctx.entryLocation(entry),
+            entry,
+            'directories',
+            named.directories,
+          );
         }
       }
     },
@@ -597,11 +599,13 @@ export const RULES = [
           if (directory.kind !== 'qualifier') continue;
           for (const entry of ctx.entries(directory)) {
             if (hasAny(bases, entry.key)) continue;
-            report({
-              message: flat`${entry.type} '${entry.name}' is defined in ${directory.name} but not in base, so devices without that qualifier get nothing`,
-              location: ctx.entryLocation(entry),
-              subject: { entry, base },
-            });
+            report.entry(
+              flat`${entry.type} '${entry.name}' is defined in ${directory.name} but not in base, so devices without that qualifier get nothing`,
+              ctx.entryLocation(entry),
+              entry,
+              'base',
+              base,
+            );
           }
         }
       }
@@ -843,17 +847,55 @@ const NO_RELATED = Object.freeze([]);
  * findings costs the collector more than the findings do.)
  */
 class Finding {
-  #subject;
-  constructor(ruleId, severity, message, location, related, subject) {
+  constructor(ruleId, severity, message, location, related) {
     this.ruleId = ruleId;
     this.severity = severity;
     this.message = message;
     this.location = location;
     this.related = related;
+  }
+
+  get subject() {
+    return undefined;
+  }
+}
+
+/** A finding with the subject its rule gave. */
+class SubjectFinding extends Finding {
+  #subject;
+  constructor(ruleId, severity, message, location, related, subject) {
+    super(ruleId, severity, message, location, related);
     this.#subject = subject;
   }
 
   get subject() {
+    return this.#subject;
+  }
+}
+
+/**
+ * A finding about one entry whose subject is { entry, <name>: other } (the entry's base, or the
+ * directories that lack it), made when first asked for: the rules that report entries report hundreds
+ * of thousands of them, and few findings are ever asked what a fix needs. An array given as `other` is
+ * copied into the subject, so that a fix may change it.
+ */
+class EntryFinding extends Finding {
+  #entry;
+  #name;
+  #other;
+  #subject = undefined;
+  constructor(ruleId, severity, message, location, entry, name, other) {
+    super(ruleId, severity, message, location, NO_RELATED);
+    this.#entry = entry;
+    this.#name = name;
+    this.#other = other;
+  }
+
+  get subject() {
+    if (this.#subject === undefined) {
+      const other = this.#other;
+      this.#subject = { entry: this.#entry, [this.#name]: Array.isArray(other) ? [...other] : other };
+    }
     return this.#subject;
   }
 }
@@ -870,9 +912,19 @@ export function check(tessaly, model, { rules = selectRules(), context = new Con
   const ctx = context;
   const findings = [];
   for (const rule of rules) {
-    rule.run(ctx, ({ message, location, related = NO_RELATED, severity = rule.severity, subject }) => {
-      findings.push(new Finding(rule.id, severity, message, location, related, subject));
-    });
+    const report = ({ message, location, related = NO_RELATED, severity = rule.severity, subject }) => {
+      findings.push(
+        subject === undefined
+          ? new Finding(rule.id, severity, message, location, related)
+          : new SubjectFinding(rule.id, severity, message, location, related, subject),
+      );
+    };
+    // What the rules that report many entries call: a finding at `location` whose subject is
+    // { entry, [name]: other }, made when asked for.
+    report.entry = (message, location, entry, name, other) => {
+      findings.push(new EntryFinding(rule.id, rule.severity, message, location, entry, name, other));
+    };
+    rule.run(ctx, report);
   }
   return sortFindings(findings);
 }
