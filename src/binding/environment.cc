@@ -28,9 +28,23 @@ void Environment::release_references(napi_env env) noexcept {
   cleanup_hook_added = false;
 }
 
+namespace {
+
+thread_local Environment* current = nullptr;  // a plain pointer: nothing runs at thread exit
+
+}  // namespace
+
 Environment& environment() noexcept {
-  thread_local Environment state;
-  return state;
+  if (current == nullptr) current = new Environment;
+  return *current;
+}
+
+void enter_environment() noexcept { ++environment().loads; }
+
+void leave_environment() noexcept {
+  if (current == nullptr || --current->loads > 0) return;
+  delete current;
+  current = nullptr;
 }
 
 }  // namespace tessaly::binding

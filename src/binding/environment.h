@@ -7,6 +7,12 @@
 // be per load. Kept per thread, every load of one environment shares it: the constructors of the latest
 // load serve all of them, and each recognises the objects the others made (tests/js/76, "a constructor
 // set up anew while an array is converted"). Only that environment's thread ever touches it.
+//
+// It lives as long as the loads of its environment: each load (a napi_env) counts itself in and counts
+// itself out in its instance data's finalizer, which the host runs at the very end of that napi_env's
+// teardown, after the finalizers of its objects; the last one out deletes it. Not a thread_local object
+// with a destructor: on Windows such destructors of a DLL run while the system's loader lock is held,
+// and a worker whose thread ends that way never finished exiting.
 #pragma once
 
 #include <cstddef>
@@ -85,6 +91,7 @@ struct Environment {
   napi_ref settle_more = nullptr;
 
   bool cleanup_hook_added = false;
+  std::size_t loads = 0;  // napi_envs of this environment whose instance data is not finalized yet
 
   /// The constructor reference of `id`, or null when the class is not registered here.
   napi_ref constructor_of(const ClassId& id) const noexcept {
@@ -102,5 +109,10 @@ struct Environment {
 
 /// The environment of this thread, created on first use.
 Environment& environment() noexcept;
+
+/// A load of the module in this thread's environment begins (at its registration) or ends (when the
+/// instance data of its napi_env is finalized); the end of the last deletes the environment.
+void enter_environment() noexcept;
+void leave_environment() noexcept;
 
 }  // namespace tessaly::binding

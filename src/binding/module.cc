@@ -18,11 +18,16 @@ namespace {
 
 /// Environment cleanup hook (`arg` is the napi_env). Runs while the environment is still whole, before
 /// Node-API finalizes the objects that are left: calls still waiting for a batch to be queued (none
-/// once every batch in flight has completed, which the host waits for before this hook) are settled as
-/// cancelled, which frees them, then every reference the environment holds is deleted.
+/// once every batch in flight has completed, which the host waits for before this hook) and calls of
+/// completed batches still waiting for their turn to be settled are settled as cancelled, which frees
+/// them, then every reference the environment holds is deleted.
 void on_environment_teardown(void* arg) {
   const auto env = static_cast<napi_env>(arg);
+  // Settling as cancelled makes error values: the hook runs outside any call, so with a scope of its own.
+  napi_handle_scope scope = nullptr;
+  const bool scoped = napi_open_handle_scope(env, &scope) == napi_ok;
   detail::Batch::drop_open(env);
+  if (scoped) napi_close_handle_scope(env, scope);
   environment().release_references(env);
 }
 
@@ -140,6 +145,11 @@ EXTERN_C_END
 napi_value NAPI_MODULE_INITIALIZER(napi_env env, napi_value exports) {
   using namespace tessaly::binding;
   auto& state = environment();
+  // This load's napi_env keeps the environment alive until its instance data is finalized.
+  if (napi_set_instance_data(
+          env, nullptr, [](napi_env, void*, void*) { leave_environment(); }, nullptr) == napi_ok) {
+    enter_environment();
+  }
   if (!state.cleanup_hook_added) {
     if (napi_add_env_cleanup_hook(env, &on_environment_teardown, env) == napi_ok) state.cleanup_hook_added = true;
   }
