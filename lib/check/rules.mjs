@@ -463,6 +463,13 @@ function* allDirectories(model) {
   for (const root of model.resourceRoots.values()) yield* root.directories;
 }
 
+/** The message of a missing translation, given the list of the directories that lack it. */
+const untranslatedMessage = (entry, list) => flat`${entry.type} '${entry.name}' has no translation in ${list}`;
+
+/** The message of an extra translation, given the name of its directory. */
+const baselessMessage = (entry, directory) =>
+  flat`${entry.type} '${entry.name}' is defined in ${directory} but not in base, so devices without that qualifier get nothing`;
+
 const TEXT_OF = (entry) => (entry.isString ? entry.value : textsOf(entry.value).join(' '));
 
 export const RULES = [
@@ -574,7 +581,8 @@ export const RULES = [
           }
           if (named === null) continue;
           report.entry(
-            flat`${entry.type} '${entry.name}' has no translation in ${named.list}`,
+            untranslatedMessage,
+            named.list,
             ctx.entryLocation(entry),
             entry,
             'directories',
@@ -600,7 +608,8 @@ export const RULES = [
           for (const entry of ctx.entries(directory)) {
             if (hasAny(bases, entry.key)) continue;
             report.entry(
-              flat`${entry.type} '${entry.name}' is defined in ${directory.name} but not in base, so devices without that qualifier get nothing`,
+              baselessMessage,
+              directory.name,
               ctx.entryLocation(entry),
               entry,
               'base',
@@ -874,10 +883,16 @@ class SubjectFinding extends Finding {
 }
 
 /**
- * A finding about one entry whose subject is { entry, <name>: other } (the entry's base, or the
- * directories that lack it), made when first asked for: the rules that report entries report hundreds
- * of thousands of them, and few findings are ever asked what a fix needs. An array given as `other` is
- * copied into the subject, so that a fix may change it.
+ * The subject { entry, <name>: other } of a finding about one entry (the entry's base, or the
+ * directories that lack it). An array given as `other` is copied into it, so that a fix may change it.
+ */
+function entrySubject(entry, name, other) {
+  return { entry, [name]: Array.isArray(other) ? [...other] : other };
+}
+
+/**
+ * A finding about one entry, whose subject (entrySubject) is made when first asked for: the rules that
+ * report entries report hundreds of thousands of them, and few findings are ever asked what a fix needs.
  */
 class EntryFinding extends Finding {
   #entry;
@@ -892,11 +907,41 @@ class EntryFinding extends Finding {
   }
 
   get subject() {
-    if (this.#subject === undefined) {
-      const other = this.#other;
-      this.#subject = { entry: this.#entry, [this.#name]: Array.isArray(other) ? [...other] : other };
-    }
-    return this.#subject;
+    return (this.#subject ??= entrySubject(this.#entry, this.#name, this.#other));
+  }
+}
+
+/**
+ * The same finding for a caller that only writes the findings out (the command line): its message is
+ * made each time it is read, by `make(entry, argument)`, and is no own property. Half a million messages
+ * made while the rules run would live until the last of them is written, and the collector would copy
+ * each of them on the way; made as each is written, each is gone at once.
+ */
+class DeferredEntryFinding {
+  #make;
+  #argument;
+  #entry;
+  #name;
+  #other;
+  #subject = undefined;
+  constructor(ruleId, severity, make, argument, location, entry, name, other) {
+    this.ruleId = ruleId;
+    this.severity = severity;
+    this.location = location;
+    this.related = NO_RELATED;
+    this.#make = make;
+    this.#argument = argument;
+    this.#entry = entry;
+    this.#name = name;
+    this.#other = other;
+  }
+
+  get message() {
+    return this.#make(this.#entry, this.#argument);
+  }
+
+  get subject() {
+    return (this.#subject ??= entrySubject(this.#entry, this.#name, this.#other));
   }
 }
 
@@ -904,11 +949,13 @@ class EntryFinding extends Finding {
  * Runs rules over a workspace model.
  * @param {object} tessaly the loaded module
  * @param {object} model from gatherWorkspace
- * @param {{ rules?: object[], context?: Context }} [options] the rules to run (default: selectRules()), and
- *   the context to run them in when the caller keeps one (a report measures coverage in the same one)
+ * @param {{ rules?: object[], context?: Context, deferMessages?: boolean }} [options] the rules to run
+ *   (default: selectRules()), the context to run them in when the caller keeps one (a report measures
+ *   coverage in the same one), and whether the messages of the findings about entries are made only when
+ *   read (for a caller that reads each once, to write it: then they are getters, not own properties)
  * @returns {object[]} the findings, sorted by file, line and column
  */
-export function check(tessaly, model, { rules = selectRules(), context = new Context(tessaly, model) } = {}) {
+export function check(tessaly, model, { rules = selectRules(), context = new Context(tessaly, model), deferMessages = false } = {}) {
   const ctx = context;
   const findings = [];
   for (const rule of rules) {
@@ -919,11 +966,15 @@ export function check(tessaly, model, { rules = selectRules(), context = new Con
           : new SubjectFinding(rule.id, severity, message, location, related, subject),
       );
     };
-    // What the rules that report many entries call: a finding at `location` whose subject is
-    // { entry, [name]: other }, made when asked for.
-    report.entry = (message, location, entry, name, other) => {
-      findings.push(new EntryFinding(rule.id, rule.severity, message, location, entry, name, other));
-    };
+    // What the rules that report many entries call: a finding at `location` with the message
+    // make(entry, argument), whose subject is entrySubject(entry, name, other).
+    report.entry = deferMessages
+      ? (make, argument, location, entry, name, other) => {
+          findings.push(new DeferredEntryFinding(rule.id, rule.severity, make, argument, location, entry, name, other));
+        }
+      : (make, argument, location, entry, name, other) => {
+          findings.push(new EntryFinding(rule.id, rule.severity, make(entry, argument), location, entry, name, other));
+        };
     rule.run(ctx, report);
   }
   return sortFindings(findings);

@@ -476,8 +476,10 @@ async function checkCommand(io, args) {
   const { tessaly, uri } = openFolder(io, 'check', onlyFolder('check', positionals));
   const model = await gatherWithProgress(io, tessaly, uri, 'checking');
   if (values.verbose) for (const note of model.notes) io.stderr.write(`tessaly check: note: ${safeText(note)}\n`);
-  let findings = check(tessaly, model, { rules });
-  if (values.fix || values['fix-dry-run']) {
+  const fixing = Boolean(values.fix || values['fix-dry-run']);
+  // The findings are only written out (each message read once), unless fixes are made of them.
+  let findings = check(tessaly, model, { rules, deferMessages: !fixing });
+  if (fixing) {
     const diffs = [];
     const { remaining, summary } = runFixes(findings, {
       dryRun: Boolean(values['fix-dry-run']),
