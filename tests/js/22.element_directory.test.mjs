@@ -7,6 +7,7 @@ import { workspace, unprivilegedOver } from './support/resource_tree.mjs';
 import { runChild, unprivilegedSkip } from './support/child.mjs';
 import { expectThrows } from './support/errors.mjs';
 import path from 'node:path';
+import { posixByteNames } from './support/platform.mjs';
 
 const { Resource, ResourceDirectory, ElementDirectory, ElementJsonFile, Uri } = tessaly;
 
@@ -74,7 +75,7 @@ test('the element directory is a snapshot: it outlives its folder, later calls s
   assert.equal(ElementDirectory.from(ws.byName.base), null);
 });
 
-test('a resource directory whose path holds bytes that are not UTF-8 still reaches its element folder', (t) => {
+test('a resource directory whose path holds bytes that are not UTF-8 still reaches its element folder', { skip: posixByteNames }, (t) => {
   const ws = withDirectories(t, []);
   const rootPath = ws.tree.mkdir(ws.rootRel);
   fs.mkdirSync(ws.tree.bytes(ws.rootRel, [0xff, ...Buffer.from('/base/element')]), { recursive: true });
