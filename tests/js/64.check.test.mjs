@@ -390,3 +390,26 @@ test('line index: line starts and length in code points, as counting the charact
     assert.deepEqual([[...index.lineStarts], index.length], [starts, offset], JSON.stringify(text));
   }
 });
+
+test('findings whose messages are made when read say what the findings with own messages say, and both give a fix one subject', () => {
+  const planted = path.join(root, 'examples', 'check', 'planted');
+  const model = gatherWorkspace(tessaly, tessaly.Uri.file(planted));
+  const rules = selectRules({ enable: ['unused-entry'] });
+  const plain = (f) => ({ ruleId: f.ruleId, severity: f.severity, message: f.message, location: f.location, related: f.related });
+  const own = check(tessaly, model, { rules });
+  const deferred = check(tessaly, model, { rules, deferMessages: true });
+  assert.deepEqual(deferred.map(plain), own.map(plain));
+  // By default a finding is its own properties: what JSON and a spread of it carry.
+  for (const finding of own) assert.deepEqual(JSON.parse(JSON.stringify(finding)), JSON.parse(JSON.stringify(plain(finding))));
+  for (const findings of [own, deferred]) {
+    const missing = findings.find((f) => f.ruleId === 'missing-translation');
+    const extra = findings.find((f) => f.ruleId === 'extra-translation');
+    assert.equal(missing.subject, missing.subject, 'the subject is made once');
+    assert.deepEqual(Object.keys(missing.subject), ['entry', 'directories']);
+    assert.equal(missing.subject.entry.name, 'farewell');
+    assert.deepEqual(missing.subject.directories.map((d) => d.name), ['zh_CN']);
+    assert.deepEqual(Object.keys(extra.subject), ['entry', 'base']);
+    assert.equal(extra.subject.entry.name, 'promo');
+    assert.equal(extra.subject.base.name, 'base');
+  }
+});
