@@ -42,9 +42,14 @@ const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '.
 const { TARGETS } = createRequire(import.meta.url)('../../lib/prebuilt.cjs');
 const manifest = JSON.parse(readFileSync(path.join(root, 'package.json'), 'utf8'));
 
-// The child npm must not see the variables of an enclosing `npm test`, nor a module path override.
+// The child npm must not see the variables of an enclosing `npm test`, nor a module path override,
+// nor the sanitizer runtime that the sanitizer run preloads: the children load the packed modules, not
+// the sanitizer build, and Node.js itself leaks at exit what LeakSanitizer would report of npm.
+const SANITIZER_VARIABLES = new Set(['LD_PRELOAD', 'ASAN_OPTIONS', 'LSAN_OPTIONS', 'UBSAN_OPTIONS']);
 const baseEnv = Object.fromEntries(
-  Object.entries(process.env).filter(([name]) => !/^npm_/i.test(name) && !name.startsWith('TESSALY_')),
+  Object.entries(process.env).filter(
+    ([name]) => !/^npm_/i.test(name) && !name.startsWith('TESSALY_') && !SANITIZER_VARIABLES.has(name),
+  ),
 );
 
 function run(command, args, options = {}) {

@@ -58,7 +58,11 @@ export async function startRegistry(folder) {
   fs.mkdirSync(folder, { recursive: true });
   const config = path.join(folder, 'config.yaml');
   fs.writeFileSync(config, CONFIG);
-  const server = spawn(process.execPath, [child, config], { stdio: ['pipe', 'pipe', 'pipe'] });
+  // The registry never loads the module: it runs without the sanitizer runtime that the sanitizer run
+  // preloads (Node.js leaks at exit what LeakSanitizer would report of it).
+  const serverEnv = { ...process.env };
+  for (const name of ['LD_PRELOAD', 'ASAN_OPTIONS', 'LSAN_OPTIONS', 'UBSAN_OPTIONS']) delete serverEnv[name];
+  const server = spawn(process.execPath, [child, config], { stdio: ['pipe', 'pipe', 'pipe'], env: serverEnv });
   const port = await portOf(server);
   const url = `http://127.0.0.1:${port}/`;
 
