@@ -44,6 +44,13 @@ function makeReadable(top) {
 export function unprivilegedUnavailable() {
   if (typeof process.getuid !== 'function') return 'no user ids on this platform';
   if (!asRoot()) return null;
+  // The Node.js of this run must be one that user can start: under an emulator it is a launcher that
+  // may lie in the checkout, below a folder only its owner can search.
+  const node = spawnSync('setpriv', [...DROP, process.execPath, '-e', '0'], { env: unprivilegedEnv() });
+  if (node.error) return `setpriv cannot be started (${node.error.code ?? node.error.message})`;
+  if (node.status !== 0) {
+    return `user 65534 cannot start this run's Node.js (${process.execPath}): ${String(node.stderr).trim().split('\n')[0]}`;
+  }
   const { entry } = readableCopy();
   const probe = spawnSync('setpriv', [...DROP, process.execPath, '-e', 'require(process.argv[1])', entry], {
     env: unprivilegedEnv(),
