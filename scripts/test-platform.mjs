@@ -1,5 +1,5 @@
 // Runs the tests of another platform from a Linux x64 machine:
-//   node scripts/test-platform.mjs <win32-x64|linux-arm64> [--native-only | --js-only] [tests/js/<file> ...]
+//   node scripts/test-platform.mjs <win32-x64|linux-arm64> [--native-only | --js-only] [--no-build] [tests/js/<file> ...]
 // 1. cross-builds the module and the native tests into build/<target>/ (scripts/cross-build.mjs);
 // 2. runs the native tests with CTest, each under the target's emulator (Wine, or qemu-user-static);
 // 3. runs the JavaScript suite (tests/js, the files `npm test` runs, or the files named) with that
@@ -9,7 +9,9 @@
 // wine on PATH), with its own prefix in build/<target>/wine-prefix; qemu-aarch64-static with the
 // target's libraries from /usr/aarch64-linux-gnu (g++-aarch64-linux-gnu brings them).
 // TESSALY_TEST_JOBS sets the parallelism (default: the processors this process may run on);
-// TESSALY_TEST_TIMEOUT_MS the time after which a test file still running is stopped (default 20 min).
+// TESSALY_TEST_TIMEOUT_MS the time after which a test file still running is stopped (default 20 min);
+// TESSALY_WINE_PREFIX another Wine prefix than build/win32-x64/wine-prefix (runs side by side each need
+// their own: a run stops its Wine server when it ends); --no-build runs what is built already.
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import { availableParallelism } from 'node:os';
@@ -19,11 +21,12 @@ import { TARGETS, buildDirOf, buildTarget, nodeBinary, root } from './cross-buil
 const args = process.argv.slice(2);
 const target = args[0];
 if (!TARGETS[target]) {
-  console.error(`usage: node scripts/test-platform.mjs <${Object.keys(TARGETS).join('|')}> [--native-only | --js-only] [tests/js/<file> ...]`);
+  console.error(`usage: node scripts/test-platform.mjs <${Object.keys(TARGETS).join('|')}> [--native-only | --js-only] [--no-build] [tests/js/<file> ...]`);
   process.exit(2);
 }
 const nativeOnly = args.includes('--native-only');
 const jsOnly = args.includes('--js-only');
+const noBuild = args.includes('--no-build');
 const named = args.slice(1).filter((a) => !a.startsWith('--'));
 const jobs = Math.max(1, Number(process.env.TESSALY_TEST_JOBS) || availableParallelism());
 const buildDir = buildDirOf(target);
@@ -65,7 +68,7 @@ function emulator() {
     const wine = which(['wine64', 'wine'], ['/usr/lib/wine']);
     if (!wine) throw new Error('wine64 not found: apt-get install wine64');
     const wineserver = which(['wineserver64', 'wineserver'], ['/usr/lib/wine']);
-    const prefix = path.join(buildDir, 'wine-prefix');
+    const prefix = path.resolve(process.env.TESSALY_WINE_PREFIX || path.join(buildDir, 'wine-prefix'));
     const env = {
       ...process.env,
       WINEPREFIX: prefix,
@@ -106,8 +109,10 @@ try {
   const cmakeArgs = target === 'win32-x64' && !jsOnly
     ? [`-DTESSALY_NODE_EXECUTABLE=${windowsPath(nodeBinary(target)).replaceAll('\\', '/')}`]
     : [];
-  buildTarget(target, { tests: !jsOnly, jobs, env: emu.env, cmakeArgs });
-  console.log(`tessaly: ${target} built in ${seconds(since)}`);
+  if (!noBuild) {
+    buildTarget(target, { tests: !jsOnly, jobs, env: emu.env, cmakeArgs });
+    console.log(`tessaly: ${target} built in ${seconds(since)}`);
+  }
 } catch (error) {
   console.error(`tessaly: ${error.message}`);
   process.exit(1);
