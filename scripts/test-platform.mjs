@@ -89,7 +89,7 @@ function emulator() {
       if (wineserver) run(wineserver, ['-w'], { env });
       fs.writeFileSync(ready, '');
     }
-    return { wine, wineserver, env, command: (node, nodeArgs) => [wine, [node, ...nodeArgs]] };
+    return { wine, wineserver, env, prefix, command: (node, nodeArgs) => [wine, [node, ...nodeArgs]] };
   }
   const qemu = which(['qemu-aarch64-static', 'qemu-aarch64']);
   if (!qemu) throw new Error('qemu-aarch64-static not found: apt-get install qemu-user-static');
@@ -168,7 +168,8 @@ async function runJs() {
     nodeArgs.push(...files.map((file) => file.replaceAll('/', '\\')));
     // Node.js under Wine fails writing to a pipe as its standard output (EBADF) when it is the first
     // Windows process: it writes to a file, which is shown as it grows.
-    output = path.join(buildDir, 'js-tests.log');
+    // Each prefix has its own file, so runs side by side do not write into one.
+    output = path.join(buildDir, process.env.TESSALY_WINE_PREFIX ? `js-tests-${path.basename(emu.prefix)}.log` : 'js-tests.log');
   } else {
     // The kernel cannot start arm64 programs here: process.execPath points at a launcher that starts
     // node under qemu (scripts/platform/emulated-node.cjs), and `node` on PATH is that launcher too.
