@@ -11,6 +11,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import tessaly from './support/load.mjs';
 import { withTree } from './support/workspace.mjs';
+import { windows } from './support/platform.mjs';
 
 const { ProjectDetector, Project, Module, Product, Resource, ResourceDirectory, ElementDirectory, ElementJsonFile, Uri } =
   tessaly;
@@ -72,6 +73,19 @@ const shows = (tag) => ({ shows: tag });
 const readDone = wait(readDoneMs);
 const readStarted = wait(readStartedMs);
 
+/**
+ * Replaces `target` as a whole by `text`, leaving a read that has it open on the file it opened. Here a
+ * new file is renamed over it. Wine refuses to rename over a file that any handle holds open, whatever
+ * that handle shares (the module's reads share read, write and delete), so on Windows the file being
+ * read is first moved aside to `<target>.<step>.old`, and the new file then takes its name.
+ */
+function replaceWhole(target, text, step) {
+  const next = `${target}.${step}`;
+  fs.writeFileSync(next, text);
+  if (windows) fs.renameSync(target, `${target}.${step}.old`);
+  fs.renameSync(next, target);
+}
+
 const shapes = [
   ['reloadAsync read, then reload before its completion', [write('v1'), later, readDone, write('v2'), now, shows('v2')], 'v2'],
   ['reload while a reloadAsync is still reading',
@@ -104,9 +118,7 @@ for (const [name, steps, expected] of shapes) {
         const settled = [];
         for (const [i, step] of steps.entries()) {
           if (step.write) {
-            const next = `${target}.${i}`;
-            fs.writeFileSync(next, step.write === 'broken' ? broken : version(step.write, step.pad));
-            fs.renameSync(next, target);
+            replaceWhole(target, step.write === 'broken' ? broken : version(step.write, step.pad), i);
           } else if (step.later) {
             const nth = pending.length;
             pending.push(Class.reloadAsync(x).then((value) => {
