@@ -255,9 +255,25 @@ export function unifiedDiff(label, before, after) {
 }
 
 /**
+ * Whether `to` is found only as `rename` itself: a new name that differs from the old one in letter case
+ * alone, on a file system that ignores case (Windows), where `to` then names the folder being renamed.
+ * Its parent's listing tells: it holds the old name, and no entry spelt as the new one.
+ */
+function isCaseOnlyRename(fs, rename, to) {
+  if (path.dirname(rename) !== path.dirname(to) || path.basename(rename).toLowerCase() !== path.basename(to).toLowerCase()) return false;
+  try {
+    const names = fs.readdirSync(path.dirname(to));
+    return names.includes(path.basename(rename)) && !names.includes(path.basename(to));
+  } catch {
+    return false;
+  }
+}
+
+/**
  * Writes combined fixes to disk. A file whose text on disk is no longer the text the fixes were made
  * from is not written (`changed` lists it); nor is a new file where one exists now, nor a rename whose
- * target exists. Returns { written, changed, failed: [{ fsPath, error }] }.
+ * target exists (other than as the renamed folder itself, when only the letter case changes on a file
+ * system that ignores case). Returns { written, changed, failed: [{ fsPath, error }] }.
  */
 export function writeFixes(combined, fs) {
   const written = [];
@@ -290,7 +306,7 @@ export function writeFixes(combined, fs) {
     });
   }
   for (const { rename, to } of combined.renames) {
-    if (fs.existsSync(to) || !fs.existsSync(rename)) {
+    if ((fs.existsSync(to) && !isCaseOnlyRename(fs, rename, to)) || !fs.existsSync(rename)) {
       changed.push(rename);
       continue;
     }

@@ -2,6 +2,7 @@
 // file by file, written to disk or shown as a unified diff. A finding counts as fixed when every file
 // its fix changes was written (or, in a dry run, would be).
 import fs from 'node:fs';
+import path from 'node:path';
 import { applyEdits, combineFixes, fixesOf, unifiedDiff, writeFixes } from '../check/fixes.mjs';
 
 const plural = (count, one, many = `${one}s`) => `${count} ${count === 1 ? one : many}`;
@@ -26,9 +27,11 @@ export function runFixes(findings, { dryRun, display, diff, warn }) {
   const applied = new Set(combined.applied);
   let done;
   if (dryRun) {
-    for (const [fsPath, { text, edits }] of combined.files) diff(unifiedDiff(display(fsPath), text, applyEdits(text, edits)));
-    for (const [fsPath, text] of combined.creates) diff(unifiedDiff(display(fsPath), null, text));
-    for (const { rename, to } of combined.renames) diff(`rename from ${display(rename)}\nrename to ${display(to)}\n`);
+    // A diff writes its paths with "/" on every system (a/..., b/..., rename from/to), as patch tools read them.
+    const label = (fsPath) => display(fsPath).split(path.sep).join('/');
+    for (const [fsPath, { text, edits }] of combined.files) diff(unifiedDiff(label(fsPath), text, applyEdits(text, edits)));
+    for (const [fsPath, text] of combined.creates) diff(unifiedDiff(label(fsPath), null, text));
+    for (const { rename, to } of combined.renames) diff(`rename from ${label(rename)}\nrename to ${label(to)}\n`);
     done = new Set([...combined.files.keys(), ...combined.creates.keys(), ...combined.renames.map((r) => r.rename)]);
   } else {
     const { written, changed, failed } = writeFixes(combined, fs);

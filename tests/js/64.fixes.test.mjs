@@ -8,6 +8,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import tessaly from './support/load.mjs';
+import { systemPath } from './support/platform.mjs';
 import { makeTree } from './support/workspace.mjs';
 import { check, gatherWorkspace } from '../../lib/check/index.mjs';
 import {
@@ -233,6 +234,36 @@ test('a file changed on disk after it was read is not written', async (t) => {
   assert.match(fs.readFileSync(de, 'utf8'), /"title", "value": "Hello"/);
 });
 
+test('a rename is made unless its new name is taken by another folder, also where letter case is ignored', () => {
+  // One folder's names on a file system that keeps or ignores letter case, as writeFixes uses it.
+  const folder = path.resolve('res');
+  const fileSystem = (names, { ignoresCase }) => {
+    const same = (a, b) => (ignoresCase ? a.toLowerCase() === b.toLowerCase() : a === b);
+    const find = (fsPath) => names.findIndex((name) => path.dirname(fsPath) === folder && same(name, path.basename(fsPath)));
+    return {
+      names,
+      existsSync: (fsPath) => fsPath === folder || find(fsPath) !== -1,
+      readdirSync: (fsPath) => (fsPath === folder ? [...names] : []),
+      renameSync: (from, to) => names.splice(find(from), 1, path.basename(to)),
+    };
+  };
+  const cases = [
+    { names: ['en_gb'], ignoresCase: true, from: 'en_gb', to: 'en_GB', after: ['en_GB'] },
+    { names: ['en_gb'], ignoresCase: false, from: 'en_gb', to: 'en_GB', after: ['en_GB'] },
+    { names: ['en_gb', 'en_GB'], ignoresCase: false, from: 'en_gb', to: 'en_GB', after: ['en_gb', 'en_GB'] },
+    { names: ['zh-CN', 'zh_CN'], ignoresCase: true, from: 'zh-CN', to: 'zh_CN', after: ['zh-CN', 'zh_CN'] },
+    { names: [], ignoresCase: true, from: 'en_gb', to: 'en_GB', after: [] },
+  ];
+  for (const { names, ignoresCase, from, to, after } of cases) {
+    const fake = fileSystem([...names], { ignoresCase });
+    const renames = [{ rename: path.join(folder, from), to: path.join(folder, to) }];
+    const result = writeFixes({ files: new Map(), creates: new Map(), renames }, fake);
+    const made = after.includes(to) && !names.includes(to);
+    const label = `${names.join(',')} ${from} -> ${to}${ignoresCase ? ' ignoring case' : ''}`;
+    assert.deepEqual([result.written.length, result.changed.length, fake.names], [made ? 1 : 0, made ? 0 : 1, after], label);
+  }
+});
+
 test('tessaly check --fix and --fix-dry-run', async (t) => {
   const tree = await makeTree(FIXABLE);
   t.after(() => tree.cleanup());
@@ -241,7 +272,9 @@ test('tessaly check --fix and --fix-dry-run', async (t) => {
 
   const dry = cli(['check', '--color', 'never', '--fix-dry-run', 'app'], tree.root);
   for (const [relative, text] of before) assert.equal(fs.readFileSync(tree.path(relative), 'utf8'), text, `${relative} untouched by a dry run`);
-  assert.match(dry.stdout, /^--- a\/app\/entry\/src\/main\/resources\/base\/element\/string\.json\n\+\+\+ b\//m);
+  // The diff writes its paths with "/" on every system, as patch tools read them; the report after it
+  // writes them as the system does.
+  assert.match(dry.stdout, /^--- a\/app\/entry\/src\/main\/resources\/base\/element\/string\.json\n\+\+\+ b\/app\/entry\/src\/main\/resources\/base\/element\/string\.json$/m);
   assert.match(dry.stdout, /^-    \{ "name": "title", "value": "" \},$/m);
   assert.match(dry.stdout, /^rename from app\/entry\/src\/main\/resources\/en_gb\nrename to app\/entry\/src\/main\/resources\/en_GB$/m);
   assert.match(dry.stderr, /would fix 3 problems in 3 files/);
@@ -251,7 +284,10 @@ test('tessaly check --fix and --fix-dry-run', async (t) => {
 
   const fixed = cli(['check', '--color', 'never', '--fix', 'app'], tree.root);
   assert.match(fixed.stderr, /fixed 3 problems in 3 files/);
-  assert.equal(fixed.stdout, dry.stdout.slice(dry.stdout.indexOf('app/entry/src/main/ets')), 'the report of a fix is the dry run\'s');
+  assert.equal(fixed.stdout, dry.stdout.slice(dry.stdout.indexOf(systemPath('app/entry/src/main/ets'))), 'the report of a fix is the dry run\'s');
+  // Renamed by its listing: on a file system that ignores case the old name would open the new one too.
+  const listed = fs.readdirSync(tree.path('app/entry/src/main/resources')).filter((name) => name.toLowerCase() === 'en_gb');
+  assert.deepEqual(listed, ['en_GB']);
   assert.ok(fs.existsSync(tree.path('app/entry/src/main/resources/en_GB/element/string.json')));
   const again = cli(['check', '--color', 'never', 'app'], tree.root);
   assert.equal(again.stdout, fixed.stdout, 'what is left is what the fix reported');
