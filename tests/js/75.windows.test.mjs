@@ -4,11 +4,10 @@
 // URIs as Node's own file URLs. Runs only on Windows.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+import { emulated, removeTree, symlink, tempBase } from './support/links.mjs';
 import tessaly from './support/load.mjs';
 
 const windows = process.platform === 'win32';
@@ -16,58 +15,16 @@ const skip = windows ? false : 'Windows paths, junctions and MAX_PATH exist on W
 const { ProjectDetector, Project, Module, Product, Resource, ResourceDirectory, ElementDirectory, ElementJsonFile, ElementJsonFileReference, Uri } =
   tessaly;
 
-// Where Windows is emulated on a host, the host's own programs can be started (drive Z: is the host's
-// root): links are made with its ln, in a folder below Z: whose host path is known.
-const hostLn = 'Z:\\bin\\ln';
-const emulated = windows && fs.existsSync(hostLn);
-
 /** A new folder: below Z:\tmp where Windows is emulated (so the host can make links in it), else %TEMP%. */
 function makeRoot() {
-  const base = emulated ? 'Z:\\tmp' : os.tmpdir();
-  return fs.mkdtempSync(path.join(base, 'tessaly-windows-'));
+  return fs.mkdtempSync(path.join(tempBase(), 'tessaly-windows-'));
 }
 
-/** Makes `link` a link to the folder `target`: a junction, else (emulated Windows) the host's link. */
+/** Makes `link` a link to the folder `target`: a junction, or where Windows is emulated the host's link. */
 function linkFolder(target, link) {
-  try {
-    fs.symlinkSync(target, link, 'junction');
-    if (fs.lstatSync(link).isSymbolicLink()) return;
-  } catch {
-    // junctions are not made here
-  }
-  assert.ok(emulated, 'no junction could be made');
-  runOnHost(path.dirname(target), 'ln', ['-s', hostPath(target), hostPath(link)]);
-  assert.ok(settle(() => fs.existsSync(link)), `the link ${link} was not made`);
-}
-
-const hostPath = (p) => p.replace(/^Z:/i, '').replaceAll('\\', '/');
-
-/**
- * Runs the host's /bin/<name>, copied into `folder` under a name with an extension and started by
- * cmd.exe: the emulation runs a host program that a Windows program starts (Node.js itself cannot: it
- * puts its children in a job object, which a host program cannot join). The host's process is not
- * waited for, so the caller waits for what it does.
- */
-function runOnHost(folder, name, args) {
-  const program = path.join(folder, `${name}-of-the-host.exe`);
-  if (!fs.existsSync(program)) fs.copyFileSync(`Z:\\bin\\${name}`, program);
-  spawnSync('cmd.exe', ['/c', program, ...args]);
-}
-
-/** Waits up to five seconds for `done()`. */
-function settle(done) {
-  const until = Date.now() + 5000;
-  while (!done() && Date.now() < until) spawnSync('cmd.exe', ['/c', 'rem']);
-  return done();
-}
-
-/** Removes the tree; where Windows is emulated, the host does it (it sees its own links to nothing). */
-function removeTree(root) {
-  if (emulated) {
-    runOnHost(root, 'rm', ['-rf', hostPath(root)]);
-    settle(() => !fs.existsSync(root));
-  }
-  fs.rmSync(root, { recursive: true, force: true });
+  if (emulated) symlink(target, link);
+  else fs.symlinkSync(target, link, 'junction');
+  assert.ok(fs.existsSync(link), `the link ${link} was not made`);
 }
 
 function write(file, text) {

@@ -1,19 +1,22 @@
 // Temporary workspaces for the resource and element tests: one project with one module whose build
 // targets a test chooses, and helpers to lay out resource folders, element files and links inside it.
 //
-// The tree lives under the system's temporary folder (real path, so links inside it compare equal)
-// and is removed when the test that made it ends.
+// The tree lives under the system's temporary folder (real path, so links inside it compare equal;
+// where Windows is emulated, below Z:\tmp, where the host can make links: ./links.mjs) and is removed
+// when the test that made it ends.
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import { spawnSync } from 'node:child_process';
+import { removeTree, symlink, tempBase } from './links.mjs';
 import tessaly from './load.mjs';
 
 const { ProjectDetector, Project, Module, Product, Resource, ResourceDirectory, ElementDirectory } = tessaly;
 
 export class ResourceTree {
   constructor(t) {
-    this.root = fs.realpathSync(fs.mkdtempSync(path.join(os.tmpdir(), 'tessaly-res-')));
+    this.root = fs.realpathSync(fs.mkdtempSync(path.join(tempBase(), 'tessaly-res-')));
+    // Whether a link was made: where Windows is emulated, only the host can remove a tree with links.
+    this.linked = false;
     if (t) t.after(() => this.dispose());
   }
 
@@ -41,11 +44,15 @@ export class ResourceTree {
     return full;
   }
 
-  /** A symbolic link at `rel` pointing to `target` (absolute, or relative to the link's folder). */
-  symlink(target, rel) {
+  /**
+   * A symbolic link at `rel` pointing to `target` (absolute, or relative to the link's folder); `type`
+   * ('file' or 'dir') says what it is for where Windows asks, by default what `target` is now.
+   */
+  symlink(target, rel, { type } = {}) {
     const full = this.path(rel);
     fs.mkdirSync(path.dirname(full), { recursive: true });
-    fs.symlinkSync(target, full);
+    symlink(target, full, { type });
+    this.linked = true;
     return full;
   }
 
@@ -59,7 +66,7 @@ export class ResourceTree {
   }
 
   remove(rel) {
-    fs.rmSync(this.path(rel), { recursive: true, force: true });
+    removeTree(this.path(rel), { links: this.linked });
   }
 
   dispose() {
@@ -75,7 +82,7 @@ export class ResourceTree {
       }
     };
     open(this.root);
-    fs.rmSync(this.root, { recursive: true, force: true });
+    removeTree(this.root, { links: this.linked });
   }
 }
 

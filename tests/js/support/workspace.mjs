@@ -6,6 +6,7 @@
 //     'app/raw.bin': Buffer.from([0xff, 0xfe]),                 // a file with these bytes
 //     'app/empty/': {},                                         // a folder (trailing "/" or { dir: true })
 //     'app/link': { symlink: '../x' },                          // a symbolic link with this target text
+//     'app/flink': { symlink: 'x.txt', type: 'file' },          // what the link is for, where Windows asks
 //     'p/build-profile.json5': { fifo: true },                  // a FIFO (made with mkfifo)
 //     'q/build-profile.json5': { socket: true },                // a listening Unix-domain socket
 //     'r/locked/': { dir: true, mode: 0o000 },                  // any entry may carry a mode
@@ -19,11 +20,12 @@
 // Parent folders are made as needed, entries are made in the order of the table (so a link may be made
 // before its target, or be left dangling on purpose), and modes are applied after everything else is
 // in place, so a locked folder can still be filled. Removal restores access to locked folders first.
+// Links are made by ./links.mjs (where Windows is emulated, by the host, in a tree below Z:\tmp).
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
-import os from 'node:os';
 import path from 'node:path';
+import { removeTree, symlink, tempBase } from './links.mjs';
 
 /// The names a workspace walk prunes: "node_modules", "oh_modules" and names beginning with ".".
 export function prunedComponent(absolutePath) {
@@ -76,10 +78,11 @@ function unlock(target) {
 }
 
 export async function makeTree(entries = {}, { prefix = 'tessaly-' } = {}) {
-  const base = fs.realpathSync(os.tmpdir());
-  const root = fs.mkdtempSync(path.join(base, prefix));
+  const root = fs.mkdtempSync(path.join(tempBase(), prefix));
   const servers = [];
   let removed = false;
+  // Whether a link was made: where Windows is emulated, only the host can remove a tree with links.
+  let linked = false;
 
   const resolve = (relative) => {
     const full = path.resolve(root, relative);
@@ -103,7 +106,8 @@ export async function makeTree(entries = {}, { prefix = 'tessaly-' } = {}) {
         }
         case 'symlink':
           fs.rmSync(full, { force: true });
-          fs.symlinkSync(value.symlink, full);
+          symlink(value.symlink, full, { type: value.type });
+          linked = true;
           break;
         case 'fifo':
           fs.rmSync(full, { force: true });
@@ -130,7 +134,7 @@ export async function makeTree(entries = {}, { prefix = 'tessaly-' } = {}) {
   function remove(relative) {
     const full = resolve(relative);
     unlock(full);
-    fs.rmSync(full, { recursive: true, force: true });
+    removeTree(full, { links: linked });
   }
 
   async function cleanup() {
@@ -138,7 +142,7 @@ export async function makeTree(entries = {}, { prefix = 'tessaly-' } = {}) {
     removed = true;
     await Promise.all(servers.map(closeServer));
     unlock(root);
-    fs.rmSync(root, { recursive: true, force: true });
+    removeTree(root, { links: linked });
   }
 
   try {
