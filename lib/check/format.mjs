@@ -80,10 +80,27 @@ function relativeTo(root, fsPath) {
   return path.relative(root, fsPath) || '.';
 }
 
-function jsonLocation(root, location) {
+/**
+ * The relative path and file URI of each file a document names, made once a file: a workspace's findings
+ * name the same files over and over (they come grouped by file), and both are costly to make.
+ */
+function fileNames(root) {
+  const known = new Map();
+  return (fsPath) => {
+    let names = known.get(fsPath);
+    if (names === undefined) {
+      names = { path: relativeTo(root, fsPath), uri: pathToFileURL(fsPath).href };
+      known.set(fsPath, names);
+    }
+    return names;
+  };
+}
+
+function jsonLocation(namesOf, location) {
+  const names = namesOf(location.fsPath);
   return {
-    path: relativeTo(root, location.fsPath),
-    uri: pathToFileURL(location.fsPath).href,
+    path: names.path,
+    uri: names.uri,
     line: location.line,
     column: location.column,
     endLine: location.endLine ?? location.line,
@@ -105,14 +122,15 @@ export function* jsonPieces(findings, { model, rules, tool, checked, inventory =
     totals: { ...(totals ?? counts(findings)), elementFiles: checked.elementFiles, sourceFiles: checked.sourceFiles },
     inventory,
   };
+  const namesOf = fileNames(model.root);
   const items = (function* () {
     for (const f of findings) {
       yield {
         ruleId: f.ruleId,
         severity: f.severity,
         message: f.message,
-        ...jsonLocation(model.root, f.location),
-        related: f.related.map((r) => ({ message: r.message, ...jsonLocation(model.root, r) })),
+        ...jsonLocation(namesOf, f.location),
+        related: f.related.map((r) => ({ message: r.message, ...jsonLocation(namesOf, r) })),
       };
     }
   })();

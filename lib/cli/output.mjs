@@ -22,17 +22,35 @@ export function* documentPieces(document, items) {
   }
   const lineStart = text.lastIndexOf('\n', at) + 1;
   const pad = /^ */.exec(text.slice(lineStart))[0];
-  const itemPad = `${pad}  `;
+  const newline = `\n${pad}`;
   yield text.slice(0, at);
+  // The items are made into text a run at a time, as one array: stringify then runs once for many
+  // items, and its "[\n" and "\n]" are cut off. Inside that array each item is one level deep already;
+  // the list's own depth is added to every line. The runs are as long as keeps a piece near half a
+  // block, so that pieces stay bounded whatever the items' size.
   let first = true;
-  for (const item of items) {
-    const json = JSON.stringify(item, null, 2).replaceAll('\n', `\n${itemPad}`);
-    yield first ? `[\n${itemPad}${json}` : `,\n${itemPad}${json}`;
+  let run = [];
+  let length = 1;
+  const piece = () => {
+    const json = JSON.stringify(run, null, 2);
+    const lines = pad + json.slice(2, -2).replaceAll('\n', newline);
+    length = Math.max(1, Math.min(RUN, Math.floor((run.length * BLOCK) / 2 / lines.length)));
+    run = [];
+    const joined = first ? `[\n${lines}` : `,\n${lines}`;
     first = false;
+    return joined;
+  };
+  for (const item of items) {
+    run.push(item);
+    if (run.length >= length) yield piece();
   }
-  yield first ? '[]' : `\n${pad}]`;
+  if (run.length > 0) yield piece();
+  yield first ? '[]' : `${newline}]`;
   yield text.slice(at + marker.length);
 }
+
+/** At most how many items of a list documentPieces makes into text at once. */
+const RUN = 256;
 
 /** Resolves when the stream drains, or closes or fails (then nothing more can be written anyway). */
 function drained(stream) {
