@@ -270,6 +270,25 @@ function isCaseOnlyRename(fs, rename, to) {
 }
 
 /**
+ * Renames a file or folder to a name that differs in letter case alone. A file system that ignores case
+ * may take that for no change and keep the old name (Wine's does); then the rename goes by way of a
+ * hidden name of its own in the same folder.
+ */
+function renameCase(fs, rename, to) {
+  fs.renameSync(rename, to);
+  const folder = path.dirname(to);
+  if (!fs.readdirSync(folder).includes(path.basename(rename))) return;
+  const step = path.join(folder, `.${path.basename(to)}.renaming-${process.pid}`);
+  fs.renameSync(rename, step);
+  try {
+    fs.renameSync(step, to);
+  } catch (error) {
+    fs.renameSync(step, rename);
+    throw error;
+  }
+}
+
+/**
  * Writes combined fixes to disk. A file whose text on disk is no longer the text the fixes were made
  * from is not written (`changed` lists it); nor is a new file where one exists now, nor a rename whose
  * target exists (other than as the renamed folder itself, when only the letter case changes on a file
@@ -306,11 +325,12 @@ export function writeFixes(combined, fs) {
     });
   }
   for (const { rename, to } of combined.renames) {
-    if ((fs.existsSync(to) && !isCaseOnlyRename(fs, rename, to)) || !fs.existsSync(rename)) {
+    const caseOnly = isCaseOnlyRename(fs, rename, to);
+    if ((fs.existsSync(to) && !caseOnly) || !fs.existsSync(rename)) {
       changed.push(rename);
       continue;
     }
-    attempt(rename, () => fs.renameSync(rename, to));
+    attempt(rename, () => (caseOnly ? renameCase(fs, rename, to) : fs.renameSync(rename, to)));
   }
   return { written, changed, failed };
 }

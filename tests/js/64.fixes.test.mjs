@@ -235,31 +235,36 @@ test('a file changed on disk after it was read is not written', async (t) => {
 });
 
 test('a rename is made unless its new name is taken by another folder, also where letter case is ignored', () => {
-  // One folder's names on a file system that keeps or ignores letter case, as writeFixes uses it.
+  // One folder's names on a file system that keeps or ignores letter case, as writeFixes uses it; one
+  // that ignores case may also take a rename that changes case alone for no change (Wine's does).
   const folder = path.resolve('res');
-  const fileSystem = (names, { ignoresCase }) => {
+  const fileSystem = (names, { ignoresCase, keepsOldCase = false }) => {
     const same = (a, b) => (ignoresCase ? a.toLowerCase() === b.toLowerCase() : a === b);
     const find = (fsPath) => names.findIndex((name) => path.dirname(fsPath) === folder && same(name, path.basename(fsPath)));
     return {
       names,
       existsSync: (fsPath) => fsPath === folder || find(fsPath) !== -1,
       readdirSync: (fsPath) => (fsPath === folder ? [...names] : []),
-      renameSync: (from, to) => names.splice(find(from), 1, path.basename(to)),
+      renameSync: (from, to) => {
+        if (find(from) === -1 || (find(to) !== -1 && find(to) !== find(from))) throw new Error(`cannot rename ${from} to ${to}`);
+        if (!(keepsOldCase && same(path.basename(from), path.basename(to)))) names.splice(find(from), 1, path.basename(to));
+      },
     };
   };
   const cases = [
     { names: ['en_gb'], ignoresCase: true, from: 'en_gb', to: 'en_GB', after: ['en_GB'] },
+    { names: ['en_gb'], ignoresCase: true, keepsOldCase: true, from: 'en_gb', to: 'en_GB', after: ['en_GB'] },
     { names: ['en_gb'], ignoresCase: false, from: 'en_gb', to: 'en_GB', after: ['en_GB'] },
     { names: ['en_gb', 'en_GB'], ignoresCase: false, from: 'en_gb', to: 'en_GB', after: ['en_gb', 'en_GB'] },
     { names: ['zh-CN', 'zh_CN'], ignoresCase: true, from: 'zh-CN', to: 'zh_CN', after: ['zh-CN', 'zh_CN'] },
     { names: [], ignoresCase: true, from: 'en_gb', to: 'en_GB', after: [] },
   ];
-  for (const { names, ignoresCase, from, to, after } of cases) {
-    const fake = fileSystem([...names], { ignoresCase });
+  for (const { names, ignoresCase, keepsOldCase, from, to, after } of cases) {
+    const fake = fileSystem([...names], { ignoresCase, keepsOldCase });
     const renames = [{ rename: path.join(folder, from), to: path.join(folder, to) }];
     const result = writeFixes({ files: new Map(), creates: new Map(), renames }, fake);
     const made = after.includes(to) && !names.includes(to);
-    const label = `${names.join(',')} ${from} -> ${to}${ignoresCase ? ' ignoring case' : ''}`;
+    const label = `${names.join(',')} ${from} -> ${to}${ignoresCase ? ' ignoring case' : ''}${keepsOldCase ? ', keeping it' : ''}`;
     assert.deepEqual([result.written.length, result.changed.length, fake.names], [made ? 1 : 0, made ? 0 : 1, after], label);
   }
 });
