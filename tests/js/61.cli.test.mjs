@@ -6,6 +6,7 @@ import { spawnSync } from 'node:child_process';
 import { cpSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+import { systemPath, windows } from './support/platform.mjs';
 import { makeTree } from './support/workspace.mjs';
 import { unprivilegedSkip } from './support/child.mjs';
 import { unprivilegedCommand, unprivilegedEnv } from './support/unprivileged.mjs';
@@ -51,7 +52,9 @@ function parseTree(text) {
   return { top, summary: lines.at(-1) };
 }
 
-function child(node, label) {
+/** The child of a node by its label, written with "/" (its paths are looked up as the system writes them). */
+function child(node, slashedLabel) {
+  const label = systemPath(slashedLabel);
   const found = node.children.find((c) => c.label === label);
   const have = JSON.stringify(labels(node));
   assert.ok(found, `no ${JSON.stringify(label)} under ${JSON.stringify(node.label)}; have ${have}`);
@@ -168,7 +171,8 @@ describe('tessaly command line', () => {
         { folder: () => tree.path('missing'), message: /no such folder/ },
         { folder: () => pathToFileURL(tree.path('missing')).href, message: /no such folder/ },
         { folder: () => tree.path('file.txt'), message: /is not a folder/ },
-        { folder: () => 'file://some.host/share', message: /does not name a local folder/ },
+        // A URI with a host is a share: a local path on Windows (\\some.host\share), none elsewhere.
+        { folder: () => 'file://some.host/share', message: windows ? /cannot read \\\\some\.host\\share: / : /does not name a local folder/ },
       ];
       for (const command of ['scan', 'refs', 'check']) {
         for (const { folder, message } of cases) {
@@ -246,8 +250,7 @@ describe('tessaly command line', () => {
 
     it('draws the whole tree of a small workspace', () => {
       const ws = tree.path('ws');
-      const expected = [
-        ws,
+      const lines = [
         '└── project app',
         '    └── module lib  app/lib',
         '        └── product default',
@@ -259,8 +262,8 @@ describe('tessaly command line', () => {
         '            │   └── rawfile',
         '            └── resources app/lib/gone (missing)',
         '1 project, 1 module, 1 product, 3 resource directories, 1 element file, 2 entries',
-        '',
-      ].join('\n');
+      ];
+      const expected = [ws, ...lines.map(systemPath), ''].join('\n');
       assert.equal(ok(['scan', ws]).stdout, expected);
     });
 
@@ -283,7 +286,7 @@ describe('tessaly command line', () => {
       assert.equal(top.label, example);
       assert.deepEqual(labels(top), ['project notes', 'project shop']);
       const shop = child(top, 'project shop');
-      assert.deepEqual(labels(shop), ['module entry  shop/entry', 'module catalog  shop/features/catalog']);
+      assert.deepEqual(labels(shop), ['module entry  shop/entry', 'module catalog  shop/features/catalog'].map(systemPath));
 
       const entry = child(shop, 'module entry  shop/entry');
       assert.deepEqual(labels(entry), ['product default', 'product lite']);
@@ -299,7 +302,7 @@ describe('tessaly command line', () => {
       assert.deepEqual(labels(child(main, 'base')), ['color.json  2 entries', 'string.json  4 entries']);
       assert.deepEqual(labels(child(main, 'rawfile')), []);
       const lite = child(entry, 'product lite');
-      assert.deepEqual(labels(lite), ['source    shop/entry/src/lite', 'resources shop/entry/src/lite/resources']);
+      assert.deepEqual(labels(lite), ['source    shop/entry/src/lite', 'resources shop/entry/src/lite/resources'].map(systemPath));
 
       const catalog = child(child(shop, 'module catalog  shop/features/catalog'), 'product default');
       assert.deepEqual(labels(catalog), [
@@ -307,7 +310,7 @@ describe('tessaly command line', () => {
         'source    shop/features/catalog/src/extra',
         'resources shop/features/catalog/src/main/resources',
         'resources shop/features/catalog/res/shared',
-      ]);
+      ].map(systemPath));
       assert.deepEqual(labels(child(catalog, 'resources shop/features/catalog/res/shared')), [
         'base',
         'fr_FR  LanguageCode=fr LanguageCode=FR',
@@ -328,32 +331,33 @@ describe('tessaly command line', () => {
       assert.deepEqual(document.projects.map((p) => p.path), ['notes', 'shop']);
       const shop = document.projects[1];
       assert.equal(shop.uri, pathToFileURL(path.join(example, 'shop')).href);
+      // Paths as the system writes them, relative to the workspace folder.
       assert.deepEqual(
         shop.modules.map((m) => [m.name, m.path]),
         [
-          ['entry', 'shop/entry'],
-          ['catalog', 'shop/features/catalog'],
+          ['entry', systemPath('shop/entry')],
+          ['catalog', systemPath('shop/features/catalog')],
         ],
       );
       assert.deepEqual(shop.modules[0].products.map((p) => p.name), ['default', 'lite']);
 
       const catalog = shop.modules[1].products[0];
       assert.deepEqual(catalog.sourceDirectories.map(({ path: p, exists }) => [p, exists]), [
-        ['shop/features/catalog/src/main', true],
-        ['shop/features/catalog/src/extra', true],
+        [systemPath('shop/features/catalog/src/main'), true],
+        [systemPath('shop/features/catalog/src/extra'), true],
       ]);
       assert.deepEqual(catalog.resourceDirectories.map((r) => r.path), catalog.resources.map((r) => r.path));
       const shared = catalog.resources[1];
-      assert.equal(shared.path, 'shop/features/catalog/res/shared');
+      assert.equal(shared.path, systemPath('shop/features/catalog/res/shared'));
       const [base, fr] = shared.directories;
       assert.deepEqual([base.name, base.kind, base.qualifiers], ['base', 'base', []]);
       assert.deepEqual(base.elementDirectory, {
-        path: 'shop/features/catalog/res/shared/base/element',
+        path: systemPath('shop/features/catalog/res/shared/base/element'),
         uri: pathToFileURL(path.join(example, 'shop/features/catalog/res/shared/base/element')).href,
       });
       assert.deepEqual(base.elementFiles.map((f) => [f.name, f.path, f.entries]), [
-        ['float.json', 'shop/features/catalog/res/shared/base/element/float.json', 2],
-        ['string.json', 'shop/features/catalog/res/shared/base/element/string.json', 1],
+        ['float.json', systemPath('shop/features/catalog/res/shared/base/element/float.json'), 2],
+        ['string.json', systemPath('shop/features/catalog/res/shared/base/element/string.json'), 1],
       ]);
       assert.deepEqual([fr.name, fr.kind, fr.qualifiers], [
         'fr_FR',
@@ -465,7 +469,7 @@ describe('tessaly command line', () => {
     it('gives file:line:column of every entry, counted in characters', () => {
       const found = JSON.parse(ok(['refs', tree.path('ws'), '--json']).stdout).entries;
       for (const [name, { text, expected }] of Object.entries(files)) {
-        const entries = found.filter((e) => e.path === `app/lib/res/base/element/${name}`);
+        const entries = found.filter((e) => e.path === systemPath(`app/lib/res/base/element/${name}`));
         assert.deepEqual(
           entries.map((e) => [e.type, e.name, e.line, e.column]),
           expected,
@@ -521,8 +525,8 @@ describe('tessaly command line', () => {
 
     it('lists the example workspace entries with non-ASCII text before them', () => {
       const lines = ok(['refs', example, '--name', 'cart_title'], { cwd: example }).stdout.trimEnd().split('\n');
-      const zh = lines.find((l) => l.includes('/zh_CN/'));
-      const en = lines.find((l) => l.includes('/en_US/'));
+      const zh = lines.find((l) => l.includes(systemPath('/zh_CN/')));
+      const en = lines.find((l) => l.includes(systemPath('/en_US/')));
       const column = (relative, token) => {
         const text = readFileSync(path.join(example, relative), 'utf8').split('\n');
         const index = text.findIndex((l) => l.includes(token));
@@ -530,8 +534,8 @@ describe('tessaly command line', () => {
       };
       const zhFile = 'shop/entry/src/main/resources/zh_CN/element/string.json';
       const enFile = 'shop/entry/src/main/resources/en_US/element/string.json';
-      assert.equal(zh, `${zhFile}:${column(zhFile, '"cart_title"')}  app.string.cart_title  $string:cart_title`);
-      assert.equal(en, `${enFile}:${column(enFile, '"cart_title"')}  app.string.cart_title  $string:cart_title`);
+      assert.equal(zh, `${systemPath(zhFile)}:${column(zhFile, '"cart_title"')}  app.string.cart_title  $string:cart_title`);
+      assert.equal(en, `${systemPath(enFile)}:${column(enFile, '"cart_title"')}  app.string.cart_title  $string:cart_title`);
     });
   });
 });
@@ -573,7 +577,7 @@ describe('tessaly on workspaces as people write them', () => {
       'module tools  app/tools  (profile name toolbox)',
       'module ghost  app/ghost  (not loaded: it has no build-profile.json5)',
       'module nowhere  (no srcPath)  (not loaded: the entry has no "srcPath")',
-    ]);
+    ].map(systemPath));
     // The shared root is reached by three products; its two directories and two files count once.
     assert.equal(summary, '1 project, 2 modules, 3 products, 2 resource directories, 2 element files, 3 entries');
     assert.match(result.stderr, /^tessaly scan: warning: module 'ghost' of app is not loaded: it has no build-profile\.json5\n/);
@@ -583,7 +587,7 @@ describe('tessaly on workspaces as people write them', () => {
     const [project] = document.projects;
     assert.deepEqual(project.modules.map((m) => [m.name, m.profileName]), [['entry', ''], ['tools', 'toolbox']]);
     assert.deepEqual(project.ignoredModules.map((m) => [m.name, m.srcPath, m.path]), [
-      ['ghost', './ghost', 'app/ghost'],
+      ['ghost', './ghost', systemPath('app/ghost')],
       ['nowhere', null, 'app'],
     ]);
     assert.deepEqual(document.totals, {
@@ -601,24 +605,25 @@ describe('tessaly on workspaces as people write them', () => {
     const entries = lines.map((line) => JSON.parse(line));
     assert.deepEqual(entries.map(({ version: v, ...e }) => e), json.entries);
     assert.ok(entries.every((e) => e.version === 2));
-    const zh = entries.find((e) => e.path === 'app/shared/zh_CN/element/string.json');
+    const zh = entries.find((e) => e.path === systemPath('app/shared/zh_CN/element/string.json'));
+    const modulePath = systemPath('app/entry');
     assert.deepEqual(
       { project: zh.project, module: zh.module, modulePath: zh.modulePath, product: zh.product, products: zh.products },
       {
         project: 'app',
         module: 'entry',
-        modulePath: 'app/entry',
+        modulePath,
         product: 'default',
         products: [
-          { module: 'entry', modulePath: 'app/entry', product: 'default' },
-          { module: 'entry', modulePath: 'app/entry', product: 'lite' },
-          { module: 'tools', modulePath: 'app/tools', product: 'default' },
+          { module: 'entry', modulePath, product: 'default' },
+          { module: 'entry', modulePath, product: 'lite' },
+          { module: 'tools', modulePath: systemPath('app/tools'), product: 'default' },
         ],
       },
     );
     assert.deepEqual(zh.resourceDirectory, {
       name: 'zh_CN',
-      path: 'app/shared/zh_CN',
+      path: systemPath('app/shared/zh_CN'),
       uri: pathToFileURL(tree.path('ws/app/shared/zh_CN')).href,
       kind: 'qualifier',
       qualifiers: [
@@ -651,7 +656,7 @@ describe('tessaly on workspaces as people write them', () => {
     const line = ok(['refs', ws, '--name', 'b', '--color', 'always'], { cwd: ws }).stdout;
     assert.equal(
       line,
-      '\u001b[35mapp/shared/base/element/string.json\u001b[0m:\u001b[32m1\u001b[0m:\u001b[32m45\u001b[0m' +
+      `\u001b[35m${systemPath('app/shared/base/element/string.json')}\u001b[0m:\u001b[32m1\u001b[0m:\u001b[32m45\u001b[0m` +
         '  app.string.b  $string:b\n',
     );
   });

@@ -6,6 +6,7 @@ import { spawnSync } from 'node:child_process';
 import { cpSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+import { systemPath } from './support/platform.mjs';
 import { makeTree } from './support/workspace.mjs';
 import tessaly from './support/load.mjs';
 import {
@@ -45,6 +46,12 @@ const PLANTED = [
   { ruleId: 'placeholder-mismatch', severity: 'warning', path: ZH_JSON, line: 4, column: 36 },
   { ruleId: 'extra-translation', severity: 'warning', path: ZH_JSON, line: 7, column: 15 },
 ];
+
+/**
+ * A check report written below with "/" as the system writes it: the paths in it with backslashes on
+ * Windows, the products it names (`of product entry/default`: module and target) as they are.
+ */
+const systemText = (text) => text.replace(/(?<!product )\b[\w.-]+(?:\/[\w.-]+)+/g, systemPath);
 
 /** The members the SARIF 2.1.0 schema requires, and the value rules it sets on the ones we write. */
 function assertSarif(log) {
@@ -149,7 +156,7 @@ entry/src/main/resources/zh_CN/element/string.json
 
 ✖ 10 problems (3 errors, 7 warnings) in 7 files
 `;
-    assert.equal(result.stdout, expected);
+    assert.equal(result.stdout, systemText(expected));
   });
 
   it('prints what the README shows for the planted workspace', () => {
@@ -158,7 +165,7 @@ entry/src/main/resources/zh_CN/element/string.json
     assert.ok(shown, 'the README has the run');
     // Run from a folder that holds the example at the same relative path.
     const result = cli(['check', 'examples/check/planted'], { cwd: copies.path('readme') });
-    assert.equal(result.stdout, shown[1]);
+    assert.equal(result.stdout, systemText(shown[1]));
     assert.equal(String(result.code), shown[2]);
   });
 
@@ -171,12 +178,12 @@ entry/src/main/resources/zh_CN/element/string.json
     assert.deepEqual(document.rules.map((r) => r.id), RULE_IDS);
     assert.deepEqual(
       document.findings.map(({ ruleId, severity, path: p, line, column }) => ({ ruleId, severity, path: p, line, column })),
-      PLANTED,
+      PLANTED.map((f) => ({ ...f, path: systemPath(f.path) })),
     );
     assert.deepEqual(document.totals, { errors: 3, warnings: 7, notes: 0, files: 7, elementFiles: 6, sourceFiles: 3 });
     // Each position names the token the message is about.
     const tokenAt = (finding) => {
-      const lines = readText(path.join(planted, finding.path)).split('\n');
+      const lines = readFileSync(path.join(planted, finding.path), 'utf8').split('\n');
       return [...lines[finding.line - 1]].slice(finding.column - 1).join('');
     };
     const byRule = Object.fromEntries(document.findings.map((f) => [f.ruleId, f]));
@@ -186,7 +193,7 @@ entry/src/main/resources/zh_CN/element/string.json
     assert.match(tokenAt(byRule['ignored-module']), /^srcPath: '\.\/widgets'/);
     assert.deepEqual(
       byRule['duplicate-entry'].related.map(({ path: p, line, column, message }) => [p, line, column, message]),
-      [['entry/src/main/resources/base/element/more.json', 3, 15, 'first definition']],
+      [[systemPath('entry/src/main/resources/base/element/more.json'), 3, 15, 'first definition']],
     );
     assert.equal(byRule['unknown-reference'].endColumn - byRule['unknown-reference'].column, 'app.string.missing_label'.length);
   });
@@ -248,10 +255,6 @@ entry/src/main/resources/zh_CN/element/string.json
     }
   });
 });
-
-function readText(file) {
-  return spawnSync('cat', [file], { encoding: 'utf8' }).stdout;
-}
 
 describe('check library', () => {
   it('recognises references as whole tokens only', () => {
@@ -333,7 +336,7 @@ describe('check library', () => {
       );
       cases.forEach(([name, , reason], i) => {
         const message = findings[i + 1].message;
-        assert.ok(message.startsWith(`module '${name}' (app/${name}) is not loaded: `), message);
+        assert.ok(message.startsWith(`module '${name}' (${systemPath(`app/${name}`)}) is not loaded: `), message);
         assert.ok(message.includes(reason), message);
       });
       assert.match(findings[0].message, /^module 'nameless' is not loaded: the entry has no "srcPath"/);

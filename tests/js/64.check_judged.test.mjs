@@ -22,8 +22,11 @@ const caseNames = readdirSync(dataDir, { withFileTypes: true })
 const LABELS = [true, false, 'note'];
 const SEVERITIES = ['error', 'warning', 'note'];
 
-/** What a label and a finding are matched by: rule, path and line. */
-const place = (item) => `${item.ruleId} ${item.path}:${item.line ?? '-'}`;
+/**
+ * What a label and a finding are matched by: rule, path and line. The labels write paths with "/", the
+ * document as the system writes them (with backslashes on Windows).
+ */
+const place = (item) => `${item.ruleId} ${item.path.split(path.sep).join('/')}:${item.line ?? '-'}`;
 
 function labelsOf(name) {
   return judged.findings.filter((label) => label.case === name);

@@ -8,6 +8,7 @@ import { readdirSync, readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import JSON5 from 'json5';
+import { systemPath } from './support/platform.mjs';
 import { makeTree } from './support/workspace.mjs';
 import tessaly from './support/load.mjs';
 import { check, findReferences, gatherWorkspace, gatherWorkspaceAsync } from '../../lib/check/index.mjs';
@@ -22,6 +23,9 @@ function cli(args, cwd = root) {
   assert.equal(result.error, undefined);
   return { code: result.status, stdout: result.stdout, stderr: result.stderr };
 }
+
+/** A path below `folder` written with "/", as the expectations write it on every system. */
+const slashed = (folder, fsPath) => path.relative(folder, fsPath).split(path.sep).join('/');
 
 const strings = (pairs) => JSON.stringify({ string: pairs.map(([name, value]) => ({ name, value })) });
 
@@ -77,7 +81,7 @@ describe('workspace model', () => {
   });
   after(() => tree.cleanup());
 
-  const rel = (fsPath) => path.relative(tree.path('ws'), fsPath);
+  const rel = (fsPath) => slashed(tree.path('ws'), fsPath);
 
   it('reads modules without targets with the default target, and what each product sees in order', () => {
     const [project] = model.projects;
@@ -102,7 +106,8 @@ describe('workspace model', () => {
     assert.deepEqual(visible(entry.products[1]).slice(0, 2), ['app/entry/src/deviceTest/resources', 'app/entry/src/main/resources']);
     assert.deepEqual(visible(common.products[0]), ['app/common/src/main/resources', 'app/AppScope/resources']);
     // A dependency outside the workspace is a note; a registry version is no local dependency at all.
-    assert.deepEqual(model.notes, ["app/entry: dependency 'outside' (file:../../../elsewhere) is outside the workspace; its resources are not seen"]);
+    // The note is for people: its path is written as the system writes it.
+    assert.deepEqual(model.notes, [`${systemPath('app/entry')}: dependency 'outside' (file:../../../elsewhere) is outside the workspace; its resources are not seen`]);
   });
 
   it('holds entries of every value with the places of their tokens, and file resources by name', () => {
@@ -407,7 +412,7 @@ describe('what a product sees, in cases a generated workspace showed', () => {
       const tree = await makeTree({ ...project, ...files });
       try {
         const model = gatherWorkspace(tessaly, tessaly.Uri.file(tree.path('ws')));
-        const found = check(tessaly, model).map((f) => [f.ruleId, path.relative(tree.path('ws'), f.location.fsPath)]);
+        const found = check(tessaly, model).map((f) => [f.ruleId, slashed(tree.path('ws'), f.location.fsPath)]);
         assert.deepEqual(found, expected, JSON.stringify(check(tessaly, model).map((f) => f.message)));
       } finally {
         await tree.cleanup();

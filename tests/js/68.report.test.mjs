@@ -8,8 +8,9 @@ import { readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import tessaly from './support/load.mjs';
+import { systemPath } from './support/platform.mjs';
 import { makeTree } from './support/workspace.mjs';
-import { SHOP, SHOP_FILES, SHOP_PRODUCT, strings } from './support/report_fixture.mjs';
+import { SHOP, SHOP_FILES, SHOP_PRODUCT as SLASHED_PRODUCT, strings } from './support/report_fixture.mjs';
 import { gatherWorkspace } from '../../lib/check/model.mjs';
 import { Context } from '../../lib/check/rules.mjs';
 import { makeReport, measureRoots, REPORT_FORMAT_VERSION } from '../../lib/report/index.mjs';
@@ -20,6 +21,10 @@ const bin = path.join(root, 'bin', 'tessaly.mjs');
 const tool = { name: 'tessaly', version: 'test' };
 
 const run = (args, cwd = root) => spawnSync(process.execPath, [bin, ...args], { cwd, encoding: 'utf8' });
+// The report names products and roots by their paths in the workspace, as the system writes them.
+const SHOP_PRODUCT = systemPath(SLASHED_PRODUCT);
+const SHOP_ROOT = systemPath('shop/entry/src/main/resources');
+
 const reportOf = (folder, options = {}) => makeReport(tessaly, gatherWorkspace(tessaly, tessaly.Uri.file(folder)), { tool, ...options });
 
 describe('coverage of a workspace whose numbers are known', () => {
@@ -75,9 +80,9 @@ describe('coverage of a workspace whose numbers are known', () => {
     try {
       const { compare } = reportOf(tree.root, { earlier: JSON.parse(JSON.stringify(before)) }).document;
       const byName = Object.fromEntries(compare.languages.map((l) => [l.name, l]));
-      assert.deepEqual(byName.fr.added, [{ root: 'shop/entry/src/main/resources', entry: 'string:farewell' }]);
+      assert.deepEqual(byName.fr.added, [{ root: SHOP_ROOT, entry: 'string:farewell' }]);
       assert.deepEqual(byName.fr.removed, []);
-      assert.deepEqual(byName.zh_CN.removed, [{ root: 'shop/entry/src/main/resources', entry: 'string:greeting' }]);
+      assert.deepEqual(byName.zh_CN.removed, [{ root: SHOP_ROOT, entry: 'string:greeting' }]);
       assert.equal(byName['fr-wearable'].translationsAdded + byName['fr-wearable'].translationsRemoved, 0);
       assert.deepEqual(
         compare.cells.map((c) => [c.product, c.language, c.before, c.after, c.change]),
