@@ -252,7 +252,7 @@ export class Engine {
   /** A file-watch event; an open file keeps the editor's text, apart from build profiles. */
   watched(uri) {
     const fsPath = this.fsPathOf(uri);
-    if (this.documents.has(fsPath) && !fsPath.endsWith('/build-profile.json5')) return null;
+    if (this.documents.has(fsPath) && path.basename(fsPath) !== 'build-profile.json5') return null;
     return this.update(fsPath, null);
   }
 

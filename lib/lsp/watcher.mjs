@@ -1,12 +1,14 @@
 // The server's own watching of the folders it reads, for clients that do not watch files for it. Each
 // folder read gets a chokidar watcher (pure JavaScript over the system's file notifications, nothing
-// native to install); its events are coalesced per path into batches, and a batch reaches the worker
-// as the client's workspace/didChangeWatchedFiles would.
+// native to install), or on Windows one recursive watch of the system (below); its events are
+// coalesced per path into batches, and a batch reaches the worker as the client's
+// workspace/didChangeWatchedFiles would.
 //
-// Bounded: folders that the project search skips (node_modules, oh_modules and names beginning with
-// ".") are not watched; a burst of events makes one batch after a quiet moment, or at most a second
+// Bounded: the changes in folders that the project search skips (node_modules, oh_modules and names
+// beginning with ".") are not reported, and chokidar does not watch those folders; a burst of events makes one batch after a quiet moment, or at most a second
 // after its first event; a batch holds at most `limit` paths, and a burst larger than that drops its
 // events and has the folder read again whole, which is cheaper than thousands of single updates.
+import fs from 'node:fs';
 import path from 'node:path';
 import { watch } from 'chokidar';
 import { covers, prunedBelow } from './folders.mjs';
@@ -47,13 +49,21 @@ export class ChangeBatcher {
     if (this.closed) return;
     if (!this.overflowed) {
       const before = this.changes.get(fsPath);
-      if (before === undefined && this.changes.size >= this.limit) {
-        this.overflowed = true;
-        this.changes.clear();
-      } else {
-        this.changes.set(fsPath, merged(before, type));
-      }
+      if (before === undefined && this.changes.size >= this.limit) this.overflow();
+      else this.changes.set(fsPath, merged(before, type));
     }
+    this.schedule();
+  }
+
+  /** Drops the changes of this batch: it ends as an overflow. */
+  overflow() {
+    if (this.closed) return;
+    this.overflowed = true;
+    this.changes.clear();
+    this.schedule();
+  }
+
+  schedule() {
     clearTimeout(this.quiet);
     this.quiet = setTimeout(() => this.flush(), this.delayMs);
     this.deadline ??= setTimeout(() => this.flush(), this.maxDelayMs);
@@ -81,32 +91,77 @@ export class ChangeBatcher {
   }
 }
 
+/** Watches a tree with chokidar: a watch of each folder, the pruned ones not entered. */
+function watchEachFolder(root, { report, onError }) {
+  const watcher = watch(root, {
+    ignoreInitial: true,
+    // A link is reported as itself: links to folders elsewhere (or to a parent) are not followed.
+    followSymlinks: false,
+    ignorePermissionErrors: true,
+    ignored: (fsPath) => prunedBelow(root, fsPath),
+  });
+  watcher.on('all', (event, fsPath) => {
+    const type = EVENT_TYPES[event];
+    if (type) report(path.resolve(root, fsPath), type);
+  });
+  watcher.on('error', onError);
+  return { ready: new Promise((resolve) => watcher.once('ready', resolve)), close: () => watcher.close() };
+}
+
+/**
+ * Watches a tree with one recursive watch of the system, as Windows has it. A watch of each folder
+ * holds a handle open on each, and Windows does not take a folder away while a handle is open on it or
+ * below it: the user's deletes and renames of folders inside the workspace would fail ("directory not
+ * empty", "access denied") for as long as the server watches. The recursive watch holds its root only.
+ * Windows names the path and says "rename" (made, removed or renamed) or "change"; what became of the
+ * path is looked up. A folder's "change" is a change of its entries, which report themselves. No name
+ * means the system dropped changes (its buffer overflowed): `onLost` has the tree read again.
+ */
+function watchTree(root, { report, onLost, onError }) {
+  let watcher;
+  try {
+    watcher = fs.watch(root, { recursive: true }, (event, name) => {
+      if (name === null || name === undefined) return onLost();
+      const fsPath = path.join(root, name);
+      const stats = fs.lstatSync(fsPath, { throwIfNoEntry: false });
+      if (stats === undefined) report(fsPath, Deleted);
+      else if (event === 'rename') report(fsPath, Created);
+      else if (!stats.isDirectory()) report(fsPath, Changed);
+    });
+  } catch (error) {
+    // A folder that does not exist (it is read as empty) or cannot be opened: nothing to watch.
+    onError(error);
+    return { ready: Promise.resolve(), close: async () => {} };
+  }
+  watcher.on('error', onError);
+  return { ready: Promise.resolve(), close: async () => watcher.close() };
+}
+
+/** How the system's watching holds up: one recursive watch on Windows, chokidar's watches elsewhere. */
+const watchFolder = process.platform === 'win32' ? watchTree : watchEachFolder;
+
 /**
  * One folder watched: `onChanges([{ fsPath, type }])` for each batch, `onOverflow()` for a burst too
- * large, `onError(error)`; `ready` resolves when the first listing is done and changes are reported.
+ * large (or changes the system dropped), `onError(error)`; `ready` resolves when changes are reported.
  */
 export class FolderWatcher {
   constructor(root, { onChanges, onOverflow, onError = () => {}, ...limits }) {
     this.root = root;
     this.batcher = new ChangeBatcher({ ...limits, onBatch: onChanges, onOverflow });
-    this.watcher = watch(root, {
-      ignoreInitial: true,
-      // A link is reported as itself: links to folders elsewhere (or to a parent) are not followed.
-      followSymlinks: false,
-      ignorePermissionErrors: true,
-      ignored: (fsPath) => prunedBelow(root, fsPath),
+    const watching = watchFolder(root, {
+      report: (fsPath, type) => {
+        if (!prunedBelow(root, fsPath)) this.batcher.add(fsPath, type);
+      },
+      onLost: () => this.batcher.overflow(),
+      onError,
     });
-    this.watcher.on('all', (event, fsPath) => {
-      const type = EVENT_TYPES[event];
-      if (type) this.batcher.add(path.resolve(root, fsPath), type);
-    });
-    this.watcher.on('error', onError);
-    this.ready = new Promise((resolve) => this.watcher.once('ready', resolve));
+    this.ready = watching.ready;
+    this.closeWatch = watching.close;
   }
 
   async close() {
     this.batcher.close();
-    await this.watcher.close();
+    await this.closeWatch();
   }
 }
 

@@ -7,7 +7,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { CancellationTokenSource } from 'vscode-jsonrpc/node.js';
 import { applyChanges, TextLines } from '../../lib/lsp/text.mjs';
-import { LspClient, uriOf } from './support/lsp_client.mjs';
+import { LspClient, markdownPath, uriOf } from './support/lsp_client.mjs';
 import { makeTree } from './support/workspace.mjs';
 
 const example = fileURLToPath(new URL('../../examples/workspace', import.meta.url));
@@ -48,7 +48,7 @@ async function exampleCopy(t) {
 async function startOn(t, folders, options = {}) {
   const client = await LspClient.start({ folders, ...options });
   t.after(() => client.stop());
-  await client.logged((l) => /^index ready/.test(l.message));
+  await client.loggedEver((l) => /^index ready/.test(l.message));
   return client;
 }
 
@@ -193,9 +193,9 @@ test('completion, definition, hover and references on the example workspace (UTF
     const rows = hover.contents.value.split('\n').filter((l) => l.startsWith('| ') && !l.startsWith('| directory'));
     // Each row names its directory by its path in the workspace, so two base directories differ.
     const resources = 'shop/entry/src/main/resources';
-    assert.deepEqual(rows[0], `| ${resources}/base | Welcome |`);
-    assert.ok(rows.includes(`| ${resources}/zh\\_CN | 欢迎光临 |`), hover.contents.value);
-    assert.ok(rows.includes(`| ${resources}/en\\_US | Welcome, café lovers |`), hover.contents.value);
+    assert.deepEqual(rows[0], markdownPath(`| ${resources}/base | Welcome |`));
+    assert.ok(rows.includes(markdownPath(`| ${resources}/zh\\_CN | 欢迎光临 |`)), hover.contents.value);
+    assert.ok(rows.includes(markdownPath(`| ${resources}/en\\_US | Welcome, café lovers |`)), hover.contents.value);
     const start = find(SOURCE, 'app.string.greeting');
     assert.deepEqual(hover.range, { start, end: { line: start.line, character: start.character + 'app.string.greeting'.length } });
     const unknown = await client.request('textDocument/hover', { textDocument: { uri: uriOf(files.source) }, position: find(SOURCE, 'nowhere') });
@@ -423,8 +423,8 @@ test('broken, huge and vanished files, folders that cannot be read and cancelled
   fs.rmSync(path.dirname(path.dirname(files.darkColors)), { recursive: true });
   client.notify('workspace/didChangeWatchedFiles', { changes: [{ uri: uriOf(files.darkColors), type: 3 }] });
   const colour = await client.request('textDocument/hover', client.at(files.source, 1, 'Text(\'🎉🎉\' + app.string.greeting); Text(app.co'.length));
-  assert.ok(/\| \S*\/base \| \\?#0A59F7 \|/.test(colour.contents.value), colour.contents.value);
-  assert.ok(!colour.contents.value.includes('/dark |'), 'the removed directory is gone');
+  assert.ok(colour.contents.value.includes(markdownPath('/base | #0A59F7 |')), colour.contents.value);
+  assert.ok(!colour.contents.value.includes(markdownPath('/dark |')), 'the removed directory is gone');
 
   // A huge element file opened with unsaved text: 200,000 entries, about 9 MB.
   const huge = `{"string":[${Array.from({ length: 200000 }, (_, i) => `{"name":"n${i}","value":"v${i}"}`).join(',')}]}`;
@@ -438,7 +438,7 @@ test('broken, huge and vanished files, folders that cannot be read and cancelled
 
   client.open(files.source, SOURCE);
   const hover = await client.request('textDocument/hover', client.at(files.source, 1, 20));
-  assert.match(hover.contents.value, /\/base \| Welcome \|/);
+  assert.ok(hover.contents.value.includes(markdownPath('/base | Welcome |')), hover.contents.value);
   const names = await client.request('textDocument/completion', client.at(files.source, 3, 'const named = app.string.'.length));
   assert.ok(names.items.length > 0);
 
@@ -462,7 +462,7 @@ test('a worker that fails is started again and the server keeps answering; one t
     assert.equal(errors(client, /^worker stopped \(exit code 1\); reading the workspace again$/).length, 1);
     client.open(files.source, SOURCE);
     const hover = await client.request('textDocument/hover', client.at(files.source, 1, 20));
-    assert.match(hover.contents.value, /\/base \| Welcome \|/);
+    assert.ok(hover.contents.value.includes(markdownPath('/base | Welcome |')), hover.contents.value);
     assert.equal(client.stderr, '');
     assert.equal(await client.stop(), 0);
   });

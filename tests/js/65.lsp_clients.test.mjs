@@ -4,7 +4,8 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { LspClient, uriOf } from './support/lsp_client.mjs';
+import { LspClient, nestedWatchUnseen, uriOf } from './support/lsp_client.mjs';
+import { windows } from './support/platform.mjs';
 import { makeTree } from './support/workspace.mjs';
 
 const MODULE_PROFILE = "{ targets: [{ name: 'default' }] }";
@@ -28,16 +29,19 @@ async function definitionIn(client, tree, name) {
   return locations?.map((l) => l.uri) ?? null;
 }
 
-/** The folders the server read, from its log: `[path, projects]` in order. */
+/** The folders the server read, from its log: `[path, projects]` in order (absolute paths: "/..." or "C:\\..."). */
 const foldersRead = (client) =>
-  client.logs.map((l) => /^(\/.*): (\d+) projects, /.exec(l.message)).filter(Boolean).map(([, fsPath, count]) => [fsPath, Number(count)]);
+  client.logs
+    .map((l) => /^((?:\/|[A-Za-z]:\\|\\\\).*): (\d+) projects, /.exec(l.message))
+    .filter(Boolean)
+    .map(([, fsPath, count]) => [fsPath, Number(count)]);
 const errorsLogged = (client) => client.logs.filter((l) => l.type === 1).map((l) => l.message);
 const skipped = (client, from = 0) => client.logs.slice(from).filter((l) => / skipped: /.test(l.message)).map((l) => l.message);
 
 async function started(t, options) {
   const client = await LspClient.start(options);
   t.after(() => client.stop());
-  await client.logged((l) => /^index ready/.test(l.message));
+  await client.loggedEver((l) => /^index ready/.test(l.message));
   return client;
 }
 
@@ -64,8 +68,9 @@ test('workspace folder changes with malformed entries: those are skipped and log
     [{ removed: [{}] }, 1],
     [{ removed: [null, 7, 'file:///p0', []] }, 4],
     [{ removed: [{ uri: 42 }, { uri: null }, { name: 'no uri' }, { uri: { path: '/p0' } }] }, 4],
-    // Text that is no local file URI; "" and text that does not parse would otherwise denote "/".
-    [{ added: [{ uri: '' }, { uri: 'not a uri' }], removed: [{ uri: 'untitled:Untitled-1' }, { uri: 'https://host/p0' }, { uri: 'file://host/share' }] }, 5],
+    // Text that is no local file URI; "" and text that does not parse would otherwise denote "/". On
+    // Windows file://host/share is a folder path, the share \\host\share.
+    [{ added: [{ uri: '' }, { uri: 'not a uri' }], removed: [{ uri: 'untitled:Untitled-1' }, { uri: 'https://host/p0' }, { uri: 'file://host/share' }] }, windows ? 4 : 5],
     [{ added: [{}, { uri: [] }], removed: 'not a list' }, 3],
   ];
   for (const [index, [event, count]] of cases.entries()) {
@@ -171,34 +176,48 @@ test('documents and file changes with malformed URIs or changes are skipped; the
   assert.equal(await client.stop(), 0);
 });
 
+/**
+ * The client that `starting` resolves with, stopped after the test before its tree is removed: the
+ * server watches the tree, and Windows removes no folder that a watch holds open.
+ */
+async function stoppedFirst(t, tree, starting) {
+  let client = null;
+  t.after(async () => {
+    await client?.stop();
+    await tree.cleanup();
+  });
+  client = await starting;
+  return client;
+}
+
 /** A client that offers no file watching (no workspace.didChangeWatchedFiles). */
 const NO_WATCHING = { workspace: { workspaceFolders: true } };
 const watchingLog = (root) => (l) => l.message === `watching ${root} for changes on disk (the client watches no files)`;
 
 test('a client that watches no files: the server watches the folders itself', async (t) => {
   const tree = await makeTree(project('p'), { prefix: 'tessaly-lsp-' });
-  t.after(() => tree.cleanup());
   const p = tree.path('p');
-  const client = await LspClient.start({ folders: [p], capabilities: NO_WATCHING });
-  t.after(() => client.stop());
-  await client.logged(watchingLog(p));
+  const client = await stoppedFirst(t, tree, LspClient.start({ folders: [p], capabilities: NO_WATCHING }));
+  await client.loggedEver(watchingLog(p));
   assert.ok(!client.registrations.some((r) => r.method === 'workspace/didChangeWatchedFiles'), 'nothing asked of the client');
   client.open(page(tree, 'p'), fs.readFileSync(page(tree, 'p'), 'utf8'));
 
-  // The entry renamed on disk, and nothing said by the client: the reference no longer resolves.
-  const unknown = client.diagnostics(page(tree, 'p'), (list) => list.some((d) => d.code === 'unknown-reference'));
-  fs.writeFileSync(strings(tree, 'p'), '{"string":[{"name":"uno","value":"V"}]}');
-  assert.equal((await unknown).find((d) => d.code === 'unknown-reference').range.start.line, 0);
-  const names = async () => (await client.request('textDocument/completion', client.at(page(tree, 'p'), 1, 'const x = app.string.'.length))).items.map((i) => i.label);
-  assert.deepEqual(await names(), ['uno']);
+  await t.test('changes on disk reach the server', { skip: nestedWatchUnseen }, async () => {
+    // The entry renamed on disk, and nothing said by the client: the reference no longer resolves.
+    const unknown = client.diagnostics(page(tree, 'p'), (list) => list.some((d) => d.code === 'unknown-reference'));
+    fs.writeFileSync(strings(tree, 'p'), '{"string":[{"name":"uno","value":"V"}]}');
+    assert.equal((await unknown).find((d) => d.code === 'unknown-reference').range.start.line, 0);
+    const names = async () => (await client.request('textDocument/completion', client.at(page(tree, 'p'), 1, 'const x = app.string.'.length))).items.map((i) => i.label);
+    assert.deepEqual(await names(), ['uno']);
 
-  // A resource directory made on disk with its element file.
-  fs.mkdirSync(tree.path('p/entry/src/main/resources/zh_CN/element'), { recursive: true });
-  fs.writeFileSync(tree.path('p/entry/src/main/resources/zh_CN/element/string.json'), '{"string":[{"name":"uno","value":"Eins"}]}');
-  client.change(page(tree, 'p'), 'Text(app.string.uno)\n');
-  await eventually('the new directory in the hover', async () => {
-    const hover = await client.request('textDocument/hover', client.at(page(tree, 'p'), 0, 18));
-    return hover.contents.value.includes('zh\\_CN | Eins |');
+    // A resource directory made on disk with its element file.
+    fs.mkdirSync(tree.path('p/entry/src/main/resources/zh_CN/element'), { recursive: true });
+    fs.writeFileSync(tree.path('p/entry/src/main/resources/zh_CN/element/string.json'), '{"string":[{"name":"uno","value":"Eins"}]}');
+    client.change(page(tree, 'p'), 'Text(app.string.uno)\n');
+    await eventually('the new directory in the hover', async () => {
+      const hover = await client.request('textDocument/hover', client.at(page(tree, 'p'), 0, 18));
+      return hover.contents.value.includes('zh\\_CN | Eins |');
+    });
   });
 
   // The folder removed: its watcher is closed; added again: watched again.
@@ -230,14 +249,12 @@ test('an editor folder inside a project: the project that encloses it is read, o
     },
     { prefix: 'tessaly-lsp-' },
   );
-  t.after(() => tree.cleanup());
   const app = tree.path('app');
   const inEntry = tree.path('app/entry/src');
   const lib = tree.path('app/lib');
-  const client = await LspClient.start({ folders: [inEntry, lib], capabilities: NO_WATCHING });
-  t.after(() => client.stop());
-  await client.logged((l) => /^index ready/.test(l.message));
-  await client.logged(watchingLog(app));
+  const client = await stoppedFirst(t, tree, LspClient.start({ folders: [inEntry, lib], capabilities: NO_WATCHING }));
+  await client.loggedEver((l) => /^index ready/.test(l.message));
+  await client.loggedEver(watchingLog(app));
 
   const enclosing = client.logs.filter((l) => / holds no project; /.test(l.message)).map((l) => l.message);
   assert.deepEqual(enclosing, [

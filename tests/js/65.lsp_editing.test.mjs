@@ -10,11 +10,15 @@ import { fileURLToPath } from 'node:url';
 import { applyChanges } from '../../lib/lsp/text.mjs';
 import { formatColour, parseColour } from '../../lib/lsp/colours.mjs';
 import { EXACT, PREFIX, SUBSEQUENCE, SUBSTRING, SymbolIndex } from '../../lib/lsp/symbols.mjs';
-import { LspClient, uriOf } from './support/lsp_client.mjs';
+import { LspClient, markdownPath, uriOf } from './support/lsp_client.mjs';
+import { systemPath } from './support/platform.mjs';
 import { makeTree } from './support/workspace.mjs';
 
 /** A relative path of this system written with "/", as the expected values are. */
 const slashed = (relative) => relative.split(path.sep).join('/');
+
+/** A pattern that matches `text` as it is. */
+const literally = (text) => new RegExp(text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&'));
 
 const INDEX = [
   "Text($r('app.string.shared_title'))",
@@ -65,7 +69,7 @@ async function setUp(t, { workspace = EDITING, initialize = {} } = {}) {
     initialize,
   });
   t.after(() => client.stop());
-  await client.logged((l) => /^index ready/.test(l.message));
+  await client.loggedEver((l) => /^index ready/.test(l.message));
   const at = (relative) => tree.path(`app/${relative}`);
   return { tree, client, at };
 }
@@ -131,7 +135,7 @@ test('rename an entry from a reference and from its definition: every directory,
   await t.test('refusals say why', async () => {
     // [new name, what the message says]
     const cases = [
-      ['greeting', /string 'greeting' exists already \(in entry\/src\/main\/resources\/base\)/],
+      ['greeting', literally(`string 'greeting' exists already (in ${systemPath('entry/src/main/resources/base')})`)],
       ['two words', /'two words' is not a valid name/],
       ['', /'' is not a valid name/],
     ];
@@ -373,7 +377,7 @@ test('document symbols, workspace symbols ranked, links to files', async (t) => 
     assert.deepEqual(found.map((s) => s.name), names, query);
   }
   const [title] = await client.request('workspace/symbol', { query: 'shared_title' });
-  assert.equal(title.containerName, 'string · common/src/main/resources/base');
+  assert.equal(title.containerName, `string · ${systemPath('common/src/main/resources/base')}`);
   assert.equal(fileURLToPath(title.location.uri), at('common/src/main/resources/base/element/string.json'));
 
   const index = at('entry/src/main/ets/Index.ets');
@@ -454,7 +458,7 @@ test('what a product sees, in the answers: names of dependencies and AppScope, e
   assert.deepEqual(icon.map((d) => slashed(path.relative(tree.path('app'), fileURLToPath(d.uri)))), ['AppScope/resources/base/media/app_icon.png']);
   // Hover: each directory by its path, the value with its escapes read.
   const hover = await ask('textDocument/hover', 'app.string.shared_title', 12);
-  assert.match(hover.contents.value, /\| common\/src\/main\/resources\/fr \| Café partagé \|/);
+  assert.ok(hover.contents.value.includes(markdownPath('| common/src/main/resources/fr | Café partagé |')), hover.contents.value);
   // Completion after app.: element types and file folders of every root the product sees.
   const typed = 'Text($r(\'app.';
   client.change(index, [{ range: { start: { line: 6, character: 0 }, end: { line: 6, character: 0 } }, text: typed }]);

@@ -8,6 +8,7 @@ import { covers, enclosingProject, isPrunedName, prunedBelow } from '../../lib/l
 import { Engine } from '../../lib/lsp/engine.mjs';
 import { ChangeBatcher, Changed, Created, Deleted, FolderWatcher, merged, Watching } from '../../lib/lsp/watcher.mjs';
 import tessaly from './support/load.mjs';
+import { nestedWatchUnseen } from './support/lsp_client.mjs';
 import { makeTree } from './support/workspace.mjs';
 
 /** A batcher on mock timers, with the batches and overflows it handed on. */
@@ -162,10 +163,10 @@ test('the project that encloses a folder: the nearest project profile above it, 
 test('a folder watcher reports what changes below it, apart from pruned folders and hidden entries', async (t) => {
   const tree = await makeTree({
     'app/entry/src/main/resources/base/element/string.json': '{"string":[]}',
+    'app/entry/src/main/ets/Page.ets': '',
     'app/node_modules/dep/': {},
     'app/.cache/': {},
   });
-  t.after(() => tree.cleanup());
   const seen = [];
   let wanted = null;
   const watcher = new FolderWatcher(tree.path('app'), {
@@ -177,7 +178,11 @@ test('a folder watcher reports what changes below it, apart from pruned folders 
     onOverflow: () => assert.fail('no overflow expected'),
     onError: (error) => assert.fail(error),
   });
-  t.after(() => watcher.close());
+  // The watcher goes before its tree: the tree is not removed below an open watch.
+  t.after(async () => {
+    await watcher.close();
+    await tree.cleanup();
+  });
   await watcher.ready;
   const until = (test) =>
     new Promise((resolve, reject) => {
@@ -186,24 +191,50 @@ test('a folder watcher reports what changes below it, apart from pruned folders 
       if (test()) resolve();
     });
   const has = (relative, type) => () => seen.some((c) => c.fsPath === tree.path(relative) && c.type === type);
+  const neverPruned = () => {
+    for (const { fsPath } of seen) assert.ok(!prunedBelow(tree.path('app'), fsPath), `${fsPath} is not reported`);
+  };
 
   // Changes that must not be reported come first: the system reports changes in order.
-  fs.writeFileSync(tree.path('app/node_modules/dep/x.json'), '{}');
-  fs.mkdirSync(tree.path('app/node_modules/dep/deeper'));
-  fs.writeFileSync(tree.path('app/.cache/y.json'), '{}');
-  fs.writeFileSync(tree.path('app/entry/.swap.json'), '{}');
-  fs.writeFileSync(tree.path('app/entry/src/main/resources/base/element/string.json'), '{"string":[{"name":"a","value":"A"}]}');
-  await until(has('app/entry/src/main/resources/base/element/string.json', Changed));
+  await t.test('at the top of the folder, and in a folder made since', async () => {
+    fs.writeFileSync(tree.path('app/.swap.json'), '{}');
+    fs.mkdirSync(tree.path('app/.hidden/deeper'), { recursive: true });
+    fs.writeFileSync(tree.path('app/.hidden/deeper/z.json'), '{}');
+    fs.mkdirSync(tree.path('app/extra/element'), { recursive: true });
+    fs.writeFileSync(tree.path('app/extra/element/string.json'), '{}');
+    await until(has('app/extra/element/string.json', Created));
+    fs.writeFileSync(tree.path('app/build-profile.json5'), '{}');
+    await until(has('app/build-profile.json5', Created));
+    neverPruned();
+    assert.ok(seen.some((c) => c.fsPath === tree.path('app/extra')), 'a new folder is reported too');
+  });
 
-  fs.mkdirSync(tree.path('app/entry/src/main/resources/zh_CN/element'), { recursive: true });
-  fs.writeFileSync(tree.path('app/entry/src/main/resources/zh_CN/element/string.json'), '{}');
-  await until(has('app/entry/src/main/resources/zh_CN/element/string.json', Created));
-  fs.rmSync(tree.path('app/entry/src/main/resources/base'), { recursive: true });
-  await until(has('app/entry/src/main/resources/base/element/string.json', Deleted));
+  await t.test('in the folders that were below it', { skip: nestedWatchUnseen }, async () => {
+    fs.writeFileSync(tree.path('app/node_modules/dep/x.json'), '{}');
+    fs.mkdirSync(tree.path('app/node_modules/dep/deeper'));
+    fs.writeFileSync(tree.path('app/.cache/y.json'), '{}');
+    fs.writeFileSync(tree.path('app/entry/.swap.json'), '{}');
+    fs.writeFileSync(tree.path('app/entry/src/main/resources/base/element/string.json'), '{"string":[{"name":"a","value":"A"}]}');
+    await until(has('app/entry/src/main/resources/base/element/string.json', Changed));
 
-  const reported = seen.map((c) => c.fsPath);
-  for (const fsPath of reported) assert.ok(!prunedBelow(tree.path('app'), fsPath), `${fsPath} is not reported`);
-  assert.ok(reported.includes(tree.path('app/entry/src/main/resources/zh_CN')), 'a new folder is reported too');
+    fs.mkdirSync(tree.path('app/entry/src/main/resources/zh_CN/element'), { recursive: true });
+    fs.writeFileSync(tree.path('app/entry/src/main/resources/zh_CN/element/string.json'), '{}');
+    await until(has('app/entry/src/main/resources/zh_CN/element/string.json', Created));
+    fs.rmSync(tree.path('app/entry/src/main/resources/base'), { recursive: true });
+    await until(has('app/entry/src/main/resources/base/element/string.json', Deleted));
+    neverPruned();
+    assert.ok(seen.some((c) => c.fsPath === tree.path('app/entry/src/main/resources/zh_CN')), 'a new folder is reported too');
+  });
+
+  // Windows refuses to remove or rename a folder while a handle is open on it or on a folder below it:
+  // the watch must hold none there.
+  await t.test('the folders below it can be renamed and removed while it watches', () => {
+    fs.renameSync(tree.path('app/entry/src'), tree.path('app/entry/source'));
+    fs.renameSync(tree.path('app/entry'), tree.path('app/moved'));
+    fs.rmSync(tree.path('app/moved'), { recursive: true });
+    fs.rmSync(tree.path('app/extra'), { recursive: true });
+    assert.deepEqual(fs.readdirSync(tree.path('app')).sort(), ['.cache', '.hidden', '.swap.json', 'build-profile.json5', 'node_modules']);
+  });
 });
 
 /** Resolves once `test` holds, looking again after each short pause; fails after 20 s. */
@@ -216,19 +247,21 @@ async function eventually(what, test) {
 
 test('watching the folders read: only the outermost are watched; a burst too large reads each one it covers again', async (t) => {
   const tree = await makeTree({ 'ws/app/inner/': {}, 'ws/node_modules/dep/': {}, 'other/': {} });
-  t.after(() => tree.cleanup());
   const [ws, inner, dep, other] = ['ws', 'ws/app/inner', 'ws/node_modules/dep', 'other'].map((p) => tree.path(p));
   const logs = [];
   const rereads = [];
   const log = { info: (m) => logs.push(m), warn: (m) => logs.push(m) };
   const watching = new Watching({ log, onChanges: () => {}, onReread: (folders) => rereads.push(folders), limit: 3, delayMs: 50 });
-  t.after(() => watching.close());
+  t.after(async () => {
+    await watching.close();
+    await tree.cleanup();
+  });
 
   watching.set([ws, inner, dep, other]);
   // The inner folder is seen by the watcher of ws; the dependency folder is not (ws's watcher skips it).
   assert.deepEqual([...watching.watchers.keys()], [ws, dep, other]);
   await Promise.all([...watching.watchers.values()].map((w) => w.ready));
-  for (let i = 0; i < 40; i++) fs.writeFileSync(tree.path(`ws/app/f${i}.json`), '{}');
+  for (let i = 0; i < 40; i++) fs.writeFileSync(tree.path(`ws/f${i}.json`), '{}');
   await eventually('a folder read again', () => rereads.length > 0);
   assert.deepEqual(rereads[0], [ws, inner]);
   assert.ok(logs.includes(`more than 3 changes on disk in ${ws} at once; reading it again`), logs.join('\n'));

@@ -9,6 +9,7 @@
 //   client.open(path, text)                      // textDocument/didOpen (language by extension)
 //   await client.request('textDocument/hover', { textDocument: { uri }, position })
 //   await client.diagnostics(path, (list) => list.length > 0)   // the next publication that matches
+//   await client.logged(test), client.loggedEver(test)  // the next log message that matches, or any so far
 //   client.logs                                  // window/logMessage messages, in order
 //   client.errors                                // what the reader could not read as a message
 //   await client.sendBody('not JSON')            // a message body of these bytes, framed as the protocol frames it
@@ -23,11 +24,29 @@ import {
   StreamMessageReader,
   StreamMessageWriter,
 } from 'vscode-jsonrpc/node.js';
+import { emulator } from './emulation.mjs';
+import { windows } from './platform.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const cliPath = path.resolve(here, '../../../bin/tessaly.mjs');
 
 export const uriOf = (fsPath) => pathToFileURL(fsPath).href;
+
+/**
+ * Hover Markdown written with "/" between folder names, as the server writes it on this system: on
+ * Windows the separators are backslashes, each escaped as Markdown escapes one. For text whose other
+ * parts hold no "/".
+ */
+export const markdownPath = (markdown) => (windows ? markdown.replaceAll('/', '\\\\') : markdown);
+
+/**
+ * Why the server's own watching cannot see a change below the top of a watched folder here, or false.
+ * On Windows the server watches each folder read with one recursive watch of the system; Wine's
+ * recursive watch reports the changes at its top and in folders made after it began, but none in the
+ * folders that were below it already (Windows reports them all).
+ */
+export const nestedWatchUnseen =
+  emulator === 'wine' && "Wine's recursive folder watch reports no changes in the folders that were below it when it began";
 
 /** A stream reader that shows each message to `tap` before the connection handles it. */
 class TappedReader extends StreamMessageReader {
@@ -166,6 +185,12 @@ export class LspClient {
   /** Resolves with the first log message from now on that `test` accepts. */
   logged(test, timeoutMs = 60000) {
     return this.wait({ log: true, test }, timeoutMs, 'log message');
+  }
+
+  /** Resolves with the first log message that `test` accepts, one sent already or the next one. */
+  loggedEver(test, timeoutMs = 60000) {
+    const sent = this.logs.find(test);
+    return sent ? Promise.resolve(sent) : this.logged(test, timeoutMs);
   }
 
   open(fsPath, text) {
