@@ -8,7 +8,7 @@ import { runChild, unprivilegedSkip } from './support/child.mjs';
 import fs, { realpathSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { expectThrows, startingWith } from './support/errors.mjs';
-import { posixByteNames, posixSpecialFiles } from './support/platform.mjs';
+import { caseInsensitive, linksToFilesShowAsFiles, posixByteNames, posixSpecialFiles } from './support/platform.mjs';
 
 const { ProjectDetector, Project, Module, Uri } = tessaly;
 
@@ -90,6 +90,8 @@ test('findAll: pruning, nesting, module folders, links and odd entries', async (
     const expected = [
       'ws/app', 'ws/app/nested', 'ws/app/nested/inner', 'ws/near/node_modules_x', 'ws/near/xoh_modules',
       'ws/near/a.b', 'ws/near/Node_Modules', deep,
+      // Under Wine the link to a build profile is shown as the file it leads to, so ws/lp is a project.
+      ...(linksToFilesShowAsFiles ? ['ws/lp'] : []),
     ].map((p) => tree.path(p));
     assert.deepEqual([...found].sort(), [...expected].sort());
     // Pre-order: a folder's project comes before the projects inside it.
@@ -104,9 +106,13 @@ test('findAll: pruning, nesting, module folders, links and odd entries', async (
     assert.equal(linked.getBuildProfileUri().fsPath, tree.path('ws/lp/build-profile.json5'));
     assert.equal(Project.create(detector, tree.path('ws/linked')).getUri().fsPath, tree.path('ws/linked'));
     assert.ok(Project.create(detector, tree.path('ws/node_modules/pkg')));
-    for (const folder of ['ws/app/entry', 'ws/dirprofile', 'ws/upper', 'ws/dangling', 'ws/loop']) {
+    for (const folder of ['ws/app/entry', 'ws/dirprofile', 'ws/dangling', 'ws/loop']) {
       assert.equal(Project.create(detector, tree.path(folder)), null, folder);
     }
+    // The walk takes only the exact listed name; construction opens build-profile.json5, which a file
+    // system that folds case finds as Build-Profile.json5.
+    const upper = Project.create(detector, tree.path('ws/upper'));
+    assert.equal(upper === null ? null : upper.getBuildProfileContent(), caseInsensitive() ? VALID : null, 'ws/upper');
   } finally {
     await tree.cleanup();
   }
@@ -221,7 +227,7 @@ test('create: the folder as a path or as URI text; anything else gives null', as
   }, (tree) => {
     const detector = detectorFor(tree.path('ws'));
     const app = tree.path('ws/app');
-    const uris = [app, Uri.file(app).toString(), `${app}/`, `${app}/.`, `file://localhost${app}`]
+    const uris = [app, Uri.file(app).toString(), `${app}/`, `${app}/.`, `file://localhost${new URL(Uri.file(app).toString()).pathname}`]
       .map((location) => Project.create(detector, location))
       .map((project) => project.getUri().toString());
     assert.deepEqual(new Set(uris), new Set([Uri.file(app).toString()]));

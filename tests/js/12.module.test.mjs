@@ -1,6 +1,7 @@
 // Module: the modules a project's "modules" array names by "srcPath", the module check, the module
 // name, create from a location, reload, the parent link, reading that never blocks, argument errors.
 import test from 'node:test';
+import path from 'node:path';
 import assert from 'node:assert/strict';
 import tessaly from './support/load.mjs';
 import { makeTree, withTree } from './support/workspace.mjs';
@@ -67,7 +68,7 @@ test('findAll: srcPath spellings, odd entries, duplicates, in the order of "modu
     for (const m of found) {
       assert.ok(m instanceof Module);
       assert.equal(m.getProject(), project);
-      assert.equal(m.getBuildProfileUri().fsPath, `${m.getUri().fsPath}/build-profile.json5`);
+      assert.equal(m.getBuildProfileUri().fsPath, path.join(m.getUri().fsPath, 'build-profile.json5'));
     }
     assert.deepEqual(found[8].getParsedBuildProfile(), { targets: [] });
     // Nothing is cached.
@@ -137,7 +138,7 @@ test('create: a path or URI text; the folder need not be listed; other text give
   }, (tree) => {
     const project = Project.create(detectorFor(tree.path('ws')), tree.path('ws/app'));
     const folder = tree.path('ws/app/unlisted');
-    const uris = [folder, Uri.file(folder).toString(), `${folder}/`, `file://localhost${folder}`]
+    const uris = [folder, Uri.file(folder).toString(), `${folder}/`, `file://localhost${new URL(Uri.file(folder).toString()).pathname}`]
       .map((location) => Module.create(project, location).getUri().toString());
     assert.deepEqual(new Set(uris), new Set([Uri.file(folder).toString()]));
     const spaced = Module.create(project, Uri.file(tree.path('ws/a b')).toString());

@@ -2,10 +2,12 @@
 // current build profile; source and resource folders, configured or conventional; errors; lifetime.
 import test from 'node:test';
 import assert from 'node:assert/strict';
+import path from 'node:path';
 import tessaly from './support/load.mjs';
 import { withTree } from './support/workspace.mjs';
 import { runChild } from './support/child.mjs';
 import { expectThrows } from './support/errors.mjs';
+import { windows } from './support/platform.mjs';
 
 const { ProjectDetector, Project, Module, Product, Resource, Uri } = tessaly;
 
@@ -68,12 +70,12 @@ test('source and resource folders: configured roots, normalised, or the conventi
     const resolve = (relative) => {
       if (relative.startsWith('/')) return relative;
       // Expected folders are written already normalised; a ".." climbs out of the module folder.
-      const parts = folder.split('/');
+      const parts = folder.split(path.sep);
       for (const part of relative.split('/').filter(Boolean)) {
         if (part === '..') parts.pop();
         else parts.push(part);
       }
-      return parts.join('/');
+      return parts.join(path.sep);
     };
     const products = Product.findAll(module);
     cases.forEach(([target, sources, resources], i) => {
@@ -93,7 +95,9 @@ test('the conventional folder is joined, not normalised', async () => {
   await withModule('[{ name: "../up" }, { name: "./here" }]', ({ module, folder }) => {
     const [up, here] = Product.findAll(module);
     assert.deepEqual(hrefs(up.getSourceDirectories()), [Uri.file(`${folder}/src/../up`).toString()]);
-    assert.ok(up.getSourceDirectories()[0].toString().endsWith('/src/../up'));
+    // Kept as joined on Linux, where a link can make ".." another folder than the parent; Windows
+    // removes ".." as it opens a path, and so does its Uri.file.
+    assert.ok(up.getSourceDirectories()[0].toString().endsWith(windows ? '/entry/up' : '/src/../up'));
     assert.deepEqual(hrefs(up.getResourceDirectories()), [Uri.file(`${folder}/src/../up/resources`).toString()]);
     assert.deepEqual(hrefs(here.getSourceDirectories()), [Uri.file(`${folder}/src/here`).toString()]);
   });
@@ -111,7 +115,7 @@ test('targets without a string name: an empty name, and the first such target as
     assert.deepEqual(products.map((p) => p.getName()), ['a', '', '', '']);
     for (const p of products.slice(1)) {
       assert.deepEqual(p.getCurrentTargetConfig(), targets[1]);
-      assert.deepEqual(p.getSourceDirectories().map((u) => u.fsPath), [`${module.getUri().fsPath}/first`]);
+      assert.deepEqual(p.getSourceDirectories().map((u) => u.fsPath), [path.join(module.getUri().fsPath, 'first')]);
     }
   });
   // Elements that are not objects still make products; their configuration is the element itself.
@@ -121,8 +125,8 @@ test('targets without a string name: an empty name, and the first such target as
     assert.equal(products[0].getCurrentTargetConfig(), 'str');
     assert.equal(products[3].getCurrentTargetConfig(), 'str');
     // The empty target directory name leaves the conventional folder at src/.
-    assert.deepEqual(products[0].getSourceDirectories().map((u) => u.fsPath), [`${folder}/src`]);
-    assert.deepEqual(products[0].getResourceDirectories().map((u) => u.fsPath), [`${folder}/src/resources`]);
+    assert.deepEqual(products[0].getSourceDirectories().map((u) => u.fsPath), [path.join(folder, 'src')]);
+    assert.deepEqual(products[0].getResourceDirectories().map((u) => u.fsPath), [path.join(folder, 'src/resources')]);
   });
 });
 
@@ -157,7 +161,7 @@ test('two targets with one name: both products look up the first', async () => {
     assert.equal(products.length, 2);
     for (const p of products) {
       assert.deepEqual(p.getCurrentTargetConfig(), targets[0]);
-      assert.deepEqual(p.getSourceDirectories().map((u) => u.fsPath), [`${folder}/one`]);
+      assert.deepEqual(p.getSourceDirectories().map((u) => u.fsPath), [path.join(folder, 'one')]);
     }
   });
 });
@@ -185,8 +189,8 @@ test('products read the module as it is now: a reload is seen by products made b
     assert.deepEqual(testing.getSourceDirectories(), []);
     assert.deepEqual(testing.getResourceDirectories(), []);
     assert.equal(testing.getName(), 'test');
-    assert.deepEqual(main.getSourceDirectories().map((u) => u.fsPath), [`${folder}/gen`]);
-    assert.deepEqual(main.getResourceDirectories().map((u) => u.fsPath), [`${folder}/res`]);
+    assert.deepEqual(main.getSourceDirectories().map((u) => u.fsPath), [path.join(folder, 'gen')]);
+    assert.deepEqual(main.getResourceDirectories().map((u) => u.fsPath), [path.join(folder, 'res')]);
     assert.deepEqual(Product.findAll(module).map((p) => p.getName()), ['default']);
     // A module whose targets array is empty has no products.
     await tree.add({ 'ws/app/entry/build-profile.json5': '{ targets: [] }' });

@@ -8,6 +8,7 @@ import tessaly from './support/load.mjs';
 import { workspace, unprivilegedOver } from './support/resource_tree.mjs';
 import { runChild, unprivilegedSkip } from './support/child.mjs';
 import { expectThrows } from './support/errors.mjs';
+import { systemPath } from './support/platform.mjs';
 
 const { Resource, Product, Module, Uri } = tessaly;
 
@@ -41,11 +42,11 @@ test('configured resource directories: existing ones kept in order, missing ones
   const conventional = [ws.mainResources];
   const cases = [
     [['./src/main/resources', './src/missing/resources'], [ws.mainResources]],
-    [['./src/missing/resources', './src/main/resources', 'src/extra/resources/'], [ws.mainResources, `${m}/src/extra/resources`]],
+    [['./src/missing/resources', './src/main/resources', 'src/extra/resources/'], [ws.mainResources, path.join(m, 'src/extra/resources')]],
     [['./src/missing/resources'], []],
     [['./notes.txt', './linked-file', './dangling'], []],
     // A link to a directory counts as a directory; the root keeps the link's own path.
-    [['./linked'], [`${m}/linked`]],
+    [['./linked'], [path.join(m, 'linked')]],
     // Joined to the module folder and normalised, also when that leads outside it.
     [['../common/resources', 'src/./main/../main/resources'], [path.join(m, '../common/resources'), ws.mainResources]],
     [[tree.path('ws/app/common/resources')], [tree.path('ws/app/common/resources')]],
@@ -106,7 +107,7 @@ test('create: existing directories only, links followed, any location accepted',
     // A URL that denotes no local path.
     ['https://example.com/ws/app/entry/src/main/resources', null],
     // Text that is neither an absolute path nor a URL is the root location, which is a directory.
-    ['entry/src/main/resources', '/'],
+    ['entry/src/main/resources', systemPath('/')],
   ];
   for (const [location, expected] of cases) {
     const resource = Resource.create(ws.product, location);

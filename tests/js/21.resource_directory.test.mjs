@@ -7,7 +7,7 @@ import tessaly from './support/load.mjs';
 import { workspace, unprivilegedOver } from './support/resource_tree.mjs';
 import { runChild, unprivilegedSkip } from './support/child.mjs';
 import { expectThrows } from './support/errors.mjs';
-import { posixByteNames } from './support/platform.mjs';
+import { caseDistinctGroups, posixByteNames } from './support/platform.mjs';
 import path from 'node:path';
 
 const { Resource, ResourceDirectory, QualifierUtils, Uri } = tessaly;
@@ -45,7 +45,14 @@ const rejected = [
 
 test('findAll keeps the fixed names and accepted qualifier directories, in listing order', (t) => {
   const r = resourceRoot(t);
-  for (const name of [...accepted, ...rejected]) r.tree.mkdir(`${r.rootRel}/${name}`);
+  // Where the file system folds case, names that differ only in case (dark and DARK, base and Base) are
+  // one folder: each group of names that differ in more than case is then a resource root of its own.
+  const roots = caseDistinctGroups([...accepted, ...rejected]).map((group, i) => {
+    const rootRel = i === 0 ? r.rootRel : `ws/app/entry/src/more${i}/resources`;
+    for (const name of group) r.tree.mkdir(`${rootRel}/${name}`);
+    const resource = i === 0 ? r.resource : Resource.create(r.product, r.tree.path(rootRel));
+    return { root: r.tree.path(rootRel), resource, accepted: group.filter((name) => accepted.includes(name)) };
+  });
   // Files named like directories, and links to directories, are never resource directories here.
   r.tree.write(`${r.rootRel}/zh_CN`, 'file');
   r.tree.write(`${r.rootRel}/resfile.json`, '{}');
@@ -55,15 +62,17 @@ test('findAll keeps the fixed names and accepted qualifier directories, in listi
   // Base and RAWFILE are not fixed names; they would count only if the analysis took them.
   for (const name of ['Base', 'RAWFILE']) assert.deepEqual(QualifierUtils.analyzeQualifier(name), []);
 
-  const found = ResourceDirectory.findAll(r.resource);
-  const expected = systemOrder(r.root).filter((name) => accepted.includes(name));
-  assert.deepEqual(names(found), expected);
-  assert.equal(found.length, accepted.length);
-  for (const directory of found) {
-    assert.ok(directory instanceof ResourceDirectory);
-    assert.equal(directory.getResource(), r.resource);
-    const name = directory.getUri().fsPath.split(path.sep).at(-1);
-    assert.equal(directory.getUri().toString(), Uri.file(`${r.root}/${name}`).toString());
+  for (const root of roots) {
+    const found = ResourceDirectory.findAll(root.resource);
+    const expected = systemOrder(root.root).filter((name) => root.accepted.includes(name));
+    assert.deepEqual(names(found), expected);
+    assert.equal(found.length, root.accepted.length);
+    for (const directory of found) {
+      assert.ok(directory instanceof ResourceDirectory);
+      assert.equal(directory.getResource(), root.resource);
+      const name = directory.getUri().fsPath.split(path.sep).at(-1);
+      assert.equal(directory.getUri().toString(), Uri.file(path.join(root.root, name)).toString());
+    }
   }
   // Every call lists the folder again.
   fs.rmdirSync(`${r.root}/dark`);
@@ -116,10 +125,11 @@ test('create: an existing directory with a qualifying name, links followed', (t)
   tree.symlink(tree.path('other/base'), 'links/base');
   tree.symlink(tree.path('other/base'), 'links/notes');
   tree.symlink(tree.path('nowhere'), 'links/dark');
+  const at = (name) => path.join(r.root, name);
   const cases = [
-    [`${r.root}/base`, `${r.root}/base`],
-    [`${r.root}/base/`, `${r.root}/base`],
-    [Uri.file(`${r.root}/en_US`).toString(), `${r.root}/en_US`],
+    [at('base'), at('base')],
+    [`${r.root}/base/`, at('base')],
+    [Uri.file(at('en_US')).toString(), at('en_US')],
     // A link named base counts even though findAll would skip it; its target's name plays no part.
     [tree.path('links/base'), tree.path('links/base')],
     [tree.path('links/notes'), null],
@@ -131,7 +141,7 @@ test('create: an existing directory with a qualifying name, links followed', (t)
     [`${r.root}/rawfile`, null],
     [`${r.root}/zh_CN`, null],
     // The name is read from the URL path as written: an escaped underscore is no underscore.
-    [`file://${r.root}/en%5FUS`, null],
+    [`${Uri.file(r.root).toString()}/en%5FUS`, null],
     // So is a non-ASCII letter: findAll takes zh_Hän by its listed name, create sees zh_H%C3%A4n.
     [`${r.root}/zh_Hän`, null],
     // Relative text is the root location, whose name is empty.

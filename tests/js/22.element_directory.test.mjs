@@ -7,7 +7,7 @@ import { workspace, unprivilegedOver } from './support/resource_tree.mjs';
 import { runChild, unprivilegedSkip } from './support/child.mjs';
 import { expectThrows } from './support/errors.mjs';
 import path from 'node:path';
-import { posixByteNames } from './support/platform.mjs';
+import { caseInsensitive, posixByteNames } from './support/platform.mjs';
 
 const { Resource, ResourceDirectory, ElementDirectory, ElementJsonFile, Uri } = tessaly;
 
@@ -41,6 +41,8 @@ test('from: the element sub-folder of any kind of resource directory, or null', 
     sdpi: () => {},
   };
   const present = new Set(['base', 'rawfile', 'resfile', 'en_US', 'xxldpi']);
+  // Where the file system folds case, the folder Element is what the system opens as element.
+  if (caseInsensitive()) present.add('zh_Hans_CN');
   for (const [name, layout] of Object.entries(layouts)) {
     layout();
     const directory = ws.byName[name];

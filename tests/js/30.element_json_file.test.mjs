@@ -8,7 +8,7 @@ import tessaly from './support/load.mjs';
 import { elementWorkspace, unprivilegedOver } from './support/resource_tree.mjs';
 import { runChild, unprivilegedSkip } from './support/child.mjs';
 import { expectThrows } from './support/errors.mjs';
-import { posixSpecialFiles } from './support/platform.mjs';
+import { linksToFilesShowAsFiles, posixSpecialFiles, windows } from './support/platform.mjs';
 
 const { ElementJsonFile, ElementDirectory, Uri } = tessaly;
 
@@ -31,8 +31,21 @@ test('findAll keeps regular files whose extension is exactly "json", in listing 
   for (const name of ['b.JSON', '.json', 'c.json5', 'json', 'a.json.bak', 'notes.txt']) tree.write(`${elementRel}/${name}`, '{}');
   tree.mkdir(`${elementRel}/d.json`);
   tree.symlink('a.json', `${elementRel}/e.json`);
+  // Under Wine the link to a file is shown as the file it leads to, so it is kept there.
+  if (linksToFilesShowAsFiles) kept['e.json'] = kept['a.json'];
   tree.symlink(tree.mkdir('elsewhere'), `${elementRel}/g.json`);
-  fs.writeFileSync(tree.bytes(elementRel, [0xff, ...Buffer.from('.json')]), '{}');
+  // A name that is not valid text is left out: bytes that are not UTF-8, on Windows an unpaired surrogate.
+  if (windows) {
+    tree.write(`${elementRel}/\ud800.json`, '{}');
+    // Wine keeps its files on a Linux file system, which stores U+FFFD in the surrogate's place: a valid
+    // name, so kept.
+    if (fs.existsSync(path.join(elementPath, '\ufffd.json'))) {
+      t.diagnostic('the unpaired surrogate was stored as U+FFFD');
+      kept['\ufffd.json'] = '{}';
+    }
+  } else {
+    fs.writeFileSync(tree.bytes(elementRel, [0xff, ...Buffer.from('.json')]), '{}');
+  }
 
   const files = ElementJsonFile.findAll(ws.elementDirectory);
   const expected = systemOrder(elementPath).filter((name) => name in kept);
@@ -101,7 +114,8 @@ test('content is kept exactly; bytes that are not UTF-8 give empty content', (t)
     ['crlf.json', '{\r\n  "s": []\r\n}\r\n', '{\r\n  "s": []\r\n}\r\n'],
     ['bom.json', '\ufeff{}', '\ufeff{}'],
     ['wide.json', '{"s":[{"name":"é","value":"😀 中"}]}  \n\n', '{"s":[{"name":"é","value":"😀 中"}]}  \n\n'],
-    ['nul.json', 'a\u0000b', 'a\u0000b'],
+    // Not "nul.json": NUL with any extension names the null device on Windows.
+    ['zero-byte.json', 'a\u0000b', 'a\u0000b'],
     ['empty.json', '', ''],
     ['latin1.json', Buffer.from([0x7b, 0x22, 0xe9, 0x22, 0x7d]), ''],
     ['surrogate.json', Buffer.from([0x22, 0xed, 0xa0, 0x80, 0x22]), ''],

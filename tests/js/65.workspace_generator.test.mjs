@@ -6,17 +6,18 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import tessaly from './support/load.mjs';
+import { tempBase } from './support/links.mjs';
+import { caseInsensitive } from './support/platform.mjs';
 import { generateWorkspace, makeElementFile, MANIFEST, PRESETS } from '../../bench/make-workspace.mjs';
 
 const { ProjectDetector, Project, Module, Product, Resource, ResourceDirectory, ElementDirectory, ElementJsonFile,
   ElementJsonFileReference, Uri } = tessaly;
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 const script = path.join(root, 'bench', 'make-workspace.mjs');
-const scratch = fs.mkdtempSync(path.join(fs.realpathSync(os.tmpdir()), 'tessaly-generator-'));
+const scratch = fs.mkdtempSync(path.join(tempBase(), 'tessaly-generator-'));
 after(() => fs.rmSync(scratch, { recursive: true, force: true }));
 
 let made = 0;
@@ -83,7 +84,10 @@ describe('workspace generator', () => {
     assert.deepEqual(JSON.parse(fs.readFileSync(path.join(a.out, MANIFEST), 'utf8')), a.manifest);
   });
 
-  it('expects what the module finds, for the small preset and for every kind of target, module and nesting', () => {
+  // The generator plants folders whose names differ only in case (Base beside base, en_us beside en_US)
+  // and counts them apart, which a file system that folds case makes one folder.
+  const foldsCase = caseInsensitive() && 'the generated tree has names that differ only in case, one folder on this file system';
+  it('expects what the module finds, for the small preset and for every kind of target, module and nesting', { skip: foldsCase }, () => {
     for (const options of [{}, { projects: 9, modules: 6, targets: 6, qualifiers: 15, files: 10, entries: 3, seed: 3 }]) {
       const { out, manifest } = generate(options);
       assert.deepEqual(scan(out), manifest.expected, JSON.stringify(options));

@@ -34,7 +34,7 @@ run(async () => {
   node = node.getProduct(); chain.push(node.getName());
   node = node.getModule(); chain.push(node.getUri().fsPath.split(path.sep).at(-1));
   node = node.getProject(); chain.push(node.getUri().fsPath.split(path.sep).at(-1));
-  node = node.getProjectDetector(); chain.push(node.getWorkspaceFolder().fsPath === root + '/ws');
+  node = node.getProjectDetector(); chain.push(node.getWorkspaceFolder().fsPath === path.join(root, 'ws'));
   node = null;
 
   // Register every ancestor, then let the references go.
