@@ -11,6 +11,7 @@ import { isJsonSource } from '../check/model.mjs';
 import { completionItem, diagnosticSeverity, hover } from './protocol.mjs';
 import { TextLines, UTF16 } from './text.mjs';
 import { enclosingProject } from './folders.mjs';
+import { localPath } from './params.mjs';
 import path from 'node:path';
 import { definitionText, isWithin, markdownCell, Workspace } from './workspace.mjs';
 
@@ -58,7 +59,7 @@ export class Engine {
   // ---- paths and texts -------------------------------------------------------------------------------
 
   fsPathOf(uri) {
-    return this.tessaly.Uri.parse(uri).fsPath;
+    return localPath(this.tessaly.Uri.parse(uri).fsPath);
   }
 
   /** The URI of a path: the one the editor used when it opened the file, else the module's file URI. */

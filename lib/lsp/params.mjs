@@ -17,6 +17,16 @@ export function shown(value) {
   return text.length > 120 ? `${text.slice(0, 117)}...` : text;
 }
 
+/**
+ * A local path as the server keeps it: on Windows with its drive letter in upper case. Clients spell
+ * the drive of one folder either way ("file:///c%3A/..." beside "file:///C:/...", a root path "c:\\..."),
+ * and Windows takes both for one drive; the server matches documents to folders by their paths, so
+ * each path it is given is written one way. The rest of the path is kept as the client spelled it.
+ */
+export function localPath(fsPath) {
+  return path.sep === '\\' && /^[a-z]:/.test(fsPath) ? `${fsPath[0].toUpperCase()}${fsPath.slice(1)}` : fsPath;
+}
+
 // Text that names the root folder itself; any other text that the parser turns into "/" was not parsed.
 const ROOT_URI = /^file:(?:\/\/[^/?#]*)?\/*$/i;
 
@@ -37,7 +47,7 @@ export function filePath(tessaly, uri) {
   // root of the current drive).
   if (typeof fsPath !== 'string' || !path.isAbsolute(fsPath) || fsPath.includes('\0')) return { problem: 'no local path' };
   if ((fsPath === '/' || fsPath === '\\') && !ROOT_URI.test(uri)) return { problem: 'not a URI' };
-  return { fsPath };
+  return { fsPath: localPath(fsPath) };
 }
 
 /** The path of a workspace folder entry ({ uri, name }), without a trailing separator, or `{ problem }`. */
@@ -50,7 +60,7 @@ export function folderPath(tessaly, entry) {
 /** The path of an initialize request's `rootPath`, or `{ problem }`. */
 export function rootPathOf(value) {
   if (typeof value !== 'string' || !path.isAbsolute(value) || value.includes('\0')) return { problem: 'not an absolute path' };
-  return { fsPath: path.resolve(value) };
+  return { fsPath: localPath(path.resolve(value)) };
 }
 
 /**

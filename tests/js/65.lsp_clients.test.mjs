@@ -105,16 +105,22 @@ test('initialize with malformed folders: the usable ones, else the root URI, els
   const tree = await makeTree(project('p', 'here'), { prefix: 'tessaly-lsp-' });
   t.after(() => tree.cleanup());
   const p = tree.path('p');
-  // [case, initialize parameters, the folder read or null, values skipped]
+  // The drive letter in lower case, as some editors write it ("file:///c%3A/...", "c:\\...").
+  const lowerDrive = (text) => text.replace(/^(file:\/\/\/)?([A-Z]):/, (_, scheme, drive) => (scheme ? `${scheme}${drive.toLowerCase()}%3A` : `${drive.toLowerCase()}:`));
+  const drives = !windows && 'drive letters are Windows paths';
+  // [case, initialize parameters, the folder read or null, values skipped, skip reason]
   const cases = [
     ['malformed entries beside a valid one', { workspaceFolders: [{}, null, { uri: 7 }, { uri: 'https://host/ws' }, { uri: uriOf(p), name: 'p' }], rootUri: null }, p, 4],
     ['no usable entry: the root URI', { workspaceFolders: [{}, { uri: '' }], rootUri: uriOf(p) }, p, 2],
     ['a root URI that is no text: the root path', { workspaceFolders: null, rootUri: 42, rootPath: p }, p, 1],
     ['a root path with a trailing separator', { workspaceFolders: 'not a list', rootUri: 'untitled:x', rootPath: `${p}/` }, p, 2],
     ['nothing usable', { workspaceFolders: [{ uri: 'not a uri' }], rootUri: { uri: uriOf(p) }, rootPath: 'relative/path' }, null, 3],
+    // The documents below name the drive in upper case: they are found in the folder all the same.
+    ['a folder URI with the drive in lower case', { workspaceFolders: [{ uri: lowerDrive(uriOf(p)), name: 'p' }] }, p, 0, drives],
+    ['a root path with the drive in lower case', { workspaceFolders: null, rootUri: null, rootPath: lowerDrive(p) }, p, 0, drives],
   ];
-  for (const [name, initialize, expected, count] of cases) {
-    await t.test(name, async (t) => {
+  for (const [name, initialize, expected, count, skip = false] of cases) {
+    await t.test(name, { skip }, async (t) => {
       const client = await started(t, { folders: [], initialize });
       assert.deepEqual(foldersRead(client), expected ? [[expected, 1]] : []);
       client.open(page(tree, 'p'), fs.readFileSync(page(tree, 'p'), 'utf8'));
