@@ -123,6 +123,8 @@ function watchTree(root, { report, onLost, onError }) {
     watcher = fs.watch(root, { recursive: true }, (event, name) => {
       if (name === null || name === undefined) return onLost();
       const fsPath = path.join(root, name);
+      // The system reports the pruned folders too (an install below node_modules, say): not looked up.
+      if (prunedBelow(root, fsPath)) return;
       const stats = fs.lstatSync(fsPath, { throwIfNoEntry: false });
       if (stats === undefined) report(fsPath, Deleted);
       else if (event === 'rename') report(fsPath, Created);
@@ -137,7 +139,7 @@ function watchTree(root, { report, onLost, onError }) {
   return { ready: Promise.resolve(), close: async () => watcher.close() };
 }
 
-/** How the system's watching holds up: one recursive watch on Windows, chokidar's watches elsewhere. */
+/** How a folder is watched here: with one recursive watch on Windows, with chokidar's elsewhere. */
 const watchFolder = process.platform === 'win32' ? watchTree : watchEachFolder;
 
 /**

@@ -88,6 +88,18 @@ test('change batches: one entry per path, after a quiet moment or at the latest 
     assert.equal(out.overflows, 1);
   });
 
+  await t.test('changes the system dropped: the batch they fell in is read again as an overflow', (t) => {
+    const out = batcher(t);
+    out.batcher.add('/w/a', Changed);
+    out.batcher.overflow();
+    out.batcher.add('/w/b', Changed);
+    mock.timers.tick(100);
+    assert.deepEqual([out.batches, out.overflows], [[], 1]);
+    out.batcher.add('/w/c', Changed);
+    mock.timers.tick(100);
+    assert.deepEqual([out.batches, out.overflows], [[[{ fsPath: '/w/c', type: Changed }]], 1]);
+  });
+
   await t.test('closed: nothing more is handed on', (t) => {
     const { batcher: b, batches } = batcher(t);
     b.add('/w/a', Created);
