@@ -8,6 +8,7 @@ import { spawnSync } from 'node:child_process';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { findChromium, launchChromium } from './support/chromium.mjs';
+import { systemPath } from './support/platform.mjs';
 import { SHOP, SHOP_PRODUCT, wideWorkspace } from './support/report_fixture.mjs';
 import { makeTree } from './support/workspace.mjs';
 
@@ -46,8 +47,11 @@ describe('the report page in Chromium', { skip }, () => {
       ['fr-wearable', '100%', '3 of 3 translated, 0 missing'],
       ['en_US', '100%', '1 of 1 translated, 0 missing, 2 already in the language'],
     ];
+    // The product's id names its module folder as the system writes paths; a backslash in a CSS string
+    // is written twice.
+    const product = systemPath(SHOP_PRODUCT).replaceAll('\\', '\\\\');
     for (const [language, share, counts] of cells) {
-      const cell = page.locator(`td[data-product="${SHOP_PRODUCT}"][data-language="${language}"]`);
+      const cell = page.locator(`td[data-product="${product}"][data-language="${language}"]`);
       const tip = cell.locator('.tip');
       const width = () => tip.evaluate((element) => element.getBoundingClientRect().width);
       await page.mouse.move(0, 0);
