@@ -140,6 +140,13 @@ class Writer {
   constructor(root) {
     this.root = root;
     this.made = new Set();
+    this.dir('.');
+    // Whether the file system finds a name spelt in another case: there two names that differ only in
+    // case are one folder, and the tree leaves the second out.
+    const probe = path.join(root, '.case-probe');
+    fs.writeFileSync(probe, '');
+    this.foldsCase = fs.existsSync(path.join(root, '.CASE-PROBE'));
+    fs.rmSync(probe);
   }
   dir(rel) {
     if (this.made.has(rel)) return;
@@ -235,7 +242,13 @@ function writeResourceRoot(w, rel, options, rnd, big) {
     found.directories++;
     w.file(`${rel}/${special}/data_${rnd.int(100)}.bin`, 'raw\n');
   }
-  for (const name of NOT_QUALIFIERS) w.file(`${rel}/${name}/element/string.json`, makeElementFile('string', 2).text);
+  // Names that are not qualifiers; where case folds, those spelt like a folder above (Base, en_us) would
+  // be that folder.
+  const taken = new Set(names.map((name) => name.toLowerCase()));
+  for (const name of NOT_QUALIFIERS) {
+    if (w.foldsCase && taken.has(name.toLowerCase())) continue;
+    w.file(`${rel}/${name}/element/string.json`, makeElementFile('string', 2).text);
+  }
   w.file(`${rel}/base.json`, '{}\n');
   if (names.includes('en_US')) w.link('en_US', `${rel}/en_GB`);
   return found;

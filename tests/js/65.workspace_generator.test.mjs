@@ -10,7 +10,6 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import tessaly from './support/load.mjs';
 import { tempBase } from './support/links.mjs';
-import { caseInsensitive } from './support/platform.mjs';
 import { generateWorkspace, makeElementFile, MANIFEST, PRESETS } from '../../bench/make-workspace.mjs';
 
 const { ProjectDetector, Project, Module, Product, Resource, ResourceDirectory, ElementDirectory, ElementJsonFile,
@@ -84,10 +83,7 @@ describe('workspace generator', () => {
     assert.deepEqual(JSON.parse(fs.readFileSync(path.join(a.out, MANIFEST), 'utf8')), a.manifest);
   });
 
-  // The generator plants folders whose names differ only in case (Base beside base, en_us beside en_US)
-  // and counts them apart, which a file system that folds case makes one folder.
-  const foldsCase = caseInsensitive() && 'the generated tree has names that differ only in case, one folder on this file system';
-  it('expects what the module finds, for the small preset and for every kind of target, module and nesting', { skip: foldsCase }, () => {
+  it('expects what the module finds, for the small preset and for every kind of target, module and nesting', () => {
     for (const options of [{}, { projects: 9, modules: 6, targets: 6, qualifiers: 15, files: 10, entries: 3, seed: 3 }]) {
       const { out, manifest } = generate(options);
       assert.deepEqual(scan(out), manifest.expected, JSON.stringify(options));
