@@ -6,14 +6,15 @@
 // collections between them and compare resident memory once the first tenth of the run has brought it
 // to its working level with resident memory at the end: a leak keeps growing over the other nine
 // tenths, a working level does not. The slack is generous, and nothing is timed. Iteration counts
-// follow TESSALY_STRESS_SCALE (see support/stress.mjs).
+// follow TESSALY_STRESS_SCALE, and those whose iterations walk a workspace on disk are smaller still
+// under Wine (scaled and scaledWalks in support/stress.mjs).
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import tessaly from './support/load.mjs';
-import { scaled, writeSmallWorkspace } from './support/stress.mjs';
+import { scaled, scaledWalks, scratch, writeSmallWorkspace } from './support/stress.mjs';
 import { runChild } from './support/child.mjs';
 import { memoryUnchecked } from './support/emulation.mjs';
 import { generateWorkspace, PRESETS } from '../../bench/make-workspace.mjs';
@@ -48,7 +49,7 @@ test('a million Uri objects made and dropped give their memory back', (t) => {
 
 test('a hundred thousand chains from detector to element reference made and dropped give their memory back', (t) => {
   const ws = smallWorkspace(t);
-  const total = scaled(100_000, 5_000);
+  const total = scaledWalks(100_000, 5_000);
   const { value: out } = runChild('lifetime_chains.cjs', { input: { total, uri: ws.uri }, flags: ['--expose-gc'], guardMs: 600_000 });
   assert.equal(out.found, total * ws.entriesPerChain);
   assert.equal(out.parentsUsable, true);
@@ -125,11 +126,13 @@ test('Project.findAll on a 1 MB build profile that changes before every request 
 });
 
 test('three hundred requests back to back, without the event loop turning, stay near one request', (t) => {
-  const root = fs.mkdtempSync(path.join(fs.realpathSync(os.tmpdir()), 'tessaly-back-'));
-  t.after(() => fs.rmSync(root, { recursive: true, force: true }));
+  // A scratch folder: under emulation the host removes the tree, which Wine takes half a minute for.
+  const dir = scratch('back');
+  t.after(() => dir.cleanup());
+  const root = dir.root;
   // The medium workspace of the benchmarks: 8 projects, a few thousand element files, 60,060 strings.
   generateWorkspace(root, { ...PRESETS.medium, preset: 'medium' });
-  const total = scaled(300, 30);
+  const total = scaledWalks(300, 30);
   const { value: out } = runChild('lifetime_back_to_back.cjs', {
     input: { uri: tessaly.Uri.file(root).toString(), total },
     guardMs: 600_000,

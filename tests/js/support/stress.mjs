@@ -3,12 +3,15 @@
 // run the module are started by runChild (./child.mjs).
 //
 // TESSALY_STRESS_SCALE (a number, default 1) multiplies the iteration counts of the lifetime tests;
-// the sanitizer run sets it below 1 because every native call costs several times more there. The
-// sizes of hostile inputs (depths, entry counts, file sizes) are not scaled unless a test says so.
+// the sanitizer run sets it below 1 because every native call costs several times more there, and so
+// do the runs under an emulator. The sizes of hostile inputs (depths, entry counts, file sizes) are
+// not scaled unless a test says so.
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { emulator } from './emulation.mjs';
+import { emulated, removeTree, tempBase } from './links.mjs';
 import { unprivilegedUnavailable } from './unprivileged.mjs';
 
 const factor = Number(process.env.TESSALY_STRESS_SCALE ?? '1');
@@ -17,6 +20,18 @@ export const stressScale = Number.isFinite(factor) && factor > 0 ? factor : 1;
 /// `n` times the stress scale, rounded, and never below `min`.
 export function scaled(n, min = 1) {
   return Math.max(min, Math.round(n * stressScale));
+}
+
+// Wine serves every file system call of a Windows program through its server process: a walk of a
+// small workspace on disk takes some ninety times as long there as natively (the chains of the lifetime
+// tests: 8.7 ms each, against 0.1 ms), where the module's own work costs about the same.
+const walkScale = emulator === 'wine' ? 1 / 8 : 1;
+
+/// scaled(n, min) for a test whose every iteration walks a workspace on disk: an eighth of that under
+/// Wine, so that such a run checks the same code paths in minutes, not the full count in a quarter of
+/// an hour (the native run makes the full count).
+export function scaledWalks(n, min = 1) {
+  return Math.max(1, Math.round(scaled(n, min) * walkScale));
 }
 
 const TMPFS_MAGIC = 0x01021994;
@@ -34,15 +49,21 @@ function roomyTmpfs(folder, needBytes) {
 
 /// A fresh folder for a large fixture. Trees of a hundred thousand levels or a million entries are made
 /// and removed several times faster in memory, so /dev/shm is used when it is a tmpfs with room to
-/// spare; otherwise the system's temporary folder. `inMemory` tells which one it is.
+/// spare; otherwise the system's temporary folder. `inMemory` tells which one it is. Where Windows is
+/// emulated on a Linux host, the folder lies below Z:\tmp (support/links.mjs), where the host can make
+/// such trees (Wine makes them a file at a time, several times slower) and removes them.
 export function scratch(prefix, { needBytes = 64 << 20 } = {}) {
-  const base = roomyTmpfs('/dev/shm', needBytes * 2) ? '/dev/shm' : fs.realpathSync(os.tmpdir());
+  const base = emulated ? tempBase() : roomyTmpfs('/dev/shm', needBytes * 2) ? '/dev/shm' : fs.realpathSync(os.tmpdir());
   const root = fs.mkdtempSync(path.join(base, `tessaly-${prefix}-`));
   return {
     root,
     inMemory: base === '/dev/shm',
     path: (...parts) => path.join(root, ...parts),
     cleanup() {
+      if (emulated) {
+        removeTree(root, { links: true });
+        return;
+      }
       openUp(root);
       spawnSync('rm', ['-rf', '--', root], { env: plainEnv() });
       fs.rmSync(root, { recursive: true, force: true });
