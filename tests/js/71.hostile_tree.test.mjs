@@ -9,8 +9,10 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { makeTree } from './support/workspace.mjs';
-import { plainEnv, scratch, unprivilegedUnavailable } from './support/stress.mjs';
+import { diskRounds, plainEnv, scratch, unprivilegedUnavailable } from './support/stress.mjs';
 import { runChild, startChild } from './support/child.mjs';
+import { emulated, hostPath, runOnHost } from './support/links.mjs';
+import { controlCharacterNames, posixByteNames, posixSpecialFiles, windows } from './support/platform.mjs';
 
 const PROJECT = '{ app: {}, modules: [] }';
 const MODULE = "{ name: 'entry', targets: [{ name: 'default' }] }";
@@ -19,6 +21,45 @@ const ELEMENTS = '{"string":[{"name":"a","value":"b"}]}';
 // The children (tests/js/children/tree_*.cjs) reach the workspace through tree_walk.cjs: every project
 // below the workspace folder, and the element directory "base/element" of the default target of the
 // module at <ws>/app/entry, through the whole chain.
+
+/// Runs the shell script `script` with the arguments `args` on the host of an emulated Windows (see
+/// support/links.mjs: no double quotes in it) and fails unless it ends with status 0.
+function onHost(what, script, args) {
+  const status = runOnHost('sh', ['-c', script, 'sh', ...args]);
+  assert.equal(status, 0, `the host could not make ${what}`);
+}
+
+// Where Windows is emulated, Wine resolves the whole path for every call: a tree made a folder at a
+// time takes quadratic time (2,000 levels: a minute and a half), Node.js cannot change into a working
+// folder of more than about a thousand characters there (uv_cwd fails), and nothing can be made where
+// the host path grows beyond the host's PATH_MAX. The host makes these trees instead.
+const deepTreeUnavailable = windows && !emulated &&
+  'a tree deeper than any path can name is made here by the Linux host of an emulated Windows (Windows paths end at 32,767 units)';
+
+/**
+ * The host's form of tree_deep_make.cjs: the chain of folders "d" `depth` deep below `top`, a note
+ * every thousand levels and the build profile `profileFile` at the levels `reachable` and `depth`.
+ * Made bottom-up in pieces of a thousand levels, each moved into the next piece above, so that no
+ * path the host is given grows beyond 2,000 bytes.
+ */
+function makeDeepOnHost(top, { depth, reachable, profileFile }) {
+  assert.ok(depth % 1000 === 0 && reachable % 1000 === 0, 'levels in whole pieces');
+  // One line: cmd.exe, which passes the script on, ends a command at a line break.
+  const script = [
+    'c=d; n=1; while [ $n -lt 1000 ]; do c=$c/d; n=$((n + 1)); done;',
+    'cd -P -- $1 || exit 1;',
+    'i=$2;',
+    'while [ $i -gt 0 ]; do',
+    '  mkdir -p piece/$c && printf %s $i > piece/$c/note.txt || exit 1;',
+    '  if [ $i -eq $3 ] || [ $i -eq $2 ]; then cp -- $4 piece/$c/build-profile.json5 || exit 1; fi;',
+    '  if [ -d below ]; then mv below/d piece/$c/ && rmdir below || exit 1; fi;',
+    '  mv piece below || exit 1;',
+    '  i=$((i - 1000));',
+    'done;',
+    'mv below/d . && rmdir below',
+  ].join(' ');
+  onHost(`a tree ${depth} folders deep`, script, [hostPath(top), String(depth), String(reachable), hostPath(profileFile)]);
+}
 
 function writeChainFiles(root) {
   const files = {
@@ -32,14 +73,14 @@ function writeChainFiles(root) {
   }
 }
 
-test('a tree 100,000 folders deep is walked without a crash; the projects within path length are found', (t) => {
+test('a tree 100,000 folders deep is walked without a crash; the projects within path length are found', { skip: deepTreeUnavailable }, (t) => {
   const depth = 100_000;
   const reachable = 1_000;
   const dir = scratch('deep');
   t.after(() => {
     // Bottom-up with relative names: no path to the bottom fits into PATH_MAX.
     try {
-      if (fs.existsSync(dir.path('ws', 'deep'))) runChild('tree_deep_remove.cjs', { input: { top: dir.path('ws', 'deep') }, bare: true });
+      if (!emulated && fs.existsSync(dir.path('ws', 'deep'))) runChild('tree_deep_remove.cjs', { input: { top: dir.path('ws', 'deep') }, bare: true });
     } finally {
       dir.cleanup();
     }
@@ -47,29 +88,23 @@ test('a tree 100,000 folders deep is walked without a crash; the projects within
   fs.mkdirSync(dir.path('ws', 'app'), { recursive: true });
   fs.writeFileSync(dir.path('ws', 'app', 'build-profile.json5'), PROJECT);
   fs.mkdirSync(dir.path('ws', 'deep'));
-  runChild('tree_deep_make.cjs', { input: { top: dir.path('ws', 'deep'), depth, reachable, profile: PROJECT }, bare: true });
+  if (emulated) makeDeepOnHost(dir.path('ws', 'deep'), { depth, reachable, profileFile: dir.path('ws', 'app', 'build-profile.json5') });
+  else runChild('tree_deep_make.cjs', { input: { top: dir.path('ws', 'deep'), depth, reachable, profile: PROJECT }, bare: true });
 
   const { value: found } = runChild('tree_projects.cjs', { input: { ws: dir.path('ws') } });
   // The project at the bottom lies 200,000 bytes down: its folder cannot be reached by path, so its
-  // construction finds no folder and yields nothing.
+  // construction finds no folder and yields nothing. (Under Wine the walk ends sooner, where the host
+  // path grows beyond the host's PATH_MAX, still below the project within reach.)
   assert.deepEqual(found.sort(), [dir.path('ws', 'app'), dir.path('ws', 'deep', ...Array(reachable).fill('d'))].sort());
 });
 
-test('a folder with a million entries is walked and listed', (t) => {
-  const dir = scratch('wide');
-  t.after(() => dir.cleanup());
-  // Making a million files takes long on a disk; in memory (see scratch) the full count is used.
-  const entries = dir.inMemory ? 1_000_000 : 200_000;
-  t.diagnostic(`${entries} entries in ${dir.inMemory ? 'a tmpfs' : 'the temporary folder'}`);
-  writeChainFiles(dir.path('ws'));
-  const element = dir.path('ws', 'app', 'entry', 'src', 'main', 'resources', 'base', 'element');
-  // Hard links to a few files: one directory entry each, without a million inodes. Every 1000th
-  // entry is an element file; the folder is also a project of its own.
-  fs.writeFileSync(dir.path('elements.json'), ELEMENTS);
-  fs.writeFileSync(path.join(element, 'build-profile.json5'), PROJECT);
+/// `count` entries in the folder `element`: every 1000th a hard link e<i>.json to elements.json, the
+/// others hard links e<i>.txt to a few text files of one byte (one directory entry each, without a
+/// million inodes).
+function makeWide(dir, element, count) {
   let text = null;
   let textLinks = 0;
-  for (let i = 0; i < entries - 2; i++) {
+  for (let i = 0; i < count; i++) {
     if (i % 1000 === 0) {
       fs.linkSync(dir.path('elements.json'), path.join(element, `e${i}.json`));
       continue;
@@ -83,6 +118,35 @@ test('a folder with a million entries is walked and listed', (t) => {
     fs.linkSync(text, path.join(element, `e${i}.txt`));
     textLinks++;
   }
+}
+
+/// The host's form of makeWide: the entries that are not element files are empty files of their own
+/// (Wine makes a hundred a second; the host's shell a hundred thousand without starting a program).
+function makeWideOnHost(element, count, elementsFile) {
+  const script = [
+    'cd -P -- $1 || exit 1;',
+    'i=0;',
+    'while [ $i -lt $2 ]; do',
+    '  if [ $((i % 1000)) -eq 0 ]; then ln -- $3 e$i.json || exit 1; else : > e$i.txt || exit 1; fi;',
+    '  i=$((i + 1));',
+    'done',
+  ].join(' ');
+  onHost(`${count} entries`, script, [hostPath(element), String(count), hostPath(elementsFile)]);
+}
+
+test('a folder with a million entries is walked and listed', (t) => {
+  const dir = scratch('wide');
+  t.after(() => dir.cleanup());
+  // Making a million files takes long on a disk; in memory (see scratch) the full count is used.
+  const entries = dir.inMemory ? 1_000_000 : 200_000;
+  t.diagnostic(`${entries} entries in ${dir.inMemory ? 'a tmpfs' : 'the temporary folder'}`);
+  writeChainFiles(dir.path('ws'));
+  const element = dir.path('ws', 'app', 'entry', 'src', 'main', 'resources', 'base', 'element');
+  // Every 1000th entry is an element file; the folder is also a project of its own.
+  fs.writeFileSync(dir.path('elements.json'), ELEMENTS);
+  fs.writeFileSync(path.join(element, 'build-profile.json5'), PROJECT);
+  if (emulated) makeWideOnHost(element, entries - 2, dir.path('elements.json'));
+  else makeWide(dir, element, entries - 2);
 
   const { value: out } = runChild('tree_wide.cjs', { input: { ws: dir.path('ws'), elements: ELEMENTS }, guardMs: 600_000 });
   assert.deepEqual(out.projects.sort(), [dir.path('ws', 'app'), element].sort());
@@ -128,7 +192,7 @@ test('symbolic link loops are neither followed forever nor mistaken for files', 
   assert.equal(out.darkLink, true, 'create follows a link to a folder with a qualifier name');
 });
 
-test('FIFOs, sockets and devices named build-profile.json5 or x.json are skipped without blocking', async (t) => {
+test('FIFOs, sockets and devices named build-profile.json5 or x.json are skipped without blocking', { skip: posixSpecialFiles }, async (t) => {
   const element = 'ws/app/entry/src/main/resources/base/element';
   const tree = await makeTree({
     'ws/app/build-profile.json5': "{ app: {}, modules: [{ srcPath: './entry' }, { srcPath: './fifo' }, { srcPath: './zero' }] }",
@@ -196,54 +260,79 @@ test('folders and files deleted while walks run give partial results, never a cr
     dir.cleanup();
   });
 
-  const { value: out } = runChild('tree_churn_walks.cjs', { input: { ws, profile: PROJECT, elements: ELEMENTS }, guardMs: 300_000 });
+  // Fewer under Wine, where each walk takes some ninety times as long (support/stress.mjs).
+  const walks = diskRounds(200);
+  const { value: out } = runChild('tree_churn_walks.cjs', { input: { ws, walks, profile: PROJECT, elements: ELEMENTS }, guardMs: 300_000 });
   t.diagnostic(`${out.walks} walks found ${out.found} projects; ${out.files} element files gave ${out.refs} entries`);
-  assert.equal(out.walks, 200);
+  assert.equal(out.walks, walks);
   assert.equal(out.wrong, 0, 'every project found has its folder and its whole build profile; every file its own text');
-  assert.ok(out.found >= 200, 'the project that is never deleted is found on every walk');
+  assert.ok(out.found >= walks, 'the project that is never deleted is found on every walk');
   assert.ok(out.refs <= out.files, 'an element file gives at most its one entry');
 });
 
-test('names that are not UTF-8, hold line breaks or are 255 bytes long', async (t) => {
-  const tree = await makeTree({});
-  t.after(() => tree.cleanup());
-  const ws = tree.path('ws');
-  writeChainFiles(ws);
-  const resources = path.join(ws, 'app', 'entry', 'src', 'main', 'resources');
-  const element = path.join(resources, 'base', 'element');
-  const raw = (folder, ...bytes) => Buffer.concat([Buffer.from(folder + '/'), Buffer.from(bytes)]);
-  const long = 'a'.repeat(255);
-  const longWide = '\u00e9'.repeat(127) + 'x';  // 255 bytes in 128 characters
-  const longJson = 'j'.repeat(250) + '.json';
-  const folders = [
-    raw(ws, 0xff, 0xfe),                          // not UTF-8: the folder path cannot be written as text
-    Buffer.from(path.join(ws, 'line\nbreak')),
-    Buffer.from(path.join(ws, long)),
-    Buffer.from(path.join(ws, longWide)),
-    raw(ws, ...Buffer.alloc(255, 0xff)),
-    Buffer.from(path.join(ws, 'tab\tand\rreturn')),
-  ];
-  for (const folder of folders) {
-    fs.mkdirSync(folder);
-    fs.writeFileSync(Buffer.concat([folder, Buffer.from('/build-profile.json5')]), PROJECT);
-  }
-  for (const name of [Buffer.from('a\nb.json'), Buffer.from(longJson), Buffer.from([0xc3, 0x28, 0x2e, 0x6a, 0x73, 0x6f, 0x6e])]) {
-    fs.writeFileSync(Buffer.concat([Buffer.from(element + '/'), name]), ELEMENTS);
-  }
-  for (const name of [Buffer.from('zh_CN\n'), Buffer.from([0x7a, 0x68, 0x5f, 0xff]), Buffer.from(long), Buffer.from('dark')]) {
-    fs.mkdirSync(Buffer.concat([Buffer.from(resources + '/'), name]));
-  }
+// Odd names, a kind to a test, each among the entries of a whole chain (the project "app", the resource
+// directory "base", the element file string.json), which the walks must go on to find. A name is text or
+// bytes: folders holding a build profile, element files, and folders below "resources"; `found` names
+// those among them that the module takes (folders that do not qualify as resource directories are left
+// out), and `uris` names the module makes into file URIs and back.
+const long = 'a'.repeat(255);
+const longWide = '\u00e9'.repeat(127) + 'x'; // 255 bytes in 128 characters
+const longJson = 'j'.repeat(250) + '.json';
+const oddNames = [
+  {
+    what: 'names that are not UTF-8 are left out: their paths cannot be written as text',
+    skip: posixByteNames,
+    folders: [[0xff, 0xfe], Array(255).fill(0xff)],
+    elements: [[0xc3, 0x28, 0x2e, 0x6a, 0x73, 0x6f, 0x6e]],
+    directories: [[0x7a, 0x68, 0x5f, 0xff]],
+    found: { folders: [], elements: [], directories: [] },
+    uris: [],
+  },
+  {
+    what: 'names that hold line breaks, tabs or returns',
+    skip: controlCharacterNames,
+    folders: ['line\nbreak', 'tab\tand\rreturn'],
+    elements: ['a\nb.json'],
+    directories: ['zh_CN\n'],
+    found: { folders: ['line\nbreak', 'tab\tand\rreturn'], elements: ['a\nb.json'], directories: [] },
+    uris: ['line\nbreak'],
+  },
+  {
+    what: 'names 255 bytes long',
+    skip: false,
+    folders: [long, longWide],
+    elements: [longJson],
+    directories: [long, 'dark'],
+    found: { folders: [long, longWide], elements: [longJson], directories: ['dark'] },
+    uris: [longWide],
+  },
+];
 
-  const { value: out } = runChild('tree_odd_names.cjs', { input: { ws, names: [longWide, 'line\nbreak'] } });
-  assert.deepEqual(out.projects.sort(), [
-    path.join(ws, 'app'), path.join(ws, 'line\nbreak'), path.join(ws, long), path.join(ws, longWide),
-    path.join(ws, 'tab\tand\rreturn'),
-  ].sort());
-  assert.deepEqual(out.files.sort(), [path.join(element, 'a\nb.json'), path.join(element, longJson), path.join(element, 'string.json')].sort());
-  assert.deepEqual(out.refs, [1, 1, 1]);
-  assert.deepEqual(out.directories.sort(), [path.join(resources, 'base'), path.join(resources, 'dark')].sort());
-  assert.deepEqual(out.uris, [path.join(ws, longWide), path.join(ws, 'line\nbreak')]);
-});
+for (const { what, skip, folders, elements, directories, found, uris } of oddNames) {
+  test(what, { skip }, async (t) => {
+    const tree = await makeTree({});
+    t.after(() => tree.cleanup());
+    const ws = tree.path('ws');
+    writeChainFiles(ws);
+    const resources = path.join(ws, 'app', 'entry', 'src', 'main', 'resources');
+    const element = path.join(resources, 'base', 'element');
+    const below = (folder, name) => Buffer.concat([Buffer.from(folder), Buffer.from('/'), Buffer.from(name)]);
+    for (const name of folders) {
+      fs.mkdirSync(below(ws, name));
+      fs.writeFileSync(below(below(ws, name), 'build-profile.json5'), PROJECT);
+    }
+    for (const name of elements) fs.writeFileSync(below(element, name), ELEMENTS);
+    for (const name of directories) fs.mkdirSync(below(resources, name));
+
+    const { value: out } = runChild('tree_odd_names.cjs', { input: { ws, names: uris } });
+    const all = (folder, names) => names.map((name) => path.join(folder, name)).sort();
+    assert.deepEqual(out.projects.sort(), all(ws, ['app', ...found.folders]));
+    assert.deepEqual(out.files.sort(), all(element, ['string.json', ...found.elements]));
+    assert.deepEqual(out.refs, out.files.map(() => 1));
+    assert.deepEqual(out.directories.sort(), all(resources, ['base', ...found.directories]));
+    assert.deepEqual(out.uris, uris.map((name) => path.join(ws, name)));
+  });
+}
 
 test('folders and files the user may not read are left out', async (t) => {
   const unavailable = unprivilegedUnavailable();

@@ -1,7 +1,8 @@
-// Two hundred walks of a workspace whose folders and element files another process keeps deleting and
+// `walks` walks of a workspace whose folders and element files another process keeps deleting and
 // rebuilding; counts what was found and everything that was not whole.
 'use strict';
 const { tessaly, input, emit, run } = require('./runtime.cjs');
+const path = require('node:path');
 const { detectorOf, elementDirectoryOf } = require('./tree_walk.cjs');
 
 run(async () => {
@@ -9,13 +10,15 @@ run(async () => {
   const detector = detectorOf(input.ws);
   const elements = elementDirectoryOf(input.ws);
   let walks = 0, found = 0, wrong = 0, files = 0, refs = 0;
-  for (let i = 0; i < 200; i++) {
+  for (let i = 0; i < input.walks; i++) {
     for (const project of t.Project.findAll(detector)) {
       found++;
+      // The folder's place below the workspace, in the separators the system writes.
       const folder = project.getUri().fsPath;
-      const expected = folder.endsWith('/app') ? null : input.profile;
+      const name = path.relative(input.ws, folder);
+      const expected = name === 'app' ? null : input.profile;
       if (expected !== null && project.getBuildProfileContent() !== expected) wrong++;
-      if (!/\/(app|p\d+)$/.test(folder)) wrong++;
+      if (!/^(app|p\d+)$/.test(name)) wrong++;
     }
     walks++;
     for (const file of t.ElementJsonFile.findAll(elements)) {

@@ -27,11 +27,16 @@ export function scaled(n, min = 1) {
 // tests: 8.7 ms each, against 0.1 ms), where the module's own work costs about the same.
 const walkScale = emulator === 'wine' ? 1 / 8 : 1;
 
-/// scaled(n, min) for a test whose every iteration walks a workspace on disk: an eighth of that under
-/// Wine, so that such a run checks the same code paths in minutes, not the full count in a quarter of
-/// an hour (the native run makes the full count).
+/// `n`, the count of a loop whose every round walks a workspace on disk, as this run makes it: an
+/// eighth under Wine, so that such a run checks the same code paths in minutes, not in a quarter of an
+/// hour (the native run makes the full count).
+export function diskRounds(n) {
+  return Math.max(1, Math.round(n * walkScale));
+}
+
+/// scaled(n, min) for a test whose every iteration walks a workspace on disk (see diskRounds).
 export function scaledWalks(n, min = 1) {
-  return Math.max(1, Math.round(scaled(n, min) * walkScale));
+  return diskRounds(scaled(n, min));
 }
 
 const TMPFS_MAGIC = 0x01021994;
