@@ -34,7 +34,7 @@ function onHost(what, script, args) {
 // folder of more than about a thousand characters there (uv_cwd fails), and nothing can be made where
 // the host path grows beyond the host's PATH_MAX. The host makes these trees instead.
 const deepTreeUnavailable = windows && !emulated &&
-  'a tree deeper than any path can name is made here by the Linux host of an emulated Windows (Windows paths end at 32,767 units)';
+  'a tree deeper than a Windows path can name (32,767 units) is made here only by the Linux host of an emulated Windows';
 
 /**
  * The host's form of tree_deep_make.cjs: the chain of folders "d" `depth` deep below `top`, a note
@@ -121,7 +121,7 @@ function makeWide(dir, element, count) {
 }
 
 /// The host's form of makeWide: the entries that are not element files are empty files of their own
-/// (Wine makes a hundred a second; the host's shell a hundred thousand without starting a program).
+/// (Wine makes a hundred a second; the host's shell makes them without starting a program for each).
 function makeWideOnHost(element, count, elementsFile) {
   const script = [
     'cd -P -- $1 || exit 1;',
