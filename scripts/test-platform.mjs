@@ -162,14 +162,11 @@ async function runJs() {
   const timeout = Number(process.env.TESSALY_TEST_TIMEOUT_MS) || 20 * 60_000;
   const nodeArgs = ['--test', `--test-concurrency=${jobs}`, `--test-timeout=${timeout}`];
   const module = path.join(buildDir, 'tessaly.node');
-  let output = null;
+  const since = Date.now();
+  let passed;
   if (target === 'win32-x64') {
     env.TESSALY_NATIVE_PATH = windowsPath(module);
-    nodeArgs.push(...files.map((file) => file.replaceAll('/', '\\')));
-    // Node.js under Wine fails writing to a pipe as its standard output (EBADF) when it is the first
-    // Windows process: it writes to a file, which is shown as it grows.
-    // Each prefix has its own file, so runs side by side do not write into one.
-    output = path.join(buildDir, process.env.TESSALY_WINE_PREFIX ? `js-tests-${path.basename(emu.prefix)}.log` : 'js-tests.log');
+    passed = await runEachFile(files, env, ['--test', `--test-timeout=${timeout}`]);
   } else {
     // The kernel cannot start arm64 programs here: process.execPath points at a launcher that starts
     // node under qemu (scripts/platform/emulated-node.cjs), and `node` on PATH is that launcher too.
@@ -186,42 +183,79 @@ async function runJs() {
     env.TESSALY_NATIVE_PATH = module;
     // A test that builds a second addon builds it for arm64.
     env.CC = `${TARGETS[target].compiler.replace(/g\+\+$/, 'gcc')}`;
-    nodeArgs.push(...files);
+    const [command, commandArgs] = emu.command(node, [...nodeArgs, ...files]);
+    passed = (await runNode(command, commandArgs, env, 'inherit')) === 0;
   }
-  const [command, commandArgs] = emu.command(node, nodeArgs);
-  const since = Date.now();
-  const status = await new Promise((resolve) => {
-    let fd = null;
-    let shown = 0;
-    const show = () => {
-      if (fd === null) return;
-      const size = fs.fstatSync(fd).size;
-      if (size <= shown) return;
-      const chunk = Buffer.alloc(size - shown);
-      fs.readSync(fd, chunk, 0, chunk.length, shown);
-      shown = size;
-      process.stdout.write(chunk);
-    };
-    let stdio = 'inherit';
-    if (output) {
-      fd = fs.openSync(output, 'w+');
-      stdio = ['ignore', fd, fd];
-    }
+  console.log(`tessaly: ${target} JavaScript suite ran in ${seconds(since)}`);
+  return passed;
+}
+
+/** Runs the program to its end; resolves with its exit status (1 when it could not start or was killed). */
+function runNode(command, commandArgs, env, stdio) {
+  return new Promise((resolve) => {
     const child = spawn(command, commandArgs, { cwd: root, env, stdio });
-    const timer = output ? setInterval(show, 500) : null;
     child.on('error', (error) => {
       console.error(`tessaly: could not run ${command}: ${error.message}`);
       resolve(1);
     });
-    child.on('exit', (code, signal) => {
-      if (timer) clearInterval(timer);
-      show();
-      if (fd !== null) fs.closeSync(fd);
-      resolve(code ?? (signal ? 1 : 0));
-    });
+    child.on('exit', (code, signal) => resolve(code ?? (signal ? 1 : 0)));
   });
-  console.log(`tessaly: ${target} JavaScript suite ran in ${seconds(since)}`);
-  return status === 0;
+}
+
+/**
+ * The Windows suite: each test file in a Node.js of its own under Wine, `jobs` at a time, its output in a
+ * file of its own (Node.js under Wine fails writing to a pipe as its standard output, EBADF, when it is
+ * the first Windows process), one summary line a file as each ends. Wine now and then fails to start a
+ * process when many start at once (spawn gives UNKNOWN): a file that fails is run once more, alone, and
+ * fails the suite only if it fails again; the summary names every file that needed its second run.
+ */
+async function runEachFile(files, env, nodeArgs) {
+  // Each prefix has its own folder of logs, so runs side by side do not write into one.
+  const logs = path.join(buildDir, process.env.TESSALY_WINE_PREFIX ? `js-logs-${path.basename(emu.prefix)}` : 'js-logs');
+  fs.rmSync(logs, { recursive: true, force: true });
+  fs.mkdirSync(logs, { recursive: true });
+  const counts = (text) =>
+    Object.fromEntries(['pass', 'fail', 'skipped'].map((key) => [key, Number(new RegExp(`^# ${key} (\\d+)`, 'm').exec(text)?.[1] ?? 0)]));
+  const runFile = async (file, attempt) => {
+    const log = path.join(logs, `${path.basename(file)}${attempt > 1 ? `.${attempt}` : ''}.log`);
+    const fd = fs.openSync(log, 'w');
+    const started = Date.now();
+    const [command, commandArgs] = emu.command(node, [...nodeArgs, file.replaceAll('/', '\\')]);
+    const status = await runNode(command, commandArgs, env, ['ignore', fd, fd]);
+    fs.closeSync(fd);
+    const text = fs.readFileSync(log, 'utf8');
+    const c = counts(text);
+    const ok = status === 0;
+    console.log(
+      `${ok ? 'ok    ' : 'FAILED'} ${file} (${c.pass} pass, ${c.fail} fail, ${c.skipped} skipped) in ${seconds(started)}` +
+        (attempt > 1 ? ' (second run)' : ''),
+    );
+    return { file, ok, text, counts: c };
+  };
+  const results = [];
+  let next = 0;
+  await Promise.all(
+    Array.from({ length: Math.min(jobs, files.length) }, async () => {
+      while (next < files.length) results.push(await runFile(files[next++], 1));
+    }),
+  );
+  const failed = results.filter((r) => !r.ok);
+  const rerun = [];
+  for (const first of failed) {
+    const second = await runFile(first.file, 2);
+    if (second.ok) {
+      rerun.push(first.file);
+    } else {
+      // Both runs' output: what failed, and whether it failed the same way.
+      process.stdout.write(`--- ${first.file}, first run ---\n${first.text}\n--- second run ---\n${second.text}\n`);
+    }
+    Object.assign(first, second);
+  }
+  const total = { pass: 0, fail: 0, skipped: 0 };
+  for (const r of results) for (const key of Object.keys(total)) total[key] += r.counts[key];
+  console.log(`tessaly: ${files.length} files: ${total.pass} tests passed, ${total.fail} failed, ${total.skipped} skipped`);
+  if (rerun.length > 0) console.log(`tessaly: passed on their second run: ${rerun.join(', ')} (their first runs are in ${logs})`);
+  return results.every((r) => r.ok);
 }
 
 if (!nativeOnly) ok = (await runJs()) && ok;
