@@ -62,6 +62,9 @@ function closeServer(server) {
 
 /// Makes every folder below (and including) `target` accessible again, so it can be removed.
 function unlock(target) {
+  // Windows has no folder modes to restore (chmod sets a file's read-only flag only), and where it is
+  // emulated a link to a folder reads as the folder itself: a loop would be followed without end.
+  if (process.platform === 'win32') return;
   let st;
   try {
     st = fs.lstatSync(target);
