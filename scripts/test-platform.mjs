@@ -214,8 +214,12 @@ async function runEachFile(files, env, nodeArgs) {
   const logs = path.join(buildDir, process.env.TESSALY_WINE_PREFIX ? `js-logs-${path.basename(emu.prefix)}` : 'js-logs');
   fs.rmSync(logs, { recursive: true, force: true });
   fs.mkdirSync(logs, { recursive: true });
-  const counts = (text) =>
-    Object.fromEntries(['pass', 'fail', 'skipped'].map((key) => [key, Number(new RegExp(`^# ${key} (\\d+)`, 'm').exec(text)?.[1] ?? 0)]));
+  // The runner's own totals; skipped tests and suites counted from their lines (its total leaves out
+  // suites skipped whole).
+  const counts = (text) => ({
+    ...Object.fromEntries(['pass', 'fail'].map((key) => [key, Number(new RegExp(`^# ${key} (\\d+)`, 'm').exec(text)?.[1] ?? 0)])),
+    skipped: text.match(/^\s*ok \d+ - .*# SKIP/gm)?.length ?? 0,
+  });
   const runFile = async (file, attempt) => {
     const log = path.join(logs, `${path.basename(file)}${attempt > 1 ? `.${attempt}` : ''}.log`);
     const fd = fs.openSync(log, 'w');
