@@ -125,7 +125,14 @@ function watchTree(root, { report, onLost, onError }) {
       const fsPath = path.join(root, name);
       // The system reports the pruned folders too (an install below node_modules, say): not looked up.
       if (prunedBelow(root, fsPath)) return;
-      const stats = fs.lstatSync(fsPath, { throwIfNoEntry: false });
+      let stats;
+      try {
+        stats = fs.lstatSync(fsPath, { throwIfNoEntry: false });
+      } catch {
+        // Not to be looked at now (access denied, in use, a name that became a file's): changed, so
+        // that the worker reads it and tells for itself.
+        return report(fsPath, Changed);
+      }
       if (stats === undefined) report(fsPath, Deleted);
       else if (event === 'rename') report(fsPath, Created);
       else if (!stats.isDirectory()) report(fsPath, Changed);
