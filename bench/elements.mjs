@@ -253,6 +253,9 @@ try {
       jsoncUtf16NsPerEntry: withJsonc ? (await time(() => jsoncEntries(text, false))) / n : null,
       jsoncCodePointsNsPerEntry: withJsonc ? (await time(() => jsoncEntries(text, true))) / n : null,
     };
+    // What the module costs per entry beyond what the engine costs for as many entry objects: the
+    // search, the packing and the call, apart from the collector's work on the objects the caller keeps.
+    row.findAllOwnNsPerEntry = row.findAllNsPerEntry - row.objectsFloorNsPerEntry;
     results.push(row);
   }
 } finally {
@@ -264,18 +267,19 @@ if (asJson) {
 } else {
   const f = (x) => (x === null ? '—' : x.toFixed(0)).padStart(10);
   console.log(`element entries, ns per entry, median of ${runs} runs (node ${process.version})`);
-  console.log('   entries      bytes   findAll  +typical  +getters  jsonc(utf16)  jsonc(code points)   objects      rows');
+  console.log('   entries      bytes   findAll  +typical  +getters  jsonc(utf16)  jsonc(code points)   objects      rows  findAll−objects');
   for (const r of results) {
-    console.log(`${String(r.entries).padStart(10)} ${String(r.bytes).padStart(10)}${f(r.findAllNsPerEntry)}${f(r.findAllTypicalNsPerEntry)}${f(r.findAllGettersNsPerEntry)}${f(r.jsoncUtf16NsPerEntry).padStart(14)}${f(r.jsoncCodePointsNsPerEntry).padStart(20)}${f(r.objectsFloorNsPerEntry)}${f(r.rowsFloorNsPerEntry)}`);
+    console.log(`${String(r.entries).padStart(10)} ${String(r.bytes).padStart(10)}${f(r.findAllNsPerEntry)}${f(r.findAllTypicalNsPerEntry)}${f(r.findAllGettersNsPerEntry)}${f(r.jsoncUtf16NsPerEntry).padStart(14)}${f(r.jsoncCodePointsNsPerEntry).padStart(20)}${f(r.objectsFloorNsPerEntry)}${f(r.rowsFloorNsPerEntry)}${f(r.findAllOwnNsPerEntry).padStart(17)}`);
   }
   console.log('objects: as many plain objects of two private fields kept in one array; rows: the typical rows over ' +
-    'strings made in advance (what the engine costs any implementation, before any search).');
+    'strings made in advance (what the engine costs any implementation, before any search); findAll−objects: ' +
+    'what findAll costs beyond the objects (search, packing, the call).');
   const [first] = results;
   const grows = (r, key) => `${(r[key] / first[key]).toFixed(2)}×`;
   console.log(`\ncost per entry against the file of ${first.entries.toLocaleString('en-US')} entries (target ≤ 1.30× at every size):`);
-  console.log('   entries   findAll  +typical  +getters   objects      rows');
+  console.log('   entries   findAll  +typical  +getters   objects      rows  findAll−objects');
   for (const r of results) {
     console.log(`${String(r.entries).padStart(10)}${['findAllNsPerEntry', 'findAllTypicalNsPerEntry', 'findAllGettersNsPerEntry',
-      'objectsFloorNsPerEntry', 'rowsFloorNsPerEntry'].map((key) => grows(r, key).padStart(10)).join('')}`);
+      'objectsFloorNsPerEntry', 'rowsFloorNsPerEntry'].map((key) => grows(r, key).padStart(10)).join('')}${grows(r, 'findAllOwnNsPerEntry').padStart(17)}`);
   }
 }
