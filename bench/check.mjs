@@ -28,13 +28,15 @@ const checked = await run(['check', root, '--format', 'json']);
 if (scanned.code !== 0 || scanned.bytes === 0) throw new Error(`scan failed on ${root} (exit ${scanned.code})`);
 if (checked.code > 1 || checked.bytes === 0) throw new Error(`check failed on ${root} (exit ${checked.code})`);
 
+// Every round's times too: the aim holds for each run, not only for the medians.
+const samples = {};
 const medians = await timeRounds(
   {
     scan: () => run(['scan', root]),
     check: () => run(['check', root]),
     'check --rule unused-entry': () => run(['check', root, '--rule', 'unused-entry']),
   },
-  { runs, warmup: 1 },
+  { runs, warmup: 1, samples },
 );
 
 const ratio = medians.check / medians.scan;
@@ -46,3 +48,6 @@ console.log(
   ),
 );
 console.log(`check / scan = ${fmt.ratio(ratio)} (aim: at most ${TARGET}×)${ratio > TARGET ? '  ABOVE THE AIM' : ''}`);
+const rounds = samples.check.map((ms, i) => ms / samples.scan[i]);
+const above = rounds.filter((r) => r > TARGET).length;
+console.log(`each round: ${rounds.map((r) => fmt.ratio(r)).join(' ')} (${above} of ${rounds.length} above the aim)`);

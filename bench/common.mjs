@@ -215,9 +215,9 @@ export async function timeMs(fn, { runs = 7, warmup = 2 } = {}) {
  * Several timed functions measured in rounds, one run of each per round in turn, so that a change in
  * the machine's load touches all of them alike. Returns the median milliseconds of each.
  */
-export async function timeRounds(fns, { runs = 7, warmup = 2 } = {}) {
+export async function timeRounds(fns, { runs = 7, warmup = 2, samples = Object.fromEntries(Object.keys(fns).map((n) => [n, []])) } = {}) {
   const names = Object.keys(fns);
-  const samples = Object.fromEntries(names.map((n) => [n, []]));
+  for (const name of names) samples[name] ??= [];
   for (let round = 0; round < warmup + runs; round++) {
     for (const name of names) {
       await settle();
