@@ -76,33 +76,83 @@ const files = process.argv.length > 2
     .map((name) => path.join('tests', 'js', name));
 const jobs = String(Math.max(1, availableParallelism()));
 const reportMark = /runtime error:|ERROR: (AddressSanitizer|LeakSanitizer)|SUMMARY: (AddressSanitizer|UndefinedBehaviorSanitizer)/;
-let streamed = 0;
-const passed = await new Promise((resolve) => {
-  const child = spawn(process.execPath, ['--test', `--test-concurrency=${jobs}`, ...files], {
-    cwd: root, env, stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  for (const [stream, sink] of [[child.stdout, process.stdout], [child.stderr, process.stderr]]) {
-    let pending = '';
-    stream.on('data', (chunk) => {
-      sink.write(chunk);
-      const lines = (pending + chunk.toString('utf8')).split('\n');
-      pending = lines.pop();
-      streamed += lines.filter((line) => reportMark.test(line)).length;
+
+/**
+ * Runs `list` under node --test with the sanitizers; resolves with whether the tests passed, how many
+ * report lines their output held, and the test files whose process failed as a whole (a crash, an
+ * abort at exit: node --test names the file itself then).
+ */
+function runSuite(list, concurrency) {
+  let streamed = 0;
+  let failures = 0;
+  const failedFiles = [];
+  return new Promise((resolve) => {
+    const child = spawn(process.execPath, ['--test', `--test-concurrency=${concurrency}`, ...list], {
+      cwd: root, env, stdio: ['ignore', 'pipe', 'pipe'],
     });
-  }
-  child.on('error', (error) => {
-    console.error(`test:asan: could not run node --test: ${error.message}`);
-    resolve(false);
+    for (const [stream, sink] of [[child.stdout, process.stdout], [child.stderr, process.stderr]]) {
+      let pending = '';
+      stream.on('data', (chunk) => {
+        sink.write(chunk);
+        const lines = (pending + chunk.toString('utf8')).split('\n');
+        pending = lines.pop();
+        streamed += lines.filter((line) => reportMark.test(line)).length;
+        if (stream === child.stdout) {
+          for (const line of lines) {
+            if (!line.startsWith('not ok ')) continue;
+            failures += 1;
+            const failed = /^not ok \d+ - (.+\.test\.[mc]js)$/.exec(line);
+            if (failed) failedFiles.push(path.relative(root, failed[1]));
+          }
+        }
+      });
+    }
+    child.on('error', (error) => {
+      console.error(`test:asan: could not run node --test: ${error.message}`);
+      resolve({ passed: false, streamed, failedFiles, failures });
+    });
+    child.on('close', (code) => resolve({ passed: code === 0, streamed, failedFiles, failures }));
   });
-  child.on('close', (code) => resolve(code === 0));
-});
+}
 
 // Files are named report.<program>.<pid>. Other programs the tests run (mkfifo, script, ...) inherit the
 // preloaded runtime too, but never load the module: what it says about them is shown, not counted.
-const written = fs.readdirSync(reports).filter((name) => fs.statSync(path.join(reports, name)).size > 0);
 const program = (name) => name.split('.').slice(1, -1).join('.');
-const found = written.filter((name) => program(name) === path.basename(process.execPath));
-const others = written.filter((name) => !found.includes(name));
+function reportFiles() {
+  const written = fs.readdirSync(reports).filter((name) => fs.statSync(path.join(reports, name)).size > 0);
+  const found = written.filter((name) => program(name) === path.basename(process.execPath));
+  return { found, others: written.filter((name) => !found.includes(name)) };
+}
+
+let { passed, streamed, failedFiles, failures } = await runSuite(files, jobs);
+let { found, others } = reportFiles();
+
+// LeakSanitizer's own tracer (the thread that stops the others to look for leaks at exit) now and then
+// crashes when the machine is loaded, and the process aborts at its exit with a "fatal error" of the
+// leak checker instead of a finding. When that, and nothing else, failed the run (every failure a file
+// whose process ended so, every report such an error), those files run once more, one at a time; the
+// run fails if they fail again or report anything.
+const tracerOnly = (name) => {
+  const text = fs.readFileSync(path.join(reports, name), 'utf8');
+  return text.includes('LeakSanitizer has encountered a fatal error') && !reportMark.test(text);
+};
+if (!passed && streamed === 0 && failedFiles.length > 0 && failures === failedFiles.length && found.length > 0 &&
+    found.every(tracerOnly)) {
+  for (const name of found) {
+    console.error(`\n==== sanitizer report ${name}`);
+    console.error(fs.readFileSync(path.join(reports, name), 'utf8'));
+  }
+  console.log(`test:asan: the leak checker itself crashed at the exit of ${failedFiles.join(', ')}; ` +
+    'they run once more, one at a time');
+  const first = `${reports}-first-run`;
+  fs.rmSync(first, { recursive: true, force: true });
+  fs.renameSync(reports, first);
+  fs.mkdirSync(reports, { recursive: true, mode: 0o1777 });
+  fs.chmodSync(reports, 0o1777);
+  ({ passed, streamed } = await runSuite(failedFiles, 1));
+  ({ found, others } = reportFiles());
+}
+
 for (const name of found) {
   console.error(`\n==== sanitizer report ${name}`);
   console.error(fs.readFileSync(path.join(reports, name), 'utf8'));
