@@ -1,18 +1,9 @@
 # cmake -DSOURCE_DIR=<checkout> -P cmake/check_platform.cmake: fails when a source file outside the
 # platform layer (src/utils/platform/) includes a header of an operating system's own API, so that
 # everything that asks the system goes through the layer's one interface.
-file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/src/*.h" "${SOURCE_DIR}/src/*.cc")
+include("${CMAKE_CURRENT_LIST_DIR}/offending_lines.cmake")
 set(system_headers "unistd|fcntl|dirent|dlfcn|malloc|pthread|poll|sched|termios|sys/[a-z_/]+|windows|winbase|winioctl|winternl|ntdef|io|direct|process")
-set(offences)
-foreach(file IN LISTS files)
-  if(file MATCHES "^src/utils/platform/")
-    continue()
-  endif()
-  file(STRINGS "${SOURCE_DIR}/${file}" lines REGEX "#include[ \t]*<(${system_headers})\\.h>")
-  foreach(line IN LISTS lines)
-    list(APPEND offences "${file}: ${line}")
-  endforeach()
-endforeach()
+offending_lines(offences "^src/utils/platform/" "#include[ \t]*<(${system_headers})\\.h>")
 if(offences)
   list(JOIN offences "\n  " text)
   message(FATAL_ERROR "Only src/utils/platform/ may ask the operating system; found:\n  ${text}")
